@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a bounded time (FUZZ_SECONDS each, default 20),
+# seeded with the sample files beside the checkout when they are there.
+set -euo pipefail
+build=${1:-build/fuzz}
+seconds=${FUZZ_SECONDS:-20}
+corpus_root="$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus"
+shopt -s nullglob
+targets=("$build"/fuzz/fuzz_*)
+if [ ${#targets[@]} -eq 0 ]; then
+    echo "fuzz-smoke: no fuzz targets built"
+    exit 0
+fi
+for t in "${targets[@]}"; do
+    name=$(basename "$t")
+    work="$build/corpus/$name"
+    mkdir -p "$work"
+    seeds=()
+    case "$name" in
+        *paradox*|*table*|*memo*|*sql*) [ -d "$corpus_root/paradox" ] && seeds+=("$corpus_root/paradox") ;;
+        *emf*) [ -d "$corpus_root/emf" ] && seeds+=("$corpus_root/emf" "$corpus_root/emf-corrupted") ;;
+    esac
+    [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
+    echo "fuzz-smoke: $name for ${seconds}s"
+    "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+        "$work" "${seeds[@]}" > "$build/$name.log" 2>&1 || {
+        echo "fuzz-smoke: $name found a problem:"; tail -n 60 "$build/$name.log"; exit 1; }
+done
+echo "fuzz-smoke: all targets ran without a finding"

@@ -1,0 +1,42 @@
+#pragma once
+// The language table: captions, hints and numbered messages in one of five languages,
+// loaded from the tab-separated language file "OstrelViewer.lng".
+//
+// Every object that shows text carries its numeric Tag as the dynamic property "tag"
+// (see setTag); Tag 0 takes nothing from the table.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+inline constexpr const char* kTagProperty = "tag";
+inline void setTag(QObject* object, int tag) { object->setProperty(kTagProperty, tag); }
+inline int tagOf(const QObject* object) { return object->property(kTagProperty).toInt(); }
+
+// Fills the table for language n (1..5; anything else counts as 1). False when the file
+// does not exist; the table then keeps what it held.
+bool LoadLanguageFile(const QString& fileName, int languageNr);
+
+// Writes captions and hints into window (first) and the objects it owns, in creation order.
+void ApplyLanguage(QObject* window);
+
+// Sets text to the first message entry with that number; leaves it unchanged when none.
+void LanguageText(int number, QString& text);
+// The text of message number, empty when there is none.
+QString LanguageText(int number);
+
+// Frees every entry; with keepLists false also the lists themselves.
+void FreeLanguageTable(bool keepLists);
+
+// Field n (1-based) of line split at separator, after a separator is put before and after
+// the line; empty when the line does not reach it.
+QString ExtractField(int n, const QString& line, QChar separator);
+
+// Where the language file is found: the current folder, next to the executable, then the
+// installed data folder. Returns the first existing path, else the bare file name.
+QString languageFilePath();
+
+// Shows "Language hint n.<name>" / "Language caption n.<name>" errors; the application
+// installs one that opens a message box. Without one they go to the debug output.
+void setLanguageErrorHandler(std::function<void(const QString&)> handler);

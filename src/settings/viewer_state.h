@@ -1,0 +1,68 @@
+#pragma once
+// The viewer's program-wide state and the state of the open job, held in one object and
+// reached through viewerState() so that a test can start from a fresh one.
+//
+// Numbering: strips 1..4, fields 1..64 in a strip, inking units 1..64; installations are
+// indexed from 0 in the order of MachineNames. The arrays below are indexed with those
+// 1-based numbers through the accessors; they never index past their 64 or 4 entries.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+struct ViewerState {
+    static constexpr int kStrips = 4;
+    static constexpr int kFields = 64;
+    static constexpr int kUnits = 64;
+
+    // Program-wide part.
+    QString ExeName;            // full path of the running executable
+    QStringList MachineNames;   // display name of each installation
+    QStringList MachinePaths;   // data folder of each installation, parallel to MachineNames
+    std::int32_t LanguageNr = 0;       // 1 English, 2 German, 3 Spanish, 4 French, 5 Italian
+    std::int32_t WindowsSetting = 0;   // 1 cascade, 2 tile horizontally, 3 tile vertically, 4 minimize all
+    std::int32_t SelectedMachine = 0;  // installation index remembered in the settings; -1 = none
+    std::int32_t SelectedJobNr = 0;    // Nr of the job remembered in the settings; -1 = none
+    std::uint8_t UnitLength = 0;       // 0 = metres, any other value = feet
+    QImage HalftoneBitmap;             // 1024 x 480 pattern laid over halftone swatches
+
+    // Open-job part; written only by LoadJobState.
+    std::int32_t CurrentMachine = 0;
+    std::int32_t JobNr = 0;
+    QString JobName;
+    QString JobCode;
+    std::int32_t PaperLength = 0;  // tenths of a millimetre per sheet
+    QString JobDataPath;           // working-copy folder of the open job, with a trailing separator; empty = no job
+    std::array<std::uint8_t, kStrips> FieldCountArr{};   // fields of strip s at [s-1]; 0 = no strip
+    std::array<std::uint8_t, kStrips> EqualStripeArr{};  // 0 or the strip (1..4) whose layout strip s repeats
+    std::array<std::uint8_t, kStrips> StripeNrArr{};     // strip number recorded by the press; 101 = by sheet
+    std::array<std::uint8_t, kStrips * kUnits> SysFieldArr{};     // strip first: [(s-1)*64 + (u-1)]
+    std::array<std::int32_t, kStrips * kFields> StripeColorArr{};  // strip first; -1 = no colour
+    std::array<std::int32_t, kFields * kStrips> FullFieldArr{};    // field first: [(f-1)*4 + (s-1)]; -1 = not given
+
+    // 1-based accessors. Out-of-range numbers read as 0 (-1 for the colour and solid arrays)
+    // and writes to them are dropped, so a bad value from a file can never reach past an array.
+    std::uint8_t FieldCount(int s) const { return stripOk(s) ? FieldCountArr[s - 1] : 0; }
+    std::uint8_t EqualStripe(int s) const { return stripOk(s) ? EqualStripeArr[s - 1] : 0; }
+    std::uint8_t StripeNr(int s) const { return stripOk(s) ? StripeNrArr[s - 1] : 0; }
+    std::uint8_t SysField(int s, int u) const {
+        return stripOk(s) && u >= 1 && u <= kUnits ? SysFieldArr[(s - 1) * kUnits + (u - 1)] : 0;
+    }
+    std::int32_t StripeColor(int s, int f) const {
+        return stripOk(s) && fieldOk(f) ? StripeColorArr[(s - 1) * kFields + (f - 1)] : -1;
+    }
+    std::int32_t FullField(int f, int s) const {
+        return stripOk(s) && fieldOk(f) ? FullFieldArr[(f - 1) * kStrips + (s - 1)] : -1;
+    }
+    static bool stripOk(int s) { return s >= 1 && s <= kStrips; }
+    static bool fieldOk(int f) { return f >= 1 && f <= kFields; }
+};
+
+// The one state object of the running program.
+ViewerState& viewerState();
+
+// Replaces the state with a fresh, all-zero one (tests; program start).
+void resetViewerState();
