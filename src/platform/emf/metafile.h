@@ -1,0 +1,57 @@
+#pragma once
+// Enhanced metafiles: reading the records of an EMF and playing them onto any QPainter.
+
+#include <QByteArray>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace emf {
+
+struct Header {
+    QRect bounds;        // inclusive bounds of the picture, device units
+    QRect frame;         // inclusive picture frame, 0.01 mm
+    QSize deviceSizePx;  // reference device size, pixels
+    QSize deviceSizeMm;  // reference device size, millimetres
+    std::uint32_t recordCount = 0;
+    std::uint32_t fileSize = 0;
+    QString description;
+};
+
+class Metafile {
+public:
+    // Parses the header and indexes the records. Raises ostrel::Error (context names the
+    // source) when the data is no metafile; damage further on is reported by play().
+    static Metafile fromBytes(QByteArray data, const QString& context = QStringLiteral("metafile"));
+    static Metafile fromFile(const QString& path);
+
+    const Header& header() const { return m_header; }
+    const QByteArray& data() const { return m_data; }
+    const QString& context() const { return m_context; }
+    // Frame size in millimetres (falls back to the bounds at the reference resolution).
+    QSizeF frameSizeMm() const;
+
+private:
+    QByteArray m_data;
+    QString m_context;
+    Header m_header;
+};
+
+struct PlayResult {
+    bool complete = true;  // false: drawing stopped at damage; error says where
+    QString error;
+    QStringList warnings;  // unknown records skipped, unsupported features
+};
+
+// Draws the picture with its frame mapped onto target (in the painter's coordinates).
+PlayResult play(const Metafile& metafile, QPainter& painter, const QRectF& target);
+
+// Renders onto a white image of width pixels (height from the frame's aspect ratio).
+QImage renderToImage(const Metafile& metafile, int width, PlayResult* result = nullptr);
+
+}  // namespace emf

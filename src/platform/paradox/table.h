@@ -1,0 +1,170 @@
+#pragma once
+// Reading and writing table files of the desktop table engine (.DB with their .MB memo
+// and blob companion). This header is the public face of the reader and the writer; the
+// file-format details live in the .cpp files, which open with a description of the format.
+//
+// Values are decoded once into columns (DecodedTable), which the SQL binding and the
+// views read without further parsing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paradox {
+
+enum class FieldType : std::uint8_t {
+    Alpha = 0x01,
+    Date = 0x02,
+    Short = 0x03,
+    Long = 0x04,
+    Currency = 0x05,
+    Number = 0x06,
+    Logical = 0x09,
+    Memo = 0x0C,
+    Blob = 0x0D,
+    FormattedMemo = 0x0E,
+    Ole = 0x0F,
+    Graphic = 0x10,
+    Time = 0x14,
+    Timestamp = 0x15,
+    AutoIncrement = 0x16,
+    Bcd = 0x17,
+    Bytes = 0x18,
+};
+
+// Name of a field type as printed by the schema command ("alpha", "long", ...).
+const char* fieldTypeName(FieldType type);
+
+// How a decoded value is held.
+enum class ValueKind : std::uint8_t {
+    Null,
+    Integer,    // Short, Long, AutoIncrement
+    Real,       // Number, Currency, Bcd
+    Bool,       // Logical (0 or 1 in integer)
+    Date,       // integer: days, 1 = 0001-01-01 (proleptic Gregorian)
+    Time,       // integer: milliseconds since midnight
+    Timestamp,  // integer: milliseconds since 0001-01-01 00:00:00 minus one day, as stored
+    Text,       // Alpha, Memo, FormattedMemo: UTF-8
+    Bytes,      // Blob, Ole, Graphic, Bytes: raw bytes
+};
+
+// Kind of the values of a field type.
+ValueKind valueKindOf(FieldType type);
+
+struct FieldInfo {
+    std::string name;  // UTF-8, as stored
+    FieldType type = FieldType::Alpha;
+    int size = 0;  // bytes the field takes in a record (for BCD: the stored digit count is in bcdDigits)
+    int bcdDigits = 0;
+};
+
+struct TableInfo {
+    std::string path;
+    int fileVersion = 0;  // 30, 35, 40, 50, 70 (format version times ten)
+    int codePage = 0;     // code page of the table's text; 0 = not recorded
+    bool encrypted = false;
+    std::uint32_t recordCount = 0;  // as the header states
+    int recordSize = 0;
+    int headerSize = 0;
+    int blockSize = 0;  // bytes per data block
+    std::vector<FieldInfo> fields;
+
+    // Index of the field named name, matched without regard to case; -1 when none.
+    int fieldIndex(std::string_view name) const;
+};
+
+// One value, used by the writer and by generic row access.
+struct Value {
+    ValueKind kind = ValueKind::Null;
+    std::int64_t integer = 0;  // Integer, Bool, Date, Time, Timestamp
+    double real = 0;           // Real
+    std::string bytes;         // Text (UTF-8) or Bytes
+
+    static Value null() { return {}; }
+    static Value ofInteger(std::int64_t v) { return {ValueKind::Integer, v, 0, {}}; }
+    static Value ofReal(double v) { return {ValueKind::Real, 0, v, {}}; }
+    static Value ofBool(bool v) { return {ValueKind::Bool, v ? 1 : 0, 0, {}}; }
+    static Value ofDate(std::int64_t days) { return {ValueKind::Date, days, 0, {}}; }
+    static Value ofTime(std::int64_t ms) { return {ValueKind::Time, ms, 0, {}}; }
+    static Value ofTimestamp(std::int64_t ms) { return {ValueKind::Timestamp, ms, 0, {}}; }
+    static Value ofText(std::string utf8) { return {ValueKind::Text, 0, 0, std::move(utf8)}; }
+    static Value ofBytes(std::string raw) { return {ValueKind::Bytes, 0, 0, std::move(raw)}; }
+};
+
+// All values of one field, in stored row order.
+class Column {
+public:
+    virtual ~Column() = default;
+    virtual FieldType type() const = 0;
+    ValueKind kind() const { return valueKindOf(type()); }
+    virtual bool isNull(std::size_t row) const = 0;
+    // Integer, Bool, Date, Time and Timestamp values; 0 for a null.
+    virtual std::int64_t integer(std::size_t row) const = 0;
+    // Real values (Integer-kind values converted); 0 for a null.
+    virtual double real(std::size_t row) const = 0;
+    // Text (UTF-8) and Bytes values; empty for a null.
+    virtual std::string_view text(std::size_t row) const = 0;
+    Value value(std::size_t row) const;
+};
+
+class DecodedTable {
+public:
+    virtual ~DecodedTable() = default;
+    virtual const TableInfo& info() const = 0;
+    virtual std::size_t rowCount() const = 0;
+    std::size_t columnCount() const { return info().fields.size(); }
+    virtual const Column& column(std::size_t index) const = 0;
+    // Bytes held in memory by the decoded values.
+    virtual std::size_t memoryBytes() const = 0;
+};
+
+struct OpenOptions {
+    // Registered table passwords; an encrypted table must match one of them.
+    std::vector<std::string> passwords;
+    // false: decode an encrypted table without checking its password.
+    bool checkPassword = true;
+};
+
+// Header and field list only. Raises ostrel::Error naming the file for a file that is
+// missing, truncated or not a table.
+TableInfo readTableInfo(const std::string& path, const OpenOptions& options = {});
+
+// Every row and column, memo and blob values from the companion .MB file included.
+// Raises ostrel::Error naming the file and, where it applies, the block or record.
+std::shared_ptr<const DecodedTable> readTable(const std::string& path,
+                                              const OpenOptions& options = {});
+
+// Writer of new table files: enough of the format for the job table with its memo
+// columns and the measurement tables, optionally encrypted.
+struct WriteField {
+    std::string name;
+    FieldType type = FieldType::Long;
+    int size = 0;  // Alpha and Bytes: length in bytes; memo and blob kinds: bytes kept in the record (>= 10);
+                   // Bcd: digits after the decimal point; other types: 0 = the type's fixed size
+};
+
+struct WriteOptions {
+    int codePage = 1252;
+    std::string password;  // empty = not encrypted
+    int blockSizeKb = 4;   // 1, 2, 4, 8, 16 or 32
+};
+
+class TableWriter {
+public:
+    TableWriter(std::string path, std::vector<WriteField> fields, WriteOptions options = {});
+    ~TableWriter();
+    TableWriter(const TableWriter&) = delete;
+    TableWriter& operator=(const TableWriter&) = delete;
+    // One row: values in field order; Null for an empty value.
+    void addRow(const std::vector<Value>& values);
+    // Writes the .DB (and .MB when the table has memo or blob fields). Raises ostrel::Error.
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace paradox
