@@ -1,5 +1,17 @@
 #!/usr/bin/env bash
-# Starts the built viewer.
+# Starts the built viewer on the demo installation. On the first run it writes the demo
+# installation into the build tree and a settings file next to the viewer that names it;
+# an existing settings file is left as it is.
 set -euo pipefail
-build=${1:-build/default}
-exec "$build/bin/ostrel-viewer"
+build=$(cd "${1:-build/default}" && pwd)
+demo="$build/demo-installation"
+if [ ! -f "$demo/Data/job.db" ]; then
+    echo "Writing the demo installation to $demo"
+    "$build/bin/ostrel-cli" demo "$demo" --size typical
+fi
+ini="$build/bin/OstrelViewer.ini"
+if [ ! -f "$ini" ]; then
+    printf '[Machine]\r\nNAME1=Demo press\r\nPATH1=%s/\r\n[Language]\r\nSET=1\r\n' "$demo" > "$ini"
+fi
+cd "$build/bin"
+exec ./ostrel-viewer
