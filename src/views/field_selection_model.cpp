@@ -1,0 +1,225 @@
+#include "views/field_selection_model.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <numeric>
+
+bool FieldSelection::fieldChecked(int s, int f) const {
+    if (s < 1 || s > kStrips || f < 1 || f > ItemCount[s - 1]) {
+        return false;
+    }
+    return FieldChecked[s - 1][f - 1];
+}
+
+bool FieldSelection::setFieldChecked(int s, int f, bool checked) {
+    if (s < 1 || s > kStrips || f < 1 || f > ItemCount[s - 1]) {
+        return false;
+    }
+    FieldChecked[s - 1][f - 1] = checked;
+    return true;
+}
+
+int listedFieldCount(const ViewerState& st, int s) {
+    return std::min<int>(st.FieldCount(s), ViewerState::kFields);
+}
+
+bool isHalftoneField(const ViewerState& st, int s, int f) { return st.FullField(f, s) != f; }
+
+bool computeHasHalftoneFields(const ViewerState& st) {
+    for (int s = 1; s <= ViewerState::kStrips; ++s) {
+        for (int f = 1; f <= listedFieldCount(st, s); ++f) {
+            if (isHalftoneField(st, s, f)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+FieldSelection initialSelection(const ViewerState& st) {
+    FieldSelection sel;
+    for (int s = 1; s <= FieldSelection::kStrips; ++s) {
+        const int n = listedFieldCount(st, s);
+        sel.ItemCount[s - 1] = n;
+        sel.StripPresent[s - 1] = n > 0;
+        sel.StripChecked[s - 1] = n > 0;
+        for (int f = 1; f <= n; ++f) {
+            sel.FieldChecked[s - 1][f - 1] = true;
+        }
+    }
+    return sel;
+}
+
+void selectWholeStrip(FieldSelection& sel, int s) {
+    if (s < 1 || s > FieldSelection::kStrips) {
+        return;
+    }
+    sel.StripChecked[s - 1] = true;
+    for (int f = 1; f <= sel.ItemCount[s - 1]; ++f) {
+        sel.FieldChecked[s - 1][f - 1] = true;
+    }
+}
+
+namespace {
+
+void selectByKind(FieldSelection& sel, const ViewerState& st, bool wantHalftones) {
+    for (int s = 1; s <= FieldSelection::kStrips; ++s) {
+        bool any = false;
+        for (int f = 1; f <= sel.ItemCount[s - 1]; ++f) {
+            const bool checked = isHalftoneField(st, s, f) == wantHalftones;
+            sel.FieldChecked[s - 1][f - 1] = checked;
+            any = any || checked;
+        }
+        sel.StripChecked[s - 1] = any;
+    }
+}
+
+void setPresent(FieldSelection& sel, bool on) {
+    for (int s = 1; s <= FieldSelection::kStrips; ++s) {
+        if (!sel.StripPresent[s - 1]) {
+            continue;
+        }
+        sel.StripChecked[s - 1] = on;
+        for (int f = 1; f <= sel.ItemCount[s - 1]; ++f) {
+            sel.FieldChecked[s - 1][f - 1] = on;
+        }
+    }
+}
+
+// Checks solid f of strip s and every halftone of it; a strip is switched on only when the
+// solid is one of its items, so a unit naming a field the strip does not list selects nothing.
+void selectSolidWithHalftones(FieldSelection& sel, const ViewerState& st, int s, int f) {
+    if (!sel.setFieldChecked(s, f, true)) {
+        return;
+    }
+    sel.StripChecked[s - 1] = true;
+    for (int j = 1; j <= sel.ItemCount[s - 1]; ++j) {
+        if (j != f && st.FullField(j, s) == f) {
+            sel.FieldChecked[s - 1][j - 1] = true;
+        }
+    }
+}
+
+}  // namespace
+
+void selectSolids(FieldSelection& sel, const ViewerState& st) { selectByKind(sel, st, false); }
+void selectHalftones(FieldSelection& sel, const ViewerState& st) { selectByKind(sel, st, true); }
+void activateAll(FieldSelection& sel) { setPresent(sel, true); }
+void deactivateAll(FieldSelection& sel) { setPresent(sel, false); }
+
+std::vector<UnitEntry> buildUnitEntries(const ViewerState& st) {
+    std::vector<UnitEntry> entries;
+    for (int s = 1; s <= ViewerState::kStrips; ++s) {
+        if (st.EqualStripe(s) != 0) {
+            continue;
+        }
+        for (int u = 1; u <= ViewerState::kUnits; ++u) {
+            const int f = st.SysField(s, u);
+            if (f != 0) {
+                entries.push_back({s, f, u});
+            }
+        }
+    }
+    return entries;
+}
+
+std::vector<int> unitDisplayOrder(const std::vector<UnitEntry>& entries) {
+    std::vector<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return entries[a].unit < entries[b].unit; });
+    return order;
+}
+
+void applyUnitSelection(FieldSelection& sel, const ViewerState& st,
+                        const std::vector<UnitEntry>& entries, const std::vector<bool>& ticked) {
+    sel.StripChecked.fill(false);
+    const auto isTicked = [&](std::size_t k) { return k < ticked.size() && ticked[k]; };
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (isTicked(k)) {
+            selectSolidWithHalftones(sel, st, entries[k].strip, entries[k].field);
+        }
+    }
+    for (int s = 1; s <= FieldSelection::kStrips; ++s) {
+        const int t = st.EqualStripe(s);
+        if (t == 0) {
+            continue;
+        }
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (isTicked(k) && entries[k].strip == t) {
+                selectSolidWithHalftones(sel, st, s, entries[k].field);
+            }
+        }
+    }
+}
+
+QString fieldItemText(const QString& word, int n) {
+    return word + QLatin1Char(' ') + QString::number(n) + QLatin1Char('\t') + QString::number(n);
+}
+
+QString unitItemText(int unit, int k) {
+    return QString::number(unit) + QLatin1Char('\t') + QString::number(k);
+}
+
+QStringList itemTextParts(const QString& text) {
+    QStringList parts = text.split(QLatin1Char('\t'));
+    for (QString& part : parts) {
+        // Blanks and control characters go from both ends.
+        qsizetype b = 0;
+        qsizetype e = part.size();
+        while (b < e && part.at(b).unicode() <= 0x20) {
+            ++b;
+        }
+        while (e > b && part.at(e - 1).unicode() <= 0x20) {
+            --e;
+        }
+        part = part.mid(b, e - b);
+    }
+    if (parts.last().isEmpty()) {
+        parts.last() = QStringLiteral(" ");
+    }
+    return parts;
+}
+
+QColor colorFromStripeColor(std::int32_t value) {
+    if (value == -1) {
+        return {};
+    }
+    const auto v = static_cast<std::uint32_t>(value);
+    return QColor(int(v & 0xFFu), int((v >> 8) & 0xFFu), int((v >> 16) & 0xFFu));
+}
+
+QImage fieldSwatch(std::int32_t stripeColor, bool halftone, const QImage& pattern, int w, int h) {
+    QImage img(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+    if (img.isNull()) {
+        return img;
+    }
+    const QColor ink = colorFromStripeColor(stripeColor);
+    if (!ink.isValid()) {
+        // No colour recorded for the field: a white swatch crossed out in grey, so that it
+        // cannot be taken for a white or black ink.
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(0, 0, w - 1, h - 1);
+        p.drawLine(0, h - 1, w - 1, 0);
+        return img;
+    }
+    img.fill(ink);
+    if (!halftone || pattern.isNull()) {
+        return img;
+    }
+    const QImage pat = pattern.format() == QImage::Format_RGB32
+                           ? pattern
+                           : pattern.convertToFormat(QImage::Format_RGB32);
+    const QRgb inkRgb = ink.rgb();
+    for (int y = 1; y < h - 1 && y - 1 < pat.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const auto* patLine = reinterpret_cast<const QRgb*>(pat.constScanLine(y - 1));
+        for (int x = 1; x < w - 1 && x - 1 < pat.width(); ++x) {
+            line[x] = 0xFF000000u | ((inkRgb | patLine[x - 1]) & 0x00FFFFFFu);
+        }
+    }
+    return img;
+}
