@@ -1,0 +1,250 @@
+// File routines of the working copies. The copy goes through a temporary file in the
+// destination folder that is renamed over the real name only once it is complete, so an
+// interrupted or failed copy leaves the previous working copy as it was.
+#include "platform/files/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/core/error.h"
+#include "platform/files/files_detail.h"
+
+namespace files {
+
+namespace {
+
+QString normalized(const QString& path) {
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+// Splits a mask into its folder (with separator, "./" when none) and its pattern.
+void splitMask(const QString& mask, QString& folder, QString& pattern) {
+    const QString m = normalized(mask);
+    const int slash = m.lastIndexOf(QLatin1Char('/'));
+    folder = slash < 0 ? QStringLiteral("./") : m.left(slash + 1);
+    pattern = m.mid(slash + 1);
+}
+
+QRegularExpression patternRegex(const QString& pattern) {
+    QString p = pattern;
+    // "job.*" also names a file without extension, as the old shell masks did.
+    const bool anyExtension = p.endsWith(QLatin1String(".*"));
+    QString rx = QRegularExpression::wildcardToRegularExpression(
+        p);
+    if (anyExtension) {
+        const QString stem = QRegularExpression::wildcardToRegularExpression(
+            p.chopped(2));
+        rx = QStringLiteral("(?:%1)|(?:%2)").arg(rx, stem);
+    }
+    return QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption);
+}
+
+QString resolveFolderNoCase(const QString& folder) {
+    if (QFileInfo(folder).isDir()) return folder;
+    if (folder.startsWith(QLatin1Char('/'))) return resolveNoCase(QStringLiteral("/"), folder.mid(1));
+    return resolveNoCase(QStringLiteral("./"), folder);
+}
+
+bool isDirectory(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+QString AddPathDelimiter(const QString& path) {
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))) return path;
+    return path + QLatin1Char('/');
+}
+
+QString resolveNoCase(const QString& folder, const QString& name) {
+    QString current = AddPathDelimiter(normalized(folder));
+    const QStringList parts = normalized(name).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        const bool last = i == parts.size() - 1;
+        QString found;
+        if (QFileInfo::exists(current + part)) {
+            found = part;
+        } else if (QDir dir(current); dir.exists()) {
+            for (const QString& entry :
+                 dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                    found = entry;
+                    break;
+                }
+            }
+        }
+        if (found.isEmpty()) {
+            // Nothing matches: the rest keeps the spelling it was given.
+            QStringList rest = parts.mid(i);
+            return current + rest.join(QLatin1Char('/')) +
+                   (normalized(name).endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
+        }
+        current += found;
+        if (!last) current += QLatin1Char('/');
+    }
+    if (parts.isEmpty()) return current;
+    if (normalized(name).endsWith(QLatin1Char('/'))) current += QLatin1Char('/');
+    return current;
+}
+
+void ListFiles(const QString& mask, QStringList& list) {
+    QString folder, pattern;
+    splitMask(mask, folder, pattern);
+    folder = resolveFolderNoCase(folder);
+    const QRegularExpression rx = patternRegex(pattern);
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        if (!rx.match(name).hasMatch()) continue;
+        if (isDirectory(folder + name)) continue;
+        list.append(name);
+    }
+    ::closedir(dir);
+}
+
+void DeleteFiles(const QString& mask) {
+    QString folder, pattern;
+    splitMask(mask, folder, pattern);
+    folder = resolveFolderNoCase(folder);
+    QStringList names;
+    ListFiles(mask, names);
+    for (const QString& name : names) QFile::remove(folder + name);
+}
+
+QDateTime FileDateTime(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(normalized(path)).constData(), &st) != 0) return {};
+    // Whole offsets of every time zone keep the 2-second grid in local time as well.
+    const qint64 secs = static_cast<qint64>(st.st_mtim.tv_sec) & ~qint64{1};
+    return QDateTime::fromSecsSinceEpoch(secs);
+}
+
+namespace detail {
+
+bool copyFile(const QString& source, const QString& destination,
+              const std::function<bool(qint64)>& afterChunk) {
+    const QString src = normalized(source);
+    const QString dst = normalized(destination);
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const QDateTime sourceTime = QFileInfo(src).fileTime(QFileDevice::FileModificationTime);
+
+    const QFileInfo dstInfo(dst);
+    const QString tempPath = dstInfo.absolutePath() + QStringLiteral("/.") + dstInfo.fileName() +
+                             QStringLiteral(".part");
+    QFile out(tempPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    auto abandon = [&] {
+        out.close();
+        QFile::remove(tempPath);
+        return false;
+    };
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) return abandon();
+        if (n == 0) break;
+        if (out.write(buffer.constData(), n) != n) return abandon();
+        copied += n;
+        if (afterChunk && !afterChunk(copied)) return abandon();
+    }
+    if (copied != in.size()) return abandon();  // the source changed under us
+    if (!out.flush() || !out.setFileTime(sourceTime, QFileDevice::FileModificationTime)) {
+        return abandon();
+    }
+    out.close();
+    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(dst).constData()) != 0) {
+        QFile::remove(tempPath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+bool CopyIfChanged(const QString& source, const QString& destination) {
+    const QDateTime a = FileDateTime(source);
+    const QDateTime b = FileDateTime(destination);
+    if (a == b) return false;  // equal times, or both missing
+    if (!a.isValid()) return false;
+    return detail::copyFile(source, destination, {});
+}
+
+QString MachineTempPath(const QString& base, int machineIndex) {
+    return AddPathDelimiter(base) + QStringLiteral("Temp/") + QString::number(machineIndex + 1) +
+           QLatin1Char('/');
+}
+
+bool isSafeName(const QString& name) {
+    if (name.contains(QLatin1String(".."))) return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\')) return false;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RefreshJobTableCopies(const QString& installationFolder, const QString& workingFolder) {
+    const QString work = AddPathDelimiter(normalized(workingFolder));
+    QDir().mkpath(work + QStringLiteral("Data"));
+    QDir().mkpath(work + QStringLiteral("Meas/QRP"));
+    const QString data = AddPathDelimiter(resolveNoCase(installationFolder, QStringLiteral("Data")));
+    QStringList names;
+    ListFiles(data + QStringLiteral("job.*"), names);
+    for (const QString& name : names) {
+        CopyIfChanged(data + name, work + QStringLiteral("Data/") + name);
+    }
+}
+
+void RefreshJobCopies(const QString& installationFolder, const QString& workingFolder,
+                      const QString& job, const QString& code) {
+    if (!isSafeName(code)) {
+        throw ostrel::Error("The job code \"" + code.toStdString() +
+                            "\" cannot name a file: it holds a path separator, \"..\" or a "
+                            "control character");
+    }
+    if (!isSafeName(job)) {
+        throw ostrel::Error("The job name \"" + job.toStdString() +
+                            "\" cannot name a file: it holds a path separator, \"..\" or a "
+                            "control character");
+    }
+    const QString work = AddPathDelimiter(normalized(workingFolder));
+    const QString table = code + QStringLiteral(".DB");
+    CopyIfChanged(resolveNoCase(installationFolder, QStringLiteral("Meas/") + table),
+                  work + QStringLiteral("Meas/") + table);
+    const QString report = job + QLatin1Char('_') + code + QStringLiteral(".QRP");
+    CopyIfChanged(resolveNoCase(installationFolder, QStringLiteral("Meas/QRP/") + report),
+                  work + QStringLiteral("Meas/QRP/") + report);
+}
+
+void RemoveWorkingCopies(const QString& workingFolder) {
+    // Only ever a working folder Temp/<number>: a wrong argument must not empty anything else.
+    QString path = normalized(workingFolder);
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    const QFileInfo info(path);
+    bool numbered = false;
+    info.fileName().toInt(&numbered);
+    if (path.isEmpty() || !numbered ||
+        info.dir().dirName().compare(QLatin1String("Temp"), Qt::CaseInsensitive) != 0) {
+        return;
+    }
+    QDir(path).removeRecursively();
+}
+
+}  // namespace files
