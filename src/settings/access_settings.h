@@ -33,3 +33,10 @@ QString programDataFolder();
 
 // Full path of the settings file in programDataFolder().
 QString settingsFilePath();
+
+// Points programDataFolder() at folder instead of the executable's folder (tests); an empty
+// string restores the normal lookup.
+void setProgramDataFolderForTesting(const QString& folder);
+
+// The name of the settings file in programDataFolder().
+inline constexpr const char* kSettingsFileName = "OstrelViewer.ini";

@@ -7,8 +7,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 inline constexpr const char* kTagProperty = "tag";
 inline void setTag(QObject* object, int tag) { object->setProperty(kTagProperty, tag); }
@@ -40,3 +43,40 @@ QString languageFilePath();
 // Shows "Language hint n.<name>" / "Language caption n.<name>" errors; the application
 // installs one that opens a message box. Without one they go to the debug output.
 void setLanguageErrorHandler(std::function<void(const QString&)> handler);
+
+// --- The table itself, for the windows that read it and for tests ---
+
+inline constexpr const char* kLanguageFileName = "OstrelViewer.lng";
+inline constexpr int kLanguageCount = 5;
+// Header names of languages 1..5, at index n-1.
+inline constexpr std::array<const char*, kLanguageCount> LanguageNames = {
+    "English", "German", "Spanish", "French", "Italian"};
+// Header fields beyond this one are not looked at.
+inline constexpr int kHeaderFieldsScanned = 20;
+
+// A caption or hint entry: the Tag, the kind character ('C' caption, 'H' hint, anything
+// else never applied) and the text.
+struct TObjLanguage {
+    int number = 0;
+    QChar kind;
+    QString text;
+};
+
+// A numbered message.
+struct TMsgLanguage {
+    int number = 0;
+    QString text;
+};
+
+// Column (1-based field number) of languages 1..5 at index n-1; 0 = the header names none.
+const std::array<int, kLanguageCount>& LanguageColumn();
+// Both lists in file order; empty before the first load.
+const std::vector<TObjLanguage>& CaptionEntries();
+const std::vector<TMsgLanguage>& MessageEntries();
+// True once a load has created the lists and until FreeLanguageTable(false).
+bool LanguageTableCreated();
+
+// Fills LanguageColumn from a header line.
+void ReadLanguageHeader(const QString& line);
+// Appends one entry line for language n (1..5) to the caption or message list.
+void AddLanguageEntry(int languageNr, const QString& line);

@@ -1,0 +1,154 @@
+#include "settings/access_settings.h"
+
+#include "platform/profile/profile.h"
+#include "settings/viewer_state.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString& testFolder() {
+    static QString folder;
+    return folder;
+}
+
+struct PendingSelection {
+    int machine = -1;
+    int jobNr = -1;
+};
+
+PendingSelection& pending() {
+    static PendingSelection selection;
+    return selection;
+}
+
+QString withSeparator(QString folder) {
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) {
+        folder += QLatin1Char('/');
+    }
+    return folder;
+}
+
+// A value that is not a decimal integer counts as the default, as a missing key does.
+int readInt(const profile::ProfileFile& file, const char* section, const char* key, int defaultValue) {
+    bool ok = false;
+    const int value = file.readString(QLatin1String(section), QLatin1String(key)).toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+void writeInt(const char* section, const char* key, int value) {
+    profile::writeString(settingsFilePath(), QLatin1String(section), QLatin1String(key),
+                         QString::number(value));
+}
+
+void readAll() {
+    ViewerState& state = viewerState();
+    const profile::ProfileFile file(settingsFilePath());
+    state.MachineNames.clear();
+    state.MachinePaths.clear();
+    for (const QString& line : file.readSection(QStringLiteral("Machine"))) {
+        QString key;
+        QString value;
+        if (!SplitKeyValue(line, key, value)) {
+            continue;
+        }
+        const QString prefix = key.toUpper().left(4);
+        if (prefix == QLatin1String("NAME")) {
+            state.MachineNames << value;
+        } else if (prefix == QLatin1String("PATH")) {
+            state.MachinePaths << value;
+        }
+    }
+    state.LanguageNr = readInt(file, "Language", "SET", 1);
+    state.WindowsSetting = readInt(file, "Settings", "Windows", 1);
+    state.SelectedMachine = readInt(file, "Selected", "Machine", -1);
+    state.SelectedJobNr = readInt(file, "Selected", "NrJob", -1);
+    state.UnitLength = std::uint8_t(readInt(file, "Settings", "Unit", 0));
+}
+
+// The old section goes and the new one is written in a single replacement of the file, so
+// that no failure between the two can leave the file without its installations.
+void writeMachines() {
+    const ViewerState& state = viewerState();
+    profile::ProfileFile file(settingsFilePath());
+    file.deleteSection(QStringLiteral("Machine"));
+    const qsizetype count = std::max(state.MachineNames.size(), state.MachinePaths.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString n = QString::number(i + 1);
+        if (i < state.MachineNames.size()) {
+            file.writeString(QStringLiteral("Machine"), QStringLiteral("NAME") + n, state.MachineNames[i]);
+        }
+        if (i < state.MachinePaths.size()) {
+            file.writeString(QStringLiteral("Machine"), QStringLiteral("PATH") + n, state.MachinePaths[i]);
+        }
+    }
+    file.save();
+}
+
+}  // namespace
+
+bool SplitKeyValue(const QString& line, QString& key, QString& value) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) {
+        return false;
+    }
+    key = line.left(eq);
+    value = line.mid(eq + 1);
+    return true;
+}
+
+void setPendingSelection(int machineIndex, int jobNr) { pending() = PendingSelection{machineIndex, jobNr}; }
+
+void setProgramDataFolderForTesting(const QString& folder) { testFolder() = folder; }
+
+QString programDataFolder() {
+    if (!testFolder().isEmpty()) {
+        return withSeparator(testFolder());
+    }
+    const QString exe = viewerState().ExeName;
+    QString folder = !exe.isEmpty() ? QFileInfo(exe).absolutePath()
+                     : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                    : QDir::currentPath();
+    if (!QFileInfo(folder).isWritable()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(folder);
+    }
+    return withSeparator(folder);
+}
+
+QString settingsFilePath() { return programDataFolder() + QLatin1String(kSettingsFileName); }
+
+bool AccessSettings(unsigned operation, unsigned value) {
+    ViewerState& state = viewerState();
+    switch (operation) {
+    case kWriteMachines:
+        writeMachines();
+        break;
+    case kWriteLanguage:
+        writeInt("Language", "SET", state.LanguageNr);
+        break;
+    case kWriteSelected: {
+        const PendingSelection chosen = pending();
+        profile::ProfileFile file(settingsFilePath());
+        file.writeString(QStringLiteral("Selected"), QStringLiteral("Machine"), QString::number(chosen.machine));
+        file.writeString(QStringLiteral("Selected"), QStringLiteral("NrJob"), QString::number(chosen.jobNr));
+        file.save();
+        state.SelectedMachine = chosen.machine;
+        state.SelectedJobNr = chosen.jobNr;
+        break;
+    }
+    case kWriteArrangement:
+        writeInt("Settings", "Windows", int(value));
+        break;
+    case kWriteUnit:
+        writeInt("Settings", "Unit", state.UnitLength);
+        break;
+    default:
+        readAll();
+        break;
+    }
+    return true;
+}

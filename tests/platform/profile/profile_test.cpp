@@ -1,0 +1,120 @@
+#include "platform/profile/profile.h"
+
+#include "platform/core/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath("test.ini"); }
+    void writeBytes(const QByteArray& bytes) const {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray bytes() const {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ProfileTest, ReadsIgnoringCaseAndBlanks) {
+    writeBytes("[Machine]\r\n  name1  =  Press 1  \r\n[ Language ]\r\nSET=2\r\n");
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"Machine", "NAME1", "Press 1"},
+        {"MACHINE", "Name1", "Press 1"},
+        {"language", "set", "2"},
+        {"Language", "Missing", "default"},
+        {"Missing", "SET", "default"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(profile::readString(path(), r.section, r.key, "default"), QString(r.expected))
+            << r.section << "/" << r.key;
+    }
+}
+
+TEST_F(ProfileTest, AcceptsLfLineEndsAndIgnoresComments) {
+    writeBytes("[A]\n;x=comment\nx=1\ny=2\n");
+    EXPECT_EQ(profile::readString(path(), "A", "x"), "1");
+    EXPECT_EQ(profile::readSection(path(), "a"), QStringList({"x=1", "y=2"}));
+}
+
+TEST_F(ProfileTest, ValueIsReadUpTo2047Characters) {
+    writeBytes("[A]\nlong=" + QByteArray(3000, 'v') + "\n");
+    EXPECT_EQ(profile::readString(path(), "A", "long").size(), profile::kMaxValueLength);
+}
+
+TEST_F(ProfileTest, SectionListsEntriesInFileOrderUntilNextSection) {
+    writeBytes("[Machine]\nNAME1=a\nNAME2 = b=c\n\nPATH2=x\nPATH1=y\n[Other]\nNAME3=z\n");
+    EXPECT_EQ(profile::readSection(path(), "machine"),
+              QStringList({"NAME1=a", "NAME2=b=c", "PATH2=x", "PATH1=y"}));
+    EXPECT_TRUE(profile::readSection(path(), "Missing").isEmpty());
+}
+
+TEST_F(ProfileTest, ReadingNeverCreatesTheFile) {
+    EXPECT_EQ(profile::readString(path(), "A", "b", "d"), "d");
+    EXPECT_TRUE(profile::readSection(path(), "A").isEmpty());
+    profile::deleteSection(path(), "A");
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(ProfileTest, FirstWriteCreatesTheFile) {
+    profile::writeString(path(), "Language", "SET", "3");
+    EXPECT_EQ(bytes(), "[Language]\nSET=3\n");
+}
+
+TEST_F(ProfileTest, WritesInPlaceOrAppendsToTheSection) {
+    writeBytes("[A]\r\nKey=1\r\nOther=2\r\n\r\n[B]\r\nb=1\r\n");
+    profile::writeString(path(), "a", "KEY", "9");   // existing key: replaced where it stands
+    profile::writeString(path(), "A", "New", "x");   // new key: end of its section
+    profile::writeString(path(), "C", "c", "-1");    // new section: end of file
+    EXPECT_EQ(bytes(), "[A]\r\nKEY=9\r\nOther=2\r\nNew=x\r\n\r\n[B]\r\nb=1\r\n[C]\r\nc=-1\r\n");
+}
+
+TEST_F(ProfileTest, DeletedSectionWrittenAnewStandsAtTheEnd) {
+    writeBytes("[Machine]\nNAME1=a\nID1=q\n[Selected]\nMachine=0\n[Machine]\nNAME9=dup\n");
+    profile::ProfileFile file(path());
+    file.deleteSection("MACHINE");
+    file.writeString("Machine", "NAME1", "b");
+    file.save();
+    EXPECT_EQ(bytes(), "[Selected]\nMachine=0\n[Machine]\nNAME1=b\n");
+}
+
+TEST_F(ProfileTest, KeepsWindows1252Bytes) {
+    writeBytes("[A]\r\nName=M\xfc" "nchen \x80\r\nRaw=\x81\r\n");
+    EXPECT_EQ(profile::readString(path(), "A", "Name"), QString::fromUtf8("München €"));
+    profile::writeString(path(), "A", "New", QString::fromUtf8("Gen\xc3\xa8ve"));
+    EXPECT_EQ(bytes(), "[A]\r\nName=M\xfc" "nchen \x80\r\nRaw=\x81\r\nNew=Gen\xe8ve\r\n");
+}
+
+TEST_F(ProfileTest, RefusedWriteRaisesErrorWithFullPathAndKeepsTheFile) {
+    writeBytes("[Machine]\nNAME1=keep\n");
+    QFile::setPermissions(path(), QFileDevice::ReadOwner);
+    try {
+        profile::writeString(path(), "Machine", "NAME1", "lost");
+        FAIL() << "write to a read-only file succeeded";
+    } catch (const ostrel::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + QDir(m_dir.path()).absoluteFilePath("test.ini").toStdString());
+    }
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(bytes(), "[Machine]\nNAME1=keep\n");
+}
+
+TEST_F(ProfileTest, WriteIntoMissingFolderRaisesError) {
+    const QString missing = m_dir.filePath("no/such/folder/test.ini");
+    EXPECT_THROW(profile::writeString(missing, "A", "b", "c"), ostrel::Error);
+}
+
+}  // namespace
