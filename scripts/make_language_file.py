@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Writes data/OstrelViewer.lng, the viewer's language file.
+
+The file is Windows-1252 text with CR LF line ends: a header line naming the columns, then
+one tab-separated line per entry with an identifier (for people reading the file), the Tag
+or message number, the kind (C caption, H hint, MSG message) and the text in English,
+German, Spanish, French and Italian. Edit the table below and run this script again.
+"""
+import pathlib
+
+HEADER = ["Id", "Tag", "Kind", "English", "German", "Spanish", "French", "Italian"]
+
+# (id, number, kind, English, German, Spanish, French, Italian)
+ENTRIES = [
+    # Main window menus
+    ("frMain.File1", 20, "C", "&File", "&Datei", "&Archivo", "&Fichier", "&File"),
+    ("frMain.FileExitItem", 21, "C", "E&xit", "&Beenden", "&Salir", "&Quitter", "&Esci"),
+    ("frMain.Job", 22, "C", "&Job", "&Auftrag", "&Trabajo", "&Travail", "&Lavoro"),
+    ("frMain.Oprn1", 23, "C", "&Open", "Ö&ffnen", "&Abrir", "&Ouvrir", "&Apri"),
+    ("frMain.Print1", 24, "C", "&Print", "&Drucken", "&Imprimir", "&Imprimer", "S&tampa"),
+    ("frMain.Export1", 25, "C", "&Export", "&Exportieren", "&Exportar", "&Exporter", "&Esporta"),
+    ("frMain.Display1", 26, "C", "&Displays", "&Anzeigen", "&Vistas", "&Affichages", "&Visualizzazioni"),
+    ("frMain.Option", 27, "C", "&Options", "&Optionen", "&Opciones", "&Options", "&Opzioni"),
+    ("frMain.Ostrelinstallations", 28, "C", "&Ostrel installations", "&Ostrel-Anlagen",
+     "Instalaciones &Ostrel", "Installations &Ostrel", "Impianti &Ostrel"),
+    ("frMain.Unitlength", 52, "C", "&Unit length", "&Längeneinheit", "&Unidad de longitud",
+     "&Unité de longueur", "&Unità di lunghezza"),
+    ("frMain.Settings", 29, "C", "&Settings", "&Einstellungen", "&Configuración", "&Paramètres",
+     "&Impostazioni"),
+    ("frMain.Englis1", 30, "C", "English", "Englisch", "Inglés", "Anglais", "Inglese"),
+    ("frMain.French4", 31, "C", "French", "Französisch", "Francés", "Français", "Francese"),
+    ("frMain.German2", 32, "C", "German", "Deutsch", "Alemán", "Allemand", "Tedesco"),
+    ("frMain.Italian5", 33, "C", "Italian", "Italienisch", "Italiano", "Italien", "Italiano"),
+    ("frMain.Spanish3", 34, "C", "Spanish", "Spanisch", "Español", "Espagnol", "Spagnolo"),
+    ("frMain.N2", 35, "C", "&?", "&?", "&?", "&?", "&?"),
+    ("frMain.Info1", 36, "C", "&Info", "&Info", "&Información", "&Infos", "&Informazioni"),
+    ("frMain.Window1", 37, "C", "&Window", "&Fenster", "&Ventana", "Fe&nêtre", "Fi&nestra"),
+    ("frMain.Cascade1", 38, "C", "&Cascade", "Ü&berlappend", "&Cascada", "&Cascade", "&Cascata"),
+    ("frMain.TileHor2", 39, "C", "Tile &horizontally", "&Horizontal anordnen", "Mosaico &horizontal",
+     "Mosaïque &horizontale", "Affianca &orizzontalmente"),
+    ("frMain.TileVer3", 40, "C", "Tile &vertically", "&Vertikal anordnen", "Mosaico &vertical",
+     "Mosaïque &verticale", "Affianca &verticalmente"),
+    ("frMain.Minim4", 41, "C", "&Minimize all", "Alle &minimieren", "&Minimizar todo", "&Réduire tout",
+     "&Riduci tutte"),
+    ("frMain.Close5", 42, "C", "C&lose all", "Alle &schließen", "Ce&rrar todo", "&Fermer tout",
+     "C&hiudi tutte"),
+    # Main window header and toolbar
+    ("frMain.st1", 100, "C", "Machine:", "Maschine:", "Máquina:", "Machine :", "Macchina:"),
+    ("frMain.st2", 101, "C", "Job:", "Auftrag:", "Trabajo:", "Travail :", "Lavoro:"),
+    ("frMain.tb1", 1010, "C", "Trend", "Trend", "Tendencia", "Tendance", "Andamento"),
+    ("frMain.tb1", 1010, "H", "Trend of the selected fields", "Trend der gewählten Felder",
+     "Tendencia de los campos elegidos", "Tendance des champs choisis", "Andamento dei campi scelti"),
+    ("frMain.tb2", 1011, "C", "Strip", "Messstreifen", "Tira de control", "Bande de contrôle",
+     "Striscia di controllo"),
+    ("frMain.tb2", 1011, "H", "Show the selected control strips", "Gewählte Messstreifen zeigen",
+     "Mostrar las tiras de control elegidas", "Afficher les bandes de contrôle choisies",
+     "Mostra le strisce di controllo scelte"),
+    ("frMain.tb3", 1012, "C", "Report", "Bericht", "Informe", "Rapport", "Rapporto"),
+    ("frMain.tb3", 1012, "H", "Show the report stored for the job", "Gespeicherten Bericht des Auftrags zeigen",
+     "Mostrar el informe guardado del trabajo", "Afficher le rapport enregistré du travail",
+     "Mostra il rapporto salvato del lavoro"),
+    ("frMain.tb4", 1013, "C", "Density alarm trend", "Dichte-Alarmverlauf", "Alarmas de densidad",
+     "Alarmes de densité", "Allarmi di densità"),
+    ("frMain.tb4", 1013, "H", "Where the solids were out of alarm tolerance",
+     "Wo die Volltöne außerhalb der Alarmtoleranz lagen",
+     "Dónde los sólidos estuvieron fuera de la tolerancia de alarma",
+     "Où les aplats étaient hors de la tolérance d'alarme",
+     "Dove i pieni erano fuori dalla tolleranza di allarme"),
+    ("frMain.tb5", 1014, "C", "Dot area alarm trend", "Tonwert-Alarmverlauf", "Alarmas de área de punto",
+     "Alarmes de valeur tonale", "Allarmi area del punto"),
+    ("frMain.tb5", 1014, "H", "Where the halftones were out of alarm tolerance",
+     "Wo die Rastertöne außerhalb der Alarmtoleranz lagen",
+     "Dónde los tramados estuvieron fuera de la tolerancia de alarma",
+     "Où les tramés étaient hors de la tolérance d'alarme",
+     "Dove i retini erano fuori dalla tolleranza di allarme"),
+    # Buttons shared by the dialogs
+    ("btOk", 50, "C", "OK", "OK", "Aceptar", "OK", "OK"),
+    ("btCancel", 51, "C", "Cancel", "Abbrechen", "Cancelar", "Annuler", "Annulla"),
+    # Job dialog
+    ("frJob", 2000, "C", "Open job", "Auftrag öffnen", "Abrir trabajo", "Ouvrir un travail", "Apri lavoro"),
+    # Installation list and machine dialog
+    ("frInstal", 3000, "C", "Machine list", "Maschinenliste", "Lista de máquinas", "Liste des machines",
+     "Elenco macchine"),
+    ("frInstal.btAdd", 3001, "C", "&Add", "&Hinzufügen", "&Añadir", "&Ajouter", "&Aggiungi"),
+    ("frInstal.btChange", 3002, "C", "&Change", "Ä&ndern", "&Modificar", "&Modifier", "&Modifica"),
+    ("frInstal.btDelete", 3003, "C", "&Delete", "&Löschen", "&Eliminar", "&Supprimer", "&Elimina"),
+    ("frSetMachine", 4000, "C", "Machine", "Maschine", "Máquina", "Machine", "Macchina"),
+    ("frSetMachine.Label1", 4001, "C", "Machine name", "Maschinenname", "Nombre de máquina",
+     "Nom de la machine", "Nome macchina"),
+    ("frSetMachine.Label2", 4002, "C", "Data folder", "Datenordner", "Carpeta de datos", "Dossier de données",
+     "Cartella dati"),
+    ("frSetMachine.sp1", 4003, "C", "...", "...", "...", "...", "..."),
+    ("frSetMachine.sp1", 4003, "H", "Choose the data folder", "Datenordner wählen",
+     "Elegir la carpeta de datos", "Choisir le dossier de données", "Scegli la cartella dati"),
+    ("frmSplash.btnClose", 4007, "C", "OK", "OK", "Aceptar", "OK", "OK"),
+    # Trend, strip and alarm windows
+    ("frTrend", 5000, "C", "Trend", "Trend", "Tendencia", "Tendance", "Andamento"),
+    ("frTrend.Label3", 48, "C", "Zoom Y", "Zoom Y", "Zoom Y", "Zoom Y", "Zoom Y"),
+    ("frTrend.Label1", 49, "C", "Zoom X", "Zoom X", "Zoom X", "Zoom X", "Zoom X"),
+    ("frStrip", 6000, "C", "Strip", "Messstreifen", "Tira de control", "Bande de contrôle",
+     "Striscia di controllo"),
+    ("frStrip.lb1", 6001, "C", "Reference value", "Sollwert", "Valor de referencia", "Valeur de référence",
+     "Valore di riferimento"),
+    ("frStrip.lb2", 6002, "C", "Wavelength", "Wellenlänge", "Longitud de onda", "Longueur d'onde",
+     "Lunghezza d'onda"),
+    ("frStrip.lb3", 6003, "C", "Warning", "Voralarm", "Prealarma", "Préalarme", "Preallarme"),
+    ("frStrip.lb4", 6004, "C", "Alarm", "Alarm", "Alarma", "Alarme", "Allarme"),
+    ("frStrip.lb5", 6005, "C", "Average value", "Mittelwert", "Valor medio", "Valeur moyenne", "Valore medio"),
+    ("frStrip.lb6", 6006, "C", "Std. deviation", "Standardabw.", "Desv. estándar", "Écart type",
+     "Dev. standard"),
+    ("frStrip.lb7", 6007, "C", "Out of alarm", "Außer Toleranz", "Fuera de tolerancia", "Hors tolérance",
+     "Fuori tolleranza"),
+    ("frStrip.lb8", 6008, "C", "Out of alarm (%)", "Außer Toleranz (%)", "Fuera de tol. (%)",
+     "Hors tolérance (%)", "Fuori toll. (%)"),
+    # Field selection and inking-unit dialogs
+    ("frDisplays", 7000, "C", "Displays", "Anzeigen", "Vistas", "Affichages", "Visualizzazioni"),
+]
+for s in range(1, 5):
+    ENTRIES.append((f"frDisplays.cb{s}", 7000 + s, "C", f"Strip {s}", f"Streifen {s}", f"Tira {s}",
+                    f"Bande {s}", f"Striscia {s}"))
+ENTRIES += [
+    ("frDisplays.pbAllOfInking", 7006, "C", "By inking unit", "Nach Farbwerk", "Por unidad de tinta",
+     "Par groupe d'encrage", "Per gruppo colore"),
+    ("frDisplays.pbAllSolid", 7007, "C", "All solids", "Alle Volltöne", "Todos los sólidos", "Tous les aplats",
+     "Tutti i pieni"),
+    ("frDisplays.pbAllHalftones", 7008, "C", "All halftones", "Alle Rastertöne", "Todos los tramados",
+     "Tous les tramés", "Tutti i retini"),
+    ("frDisplays.pbActive", 7009, "C", "Activate all", "Alle aktivieren", "Activar todo", "Tout activer",
+     "Attiva tutto"),
+    ("frDisplays.pbDeactive", 7010, "C", "Deactivate all", "Alle deaktivieren", "Desactivar todo",
+     "Tout désactiver", "Disattiva tutto"),
+]
+for s in range(1, 5):
+    ENTRIES.append((f"frDisplays.pbAllS{s}", 7010 + s, "C", f"All of strip {s}", f"Ganzer Streifen {s}",
+                    f"Toda la tira {s}", f"Toute la bande {s}", f"Tutta la striscia {s}"))
+ENTRIES += [
+    # Stored report preview
+    ("FrmPreview", 8000, "C", "Preview", "Vorschau", "Vista previa", "Aperçu", "Anteprima"),
+    ("FrmPreview.btnClose", 1101, "C", "Close", "Schließen", "Cerrar", "Fermer", "Chiudi"),
+    ("FrmPreview.btnClose", 1101, "H", "Close the preview", "Vorschau schließen", "Cerrar la vista previa",
+     "Fermer l'aperçu", "Chiudi l'anteprima"),
+    ("FrmPreview.btnPrevious", 5101, "H", "Previous page", "Vorherige Seite", "Página anterior",
+     "Page précédente", "Pagina precedente"),
+    ("FrmPreview.btnNext", 5102, "H", "Next page", "Nächste Seite", "Página siguiente", "Page suivante",
+     "Pagina successiva"),
+    ("FrmPreview.btnPrint", 5105, "H", "Print the report pages", "Berichtsseiten drucken",
+     "Imprimir las páginas del informe", "Imprimer les pages du rapport", "Stampa le pagine del rapporto"),
+    ("FrmPreview.lPage", 5107, "C", "Page", "Seite", "Página", "Page", "Pagina"),
+    # Messages
+    ("msg.NoJobData", 5, "MSG", "No job data found", "Keine Auftragsdaten gefunden",
+     "No se encontraron datos del trabajo", "Aucune donnée de travail trouvée", "Nessun dato del lavoro trovato"),
+    ("msg.AlarmPassed", 10, "MSG", "In tolerance", "In Toleranz", "En tolerancia", "En tolérance",
+     "In tolleranza"),
+    ("msg.AlarmFailed", 11, "MSG", "Out of tolerance", "Außer Toleranz", "Fuera de tolerancia",
+     "Hors tolérance", "Fuori tolleranza"),
+    ("msg.Strip", 12, "MSG", "Strip", "Streifen", "Tira", "Bande", "Striscia"),
+    ("msg.Field", 13, "MSG", "Field", "Feld", "Campo", "Champ", "Campo"),
+    ("msg.NoStoredReport", 14, "MSG", "No report is stored for this job.",
+     "Für diesen Auftrag ist kein Bericht gespeichert.", "No hay ningún informe guardado para este trabajo.",
+     "Aucun rapport n'est enregistré pour ce travail.", "Nessun rapporto salvato per questo lavoro."),
+    ("msg.DeleteMachine", 16, "MSG", "Delete the selected machine?", "Die gewählte Maschine löschen?",
+     "¿Eliminar la máquina seleccionada?", "Supprimer la machine sélectionnée ?",
+     "Eliminare la macchina selezionata?"),
+    ("msg.JobRowMissing", 17, "MSG", "is missing from the job table.", "fehlt in der Auftragstabelle.",
+     "no está en la tabla de trabajos.", "est absent de la table des travaux.",
+     "non è presente nella tabella dei lavori."),
+    ("msg.NoMeasurements", 18, "MSG", "This job has no measurements.", "Dieser Auftrag hat keine Messwerte.",
+     "Este trabajo no tiene mediciones.", "Ce travail n'a aucune mesure.", "Questo lavoro non ha misure."),
+    ("msg.Page", 19, "MSG", "Page", "Seite", "Página", "Page", "Pagina"),
+    ("msg.ColNr", 2001, "MSG", "No.", "Nr.", "N.º", "N°", "N."),
+    ("msg.ColJob", 2002, "MSG", "Job", "Auftrag", "Trabajo", "Travail", "Lavoro"),
+    ("msg.ColStart", 2003, "MSG", "Start", "Beginn", "Inicio", "Début", "Inizio"),
+    ("msg.ColEnd", 2004, "MSG", "End", "Ende", "Fin", "Fin", "Fine"),
+    ("msg.AlarmAxis", 2005, "MSG", "Alarm", "Alarm", "Alarma", "Alarme", "Allarme"),
+]
+
+
+def main() -> None:
+    lines = ["\t".join(HEADER)]
+    for entry in ENTRIES:
+        assert len(entry) == len(HEADER), entry
+        assert all("\t" not in str(f) and "\n" not in str(f) for f in entry), entry
+        lines.append("\t".join(str(f) for f in entry))
+    out = pathlib.Path(__file__).resolve().parent.parent / "data" / "OstrelViewer.lng"
+    out.write_bytes(("\r\n".join(lines) + "\r\n").encode("cp1252"))
+    print(f"{out}: {len(ENTRIES)} entries")
+
+
+if __name__ == "__main__":
+    main()
