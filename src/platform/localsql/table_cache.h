@@ -1,0 +1,77 @@
+#pragma once
+// Decoded table files kept between queries. A file is decoded once and kept while its
+// path, size and modification time stay the same, so that the many queries the views run
+// for one job read it once. Beside the values each kept table holds, built on first use,
+// an equality index per integer column and the minimum and maximum of each integer-like
+// column.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/paradox/table.h"
+
+namespace localsql {
+
+// How one decoded value reaches SQLite.
+enum class SqlKind : std::uint8_t { Integer, Real, Text, Blob };
+SqlKind sqlKindOf(paradox::FieldType type);
+// True for the field types whose values are whole numbers the equality index can hold.
+bool isIndexableType(paradox::FieldType type);
+// True for the field types whose values SQLite sees as integers (dates and times included).
+bool isIntegerLike(paradox::FieldType type);
+
+class KeptTable {
+public:
+    explicit KeptTable(std::shared_ptr<const paradox::DecodedTable> table);
+
+    const paradox::DecodedTable& table() const { return *m_table; }
+    const std::string& path() const { return m_table->info().path; }
+
+    // Rows whose column holds value, in stored order; column must be indexable.
+    std::span<const std::uint32_t> rowsWhere(std::size_t column, std::int64_t value) const;
+
+    // Minimum and maximum of an integer-like column over its non-null values;
+    // nullopt when the column has none.
+    struct Range {
+        std::int64_t min = 0;
+        std::int64_t max = 0;
+    };
+    std::optional<Range> range(std::size_t column) const;
+
+    // Bytes held by the decoded values and by the indexes built so far.
+    std::size_t memoryBytes() const;
+
+private:
+    struct Index {
+        std::vector<std::uint32_t> rows;  // grouped by value, stored order inside a group
+        std::unordered_map<std::int64_t, std::pair<std::uint32_t, std::uint32_t>> groups;  // begin, end
+    };
+    const Index& index(std::size_t column) const;
+
+    std::shared_ptr<const paradox::DecodedTable> m_table;
+    mutable std::vector<std::unique_ptr<Index>> m_indexes;
+    mutable std::vector<std::optional<std::optional<Range>>> m_ranges;
+};
+
+using TableLoader = std::function<std::shared_ptr<const paradox::DecodedTable>(
+    const std::string& path, const paradox::OpenOptions& options)>;
+
+// Replaces the reader of table files (tests); an empty loader restores paradox::readTable.
+void setTableLoader(TableLoader loader);
+
+// The kept table of path, decoded again when the file's size or modification time
+// changed. Raises ostrel::Error naming the file when it is missing or cannot be read.
+std::shared_ptr<const KeptTable> keptTable(const std::string& path,
+                                           const paradox::OpenOptions& options);
+
+// Forgets every kept table.
+void clearKeptTables();
+
+}  // namespace localsql
