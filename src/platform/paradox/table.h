@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,9 @@ public:
     // Text (UTF-8) and Bytes values; empty for a null.
     virtual std::string_view text(std::size_t row) const = 0;
     Value value(std::size_t row) const;
+    // integer() of the rows [first, first + count) into out, nulls as 0: the fast road for
+    // views that read millions of values of one column.
+    virtual void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const;
 };
 
 class DecodedTable {
@@ -135,6 +139,36 @@ TableInfo readTableInfo(const std::string& path, const OpenOptions& options = {}
 // Raises ostrel::Error naming the file and, where it applies, the block or record.
 std::shared_ptr<const DecodedTable> readTable(const std::string& path,
                                               const OpenOptions& options = {});
+
+// Only the fields named (matched without regard to case), in the order given: info().fields
+// lists just those. The fast road for a view that needs a few columns of a large table.
+// Raises ostrel::Error also for a name the table does not have.
+std::shared_ptr<const DecodedTable> readTableColumns(const std::string& path,
+                                                     const std::vector<std::string>& fieldNames,
+                                                     const OpenOptions& options = {});
+
+// The same over file contents already in memory (used by the fuzz targets). name stands
+// for the file in error messages; memo is the companion .MB, or nullptr when there is none.
+std::shared_ptr<const DecodedTable> readTableFromMemory(const std::string& name,
+                                                        std::span<const std::uint8_t> table,
+                                                        const std::span<const std::uint8_t>* memo,
+                                                        const OpenOptions& options = {});
+
+// Path of the .MB companion of a table (same name, extension matched without regard to
+// case); empty when there is none.
+std::string memoFilePath(const std::string& tablePath);
+
+// Text of one value as the table command and the text export print it: NULL, decimal
+// numbers (BCD with six decimals), YYYY-MM-DD dates, HH:MM:SS[.mmm] times,
+// YYYY-MM-DD HH:MM:SS[.mmm] timestamps, TRUE/FALSE, UTF-8 text with tab, line feed,
+// carriage return and backslash escaped as \t \n \r \\, bytes as blob:LENGTH:MD5.
+std::string formatValueTsv(const Column& column, std::size_t row);
+// The same for a value alone; bcd selects the six-decimal form for a Real.
+std::string formatValueTsv(const Value& value, bool bcd = false);
+
+// Calendar helpers for the stored day numbers (1 = 0001-01-01).
+std::int64_t daysFromCivil(int year, int month, int day);
+void civilFromDays(std::int64_t days, int& year, int& month, int& day);
 
 // Writer of new table files: enough of the format for the job table with its memo
 // columns and the measurement tables, optionally encrypted.
@@ -166,5 +200,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// Writes a measurement table of the press's layout (MK, FeldNr, BogenNr short/long
+// integers, then meas, rif, prealarm, alarm) with strips x fields x scans generated rows
+// (strip-major within each scan, sheet numbers rising with the scan). The same seed
+// gives the same file. Raises ostrel::Error.
+void writeSampleMeasurementTable(const std::string& path, int strips, int fields, int scans,
+                                 std::uint32_t seed, const WriteOptions& options = {});
 
 }  // namespace paradox

@@ -1,0 +1,84 @@
+#pragma once
+// Typed, columnar storage of decoded values: each column keeps its values in the
+// narrowest type the field holds (a short in 16 bits, a date in 32) plus one null bit
+// per row, so a decoded measurement table takes about as much memory as its file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/paradox/table.h"
+
+namespace paradox::detail {
+
+class NullBits {
+public:
+    void resize(std::size_t n) { m_words.assign((n + 63) / 64, 0); }
+    void set(std::size_t i) { m_words[i >> 6] |= std::uint64_t{1} << (i & 63); }
+    bool test(std::size_t i) const { return (m_words[i >> 6] >> (i & 63)) & 1u; }
+    std::size_t bytes() const { return m_words.capacity() * sizeof(std::uint64_t); }
+
+private:
+    std::vector<std::uint64_t> m_words;
+};
+
+template <typename T>
+class FixedColumn final : public Column {
+public:
+    FixedColumn(FieldType type, std::size_t rows) : m_type(type), m_values(rows) { m_nulls.resize(rows); }
+    FieldType type() const override { return m_type; }
+    bool isNull(std::size_t row) const override { return m_nulls.test(row); }
+    std::int64_t integer(std::size_t row) const override { return static_cast<std::int64_t>(m_values[row]); }
+    double real(std::size_t row) const override { return static_cast<double>(m_values[row]); }
+    std::string_view text(std::size_t) const override { return {}; }
+    std::size_t memoryBytes() const { return m_values.capacity() * sizeof(T) + m_nulls.bytes(); }
+    void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const override {
+        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int64_t>(m_values[first + i]);
+    }
+
+    T* values() { return m_values.data(); }
+    NullBits& nulls() { return m_nulls; }
+
+private:
+    FieldType m_type;
+    std::vector<T> m_values;
+    NullBits m_nulls;
+};
+
+class BytesColumn final : public Column {
+public:
+    BytesColumn(FieldType type, std::size_t rows) : m_type(type) {
+        m_offsets.reserve(rows + 1);
+        m_offsets.push_back(0);
+        m_nulls.resize(rows);
+    }
+    FieldType type() const override { return m_type; }
+    bool isNull(std::size_t row) const override { return m_nulls.test(row); }
+    std::int64_t integer(std::size_t) const override { return 0; }
+    double real(std::size_t) const override { return 0; }
+    std::string_view text(std::size_t row) const override {
+        return std::string_view(m_data).substr(m_offsets[row], m_offsets[row + 1] - m_offsets[row]);
+    }
+    std::size_t memoryBytes() const {
+        return m_data.capacity() + m_offsets.capacity() * sizeof(std::uint64_t) + m_nulls.bytes();
+    }
+
+    // Values are appended in row order.
+    std::string& data() { return m_data; }
+    void endValue(bool null) {
+        if (null) m_nulls.set(m_offsets.size() - 1);
+        m_offsets.push_back(m_data.size());
+    }
+    void shrink() {
+        m_data.shrink_to_fit();
+        m_offsets.shrink_to_fit();
+    }
+
+private:
+    FieldType m_type;
+    std::string m_data;
+    std::vector<std::uint64_t> m_offsets;
+    NullBits m_nulls;
+};
+
+}  // namespace paradox::detail

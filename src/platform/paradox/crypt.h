@@ -1,0 +1,22 @@
+#pragma once
+// Scrambling of encrypted tables (see crypt.cpp). Sizes are in bytes; a trailing part
+// shorter than 256 bytes is left as it is.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace paradox {
+
+// One data block of a .DB; blockNumber counts from 1 as the block chain does.
+void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, std::uint32_t blockNumber);
+void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, std::uint32_t blockNumber);
+
+// Contents of a .MB file, from its start.
+void decryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key);
+void encryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key);
+
+// The 32-bit value a table stores for its password; 0 for an empty password.
+std::uint32_t passwordChecksum(std::string_view password);
+
+}  // namespace paradox
