@@ -5,7 +5,14 @@
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,28 +44,71 @@ bool folderExists(const QString& path) {
     return QFileInfo(p).isDir();
 }
 
-// Limits what the user types (or pastes) to limit characters, as a typing limit rather than
-// a length limit: a longer text set by the program stays whole, it just cannot grow by typing.
-// QLineEdit::maxLength would cut such a text when it is set.
-void limitTyping(QLineEdit* edit, int limit) {
-    auto last = std::make_shared<QString>(edit->text());
-    QObject::connect(edit, &QLineEdit::textChanged, edit,
-                     [last](const QString& text) { *last = text; });
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, limit, last](const QString& text) {
-        const qsizetype allowed = std::max<qsizetype>(limit, last->size());
-        const qsizetype excess = text.size() - allowed;
-        if (excess <= 0) {
+// An edit box whose limit holds for what the user types, pastes or drops, not for texts the
+// program sets: a longer path from the folder browser or the settings file stays whole and
+// only cannot grow by typing. QLineEdit::maxLength would cut such a text when it is set.
+class TypingLimitEdit : public QLineEdit {
+public:
+    TypingLimitEdit(int limit, QWidget* parent) : QLineEdit(parent), m_limit(limit) {
+        setAcceptDrops(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Paste)) {
+            pasteLimited();
+            event->accept();
             return;
         }
-        // The characters just inserted end at the cursor; drop the ones beyond the limit.
-        const int cursor = edit->cursorPosition();
-        const qsizetype from = std::max<qsizetype>(0, cursor - excess);
-        QString kept = text;
-        kept.remove(from, excess);
-        edit->setText(kept);
-        edit->setCursorPosition(int(from));
-    });
-}
+        const QString typed = event->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint() && room() < typed.size()) {
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        const QString commit = event->commitString();
+        if (commit.size() <= room()) {
+            QLineEdit::inputMethodEvent(event);
+            return;
+        }
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(commit.left(std::max<qsizetype>(0, room())), event->replacementStart(),
+                            event->replacementLength());
+        QLineEdit::inputMethodEvent(&cut);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-paste")) {
+                action->disconnect();
+                connect(action, &QAction::triggered, this, [this] { pasteLimited(); });
+            }
+        }
+        menu->exec(event->globalPos());
+    }
+
+private:
+    // Characters that may still be inserted in place of the selection.
+    qsizetype room() const {
+        const qsizetype len = text().size();
+        return std::max<qsizetype>(m_limit, len) - (len - selectedText().size());
+    }
+
+    void pasteLimited() {
+        if (isReadOnly()) {
+            return;
+        }
+        QString clip = QGuiApplication::clipboard()->text();
+        clip.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        insert(clip.left(std::max<qsizetype>(0, room())));
+    }
+
+    int m_limit;
+};
 
 }  // namespace
 
@@ -73,13 +123,13 @@ TfrSetMachine::TfrSetMachine(QWidget* owner) : QDialog(owner, kDialogFlags) {
     Label1 = new QLabel(QStringLiteral("&Machine name"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     setTag(Label1, 4001);
-    edName = new QLineEdit(this);
+    edName = new TypingLimitEdit(kNameTypingLimit, this);
     edName->setObjectName(QStringLiteral("edName"));
     Label1->setBuddy(edName);
     Label2 = new QLabel(QStringLiteral("&Path"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     setTag(Label2, 4002);
-    edPath = new QLineEdit(this);
+    edPath = new TypingLimitEdit(kPathTypingLimit, this);
     edPath->setObjectName(QStringLiteral("edPath"));
     Label2->setBuddy(edPath);
     sp1 = new QPushButton(QStringLiteral("..."), this);
@@ -99,8 +149,6 @@ TfrSetMachine::TfrSetMachine(QWidget* owner) : QDialog(owner, kDialogFlags) {
         b->setMinimumSize(89, 25);
     }
 
-    limitTyping(edName, kNameTypingLimit);
-    limitTyping(edPath, kPathTypingLimit);
     // Wide enough for the typed limit of the path in the dialog's font.
     edPath->setMinimumWidth(edPath->fontMetrics().averageCharWidth() * 52);
     edPath->installEventFilter(this);
