@@ -1,0 +1,33 @@
+#pragma once
+// One row of the job table as a query returned it: column names and values side by side.
+// Column names are matched without regard to case (the job list names "Fieldcount1", the
+// views "FieldCount1"). The job dialog fills it from the current row of its job list.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+struct JobRow {
+    QStringList names;
+    QVariantList values;  // parallel to names; a missing value reads as null
+
+    void append(const QString& name, const QVariant& value) {
+        names << name;
+        values << value;
+    }
+    // Position of the first column of that name, -1 when there is none.
+    qsizetype indexOf(const QString& name) const {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    // The value of the column, a null QVariant when the row has no such column.
+    QVariant value(const QString& name) const {
+        const qsizetype i = indexOf(name);
+        return i >= 0 && i < values.size() ? values[i] : QVariant();
+    }
+};

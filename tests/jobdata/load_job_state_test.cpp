@@ -1,0 +1,220 @@
+#include "jobdata/load_job_state.h"
+
+#include "platform/profile/profile.h"
+#include "settings/access_settings.h"
+#include "settings/viewer_state.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString lines(int count, const QString& value) {
+    QStringList l;
+    for (int i = 0; i < count; ++i) l << value;
+    return l.join("\r\n");
+}
+
+// A row with every column of the job list query, as the job dialog passes it.
+JobRow jobRow() {
+    JobRow row;
+    row.append("Nr", 17);
+    row.append("Job", "Folder 4c");
+    row.append("StartDate", QVariant());
+    row.append("Code", "A12");
+    row.append("PaperLength", 7200);
+    for (int s = 1; s <= 4; ++s) {
+        row.append(QString("Fieldcount%1").arg(s), 10 * s);
+        row.append(QString("stripecolor%1").arg(s), "");
+        row.append(QString("SysField%1").arg(s), "");
+        row.append(QString("EqualStripe%1").arg(s), 0);
+        row.append(QString("Stripenr%1").arg(s), s);
+    }
+    row.append("FullField", "");
+    row.append("Log", "-1");
+    return row;
+}
+
+void set(JobRow& row, const QString& name, const QVariant& value) { row.values[row.indexOf(name)] = value; }
+
+class LoadJobStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetViewerState();
+        setProgramDataFolderForTesting(m_dir.path());
+    }
+    void TearDown() override { setProgramDataFolderForTesting(QString()); }
+    QTemporaryDir m_dir;
+};
+
+TEST(SplitMemoLines, BreaksAtCrLfOrBoth) {
+    struct Row {
+        const char* memo;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {"", {}},
+        {"7", {"7"}},
+        {"1\r\n2\r\n", {"1", "2"}},
+        {"1\r2\n3", {"1", "2", "3"}},
+        {"1\n\n2", {"1", "", "2"}},
+        {"1\n\r2", {"1", "", "2"}},
+        {"\n", {""}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(splitMemoLines(r.memo), r.lines) << QString(r.memo).toUtf8().toPercentEncoding().toStdString();
+    }
+}
+
+TEST(RowReads, ColumnsByNameIgnoringCaseAndType) {
+    JobRow row;
+    row.append("FieldCount1", "12");
+    row.append("Text", "x7");
+    row.append("Real", 2.5);
+    row.append("Big", qlonglong(1) << 40);
+    row.append("Null", QVariant());
+    EXPECT_EQ(rowInteger(row, "fieldcount1"), 12);
+    EXPECT_EQ(rowInteger(row, "Text"), 0);
+    EXPECT_EQ(rowInteger(row, "Real"), 2);
+    EXPECT_EQ(rowInteger(row, "Null"), 0);
+    EXPECT_EQ(rowInteger(row, "Missing"), 0);
+    EXPECT_EQ(rowText(row, "NULL"), "");
+    EXPECT_EQ(rowText(row, "fieldCOUNT1"), "12");
+    EXPECT_EQ(rowInteger(row, "Big"), 0);  // low 32 bits
+}
+
+TEST_F(LoadJobStateTest, FillsIdentityCountsAndFolder) {
+    JobRow row = jobRow();
+    set(row, "Fieldcount2", 300);  // low 8 bits kept
+    set(row, "EqualStripe3", 1);
+    LoadJobState(2, m_dir.path() + "/Temp/3/", row);
+    const ViewerState& st = viewerState();
+    EXPECT_EQ(st.CurrentMachine, 2);
+    EXPECT_EQ(st.JobNr, 17);
+    EXPECT_EQ(st.JobName, "Folder 4c");
+    EXPECT_EQ(st.JobCode, "A12");
+    EXPECT_EQ(st.PaperLength, 7200);
+    EXPECT_EQ(st.FieldCount(1), 10);
+    EXPECT_EQ(st.FieldCount(2), 300 & 0xFF);
+    EXPECT_EQ(st.EqualStripe(3), 1);
+    EXPECT_EQ(st.JobDataPath, m_dir.path() + "/Temp/3/");
+}
+
+TEST_F(LoadJobStateTest, StripNumbersFollowLog) {
+    struct Row {
+        const char* name;
+        QVariant log;
+        std::array<int, 4> expected;
+    };
+    const Row rows[] = {
+        {"log -1", "-1", {1, 2, 3, 4}},
+        {"log -1 as a number", -1, {1, 2, 3, 4}},
+        {"log 7", "7", {7, 1, 2, 3}},
+        {"empty log", "", {0, 1, 2, 3}},
+        {"log 101", 101, {101, 1, 2, 3}},
+        {"log beyond 8 bits", "257", {1, 1, 2, 3}},
+    };
+    for (const Row& r : rows) {
+        JobRow row = jobRow();
+        set(row, "Log", r.log);
+        LoadJobState(0, "w/", row);
+        for (int s = 1; s <= 4; ++s) {
+            EXPECT_EQ(viewerState().StripeNr(s), r.expected[size_t(s - 1)]) << r.name << ", strip " << s;
+        }
+    }
+}
+
+TEST_F(LoadJobStateTest, ColoursStopAtMinusOneAndStayInTheStrip) {
+    JobRow row = jobRow();
+    set(row, "stripecolor1", "255\r\n65280\r\n-1\r\n100");
+    set(row, "stripecolor3", lines(70, "42"));  // no end marker, more lines than fields
+    set(row, "stripecolor4", "abc\n16711680");
+    LoadJobState(0, "w/", row);
+    const ViewerState& st = viewerState();
+    EXPECT_EQ(st.StripeColor(1, 1), 255);
+    EXPECT_EQ(st.StripeColor(1, 2), 65280);
+    for (int f = 3; f <= 64; ++f) EXPECT_EQ(st.StripeColor(1, f), -1) << f;
+    for (int f = 1; f <= 64; ++f) EXPECT_EQ(st.StripeColor(2, f), -1) << f;
+    for (int f = 1; f <= 64; ++f) EXPECT_EQ(st.StripeColor(3, f), 42) << f;
+    EXPECT_EQ(st.StripeColor(4, 1), 0);  // not a number: black
+    EXPECT_EQ(st.StripeColor(4, 2), 16711680);
+    EXPECT_EQ(st.StripeColor(4, 3), -1);
+}
+
+TEST_F(LoadJobStateTest, InkingUnitsTakeEveryLineUpTo64) {
+    JobRow row = jobRow();
+    set(row, "SysField1", lines(100, "9"));  // more lines than units: none reach strip 2
+    set(row, "SysField2", "-1\nx");
+    set(row, "SysField3", "3\n0\n7");
+    LoadJobState(0, "w/", row);
+    const ViewerState& st = viewerState();
+    for (int u = 1; u <= 64; ++u) EXPECT_EQ(st.SysField(1, u), 9) << u;
+    EXPECT_EQ(st.SysField(2, 1), 255);
+    for (int u = 2; u <= 64; ++u) EXPECT_EQ(st.SysField(2, u), 0) << u;
+    EXPECT_EQ(st.SysField(3, 1), 3);
+    EXPECT_EQ(st.SysField(3, 2), 0);
+    EXPECT_EQ(st.SysField(3, 3), 7);
+    for (int u = 4; u <= 64; ++u) EXPECT_EQ(st.SysField(3, u), 0) << u;
+}
+
+TEST_F(LoadJobStateTest, SolidsComeFrom256LinesStripFirst) {
+    QStringList memo;
+    for (int s = 1; s <= 4; ++s) {
+        for (int f = 1; f <= 64; ++f) memo << QString::number(f);
+    }
+    memo[64] = "1";   // strip 2, field 1: a solid
+    memo[65] = "1";   // strip 2, field 2: a halftone of field 1
+    memo[199] = "?";  // line 200 = strip 4, field 8: no number
+    JobRow row = jobRow();
+    set(row, "FullField", memo.join("\r\n"));
+    LoadJobState(0, "w/", row);
+    const ViewerState& st = viewerState();
+    EXPECT_EQ(st.FullField(1, 2), 1);
+    EXPECT_EQ(st.FullField(2, 2), 1);
+    EXPECT_EQ(st.FullField(2, 1), 2);
+    EXPECT_EQ(st.FullField(64, 3), 64);
+    EXPECT_EQ(st.FullField(8, 4), 0);
+    EXPECT_EQ(st.FullFieldArr[(2 - 1) * 4 + (2 - 1)], 1);  // field-first layout
+}
+
+TEST_F(LoadJobStateTest, ShortSolidsMemoLeavesTheRestUnset) {
+    JobRow row = jobRow();
+    set(row, "FullField", lines(66, "5"));
+    LoadJobState(0, "w/", row);
+    const ViewerState& st = viewerState();
+    EXPECT_EQ(st.FullField(64, 1), 5);
+    EXPECT_EQ(st.FullField(2, 2), 5);
+    EXPECT_EQ(st.FullField(3, 2), -1);
+    EXPECT_EQ(st.FullField(64, 4), -1);
+}
+
+TEST_F(LoadJobStateTest, NextJobStartsFromDefaults) {
+    JobRow a = jobRow();
+    set(a, "stripecolor3", "1\n2\n3");
+    set(a, "SysField3", "4");
+    set(a, "FullField", lines(256, "1"));
+    LoadJobState(0, "w/", a);
+    ASSERT_EQ(viewerState().StripeColor(3, 2), 2);
+    LoadJobState(1, "v/", jobRow());
+    const ViewerState& st = viewerState();
+    for (int f = 1; f <= 64; ++f) {
+        EXPECT_EQ(st.StripeColor(3, f), -1) << f;
+        EXPECT_EQ(st.SysField(3, f), 0) << f;
+        EXPECT_EQ(st.FullField(f, 3), -1) << f;
+    }
+    EXPECT_EQ(st.CurrentMachine, 1);
+    EXPECT_EQ(st.JobDataPath, "v/");
+}
+
+TEST_F(LoadJobStateTest, RemembersTheJobInTheSettingsFile) {
+    JobRow row = jobRow();
+    set(row, "Nr", "23");
+    LoadJobState(1, "w", row);
+    EXPECT_EQ(viewerState().JobDataPath, "w/");
+    EXPECT_EQ(viewerState().SelectedMachine, 1);
+    EXPECT_EQ(viewerState().SelectedJobNr, 23);
+    EXPECT_EQ(profile::readString(settingsFilePath(), "Selected", "Machine"), "1");
+    EXPECT_EQ(profile::readString(settingsFilePath(), "Selected", "NrJob"), "23");
+}
+
+}  // namespace
