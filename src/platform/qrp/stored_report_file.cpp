@@ -172,7 +172,18 @@ struct StoredReportFile::Impl {
         if (pageCount > 1) {
             const QByteArray tail = read(size - std::int64_t(kRecTrailer), kRecTrailer);
             ostrel::ByteCursor tc(tail.constData(), std::size_t(tail.size()), context);
-            record(tc.u32leAt(0), pageCount);
+            const std::int64_t last = tc.u32leAt(0);
+            if (last >= headerLength && last <= size - std::int64_t(kRecBody + kRecTrailer)) {
+                const QByteArray lastHead = read(last, 4);
+                ostrel::ByteCursor lc(lastHead.constData(), 4, context);
+                const std::uint32_t number = lc.u32leAt(kRecPageNumber);
+                if (number != std::uint32_t(pageCount)) {
+                    fail("the header gives " + num(pageCount) +
+                         " pages but the last page record (at offset " + num(last) +
+                         ") is page " + num(number));
+                }
+            }
+            record(last, pageCount);
         }
     }
 };
