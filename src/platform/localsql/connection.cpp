@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <regex>
 
 #include "platform/core/error.h"
 #include "platform/files/files.h"
@@ -32,10 +33,13 @@ namespace {
 
 std::mutex g_passwordMutex;
 std::vector<std::string> g_passwords;
+bool g_checkPasswords = true;
 
 paradox::OpenOptions openOptions() {
     paradox::OpenOptions options;
     options.passwords = registeredPasswords();
+    std::lock_guard lock(g_passwordMutex);
+    options.checkPassword = g_checkPasswords;
     return options;
 }
 
@@ -181,6 +185,11 @@ void registerPassword(const std::string& password) {
 std::vector<std::string> registeredPasswords() {
     std::lock_guard lock(g_passwordMutex);
     return g_passwords;
+}
+
+void setPasswordCheck(bool check) {
+    std::lock_guard lock(g_passwordMutex);
+    g_checkPasswords = check;
 }
 
 std::string quotedName(const std::string& text) {
@@ -552,6 +561,13 @@ void Connection::attachTable(const std::string& name) {
     m_tables.push_back({name, path.toStdString()});
 }
 
+const Connection::KnownTable* Connection::knownTable(const std::string& name) const {
+    for (const KnownTable& t : m_tables) {
+        if (equalNoCase(t.name, name)) return &t;
+    }
+    return nullptr;
+}
+
 std::string Connection::describeTables(const std::string& sql) const {
     std::string out;
     const std::vector<std::string> names = mentionedNames(sql);
@@ -618,6 +634,58 @@ Query::Query(Connection& connection, const std::string& sql)
         m_columns.push_back(std::move(col));
     }
     connection.m_queries.insert(this);
+    try {
+        m_fromRanges = answerFromRanges();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+bool Query::answerFromRanges() {
+    // SQLite has prepared the statement already, so names, columns and errors are its own;
+    // only the scan is replaced.
+    static const std::regex pattern(
+        R"(^\s*select\s+((?:(?:min|max)\s*\(\s*[A-Za-z_][A-Za-z0-9_]*\s*\)\s*,\s*)*(?:min|max)\s*\(\s*[A-Za-z_][A-Za-z0-9_]*\s*\))\s+from\s+(?:'((?:[^']|'')+)'|([A-Za-z_][A-Za-z0-9_]*))\s*;?\s*$)",
+        std::regex::icase | std::regex::optimize);
+    std::smatch m;
+    if (!std::regex_match(m_sql, m, pattern)) return false;
+    std::string table = m[2].matched ? m[2].str() : m[3].str();
+    if (m[2].matched) {
+        std::string unquoted;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            unquoted += table[i];
+            if (table[i] == '\'') ++i;
+        }
+        table = unquoted;
+    }
+    const Connection::KnownTable* known = m_connection->knownTable(table);
+    if (!known) return false;
+    auto kept = keptTable(known->path, openOptions());
+    const paradox::TableInfo& info = kept->table().info();
+
+    static const std::regex aggregate(R"((min|max)\s*\(\s*([A-Za-z_][A-Za-z0-9_]*)\s*\))", std::regex::icase);
+    const std::string list = m[1].str();
+    std::vector<paradox::Value> row;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), aggregate); it != std::sregex_iterator(); ++it) {
+        const std::string fn = (*it)[1].str();
+        const std::string name = (*it)[2].str();
+        int column = -1;
+        for (std::size_t c = 0; c < info.fields.size(); ++c) {
+            if (equalNoCase(info.fields[c].name, name)) column = static_cast<int>(c);
+        }
+        if (column < 0 || !isIntegerLike(info.fields[static_cast<std::size_t>(column)].type)) return false;
+        const auto range = kept->range(static_cast<std::size_t>(column));
+        if (!range) {
+            row.push_back(paradox::Value::null());
+        } else {
+            row.push_back(paradox::Value::ofInteger(equalNoCase(fn, "min") ? range->min : range->max));
+        }
+    }
+    if (row.size() != m_columns.size()) return false;
+    for (ResultColumn& c : m_columns) c.hasFieldType = false;
+    m_rangeRow = std::move(row);
+    return true;
 }
 
 Query::~Query() { close(); }
@@ -638,6 +706,11 @@ bool Query::next() {
         throw ostrel::Error("The query was closed with its connection " + m_connection->m_name);
     }
     if (m_done) return false;
+    if (m_fromRanges) {
+        m_onRow = !m_onRow;
+        m_done = !m_onRow;
+        return m_onRow;
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_onRow = true;
@@ -674,16 +747,22 @@ void Query::requireRow(std::size_t column) const {
 
 bool Query::isNull(std::size_t column) const {
     requireRow(column);
+    if (m_fromRanges) return m_rangeRow[column].kind == paradox::ValueKind::Null;
     return sqlite3_column_type(m_stmt, static_cast<int>(column)) == SQLITE_NULL;
 }
 
 std::int64_t Query::integer(std::size_t column) const {
     requireRow(column);
+    if (m_fromRanges) return m_rangeRow[column].integer;
     return sqlite3_column_int64(m_stmt, static_cast<int>(column));
 }
 
 std::string Query::text(std::size_t column) const {
     requireRow(column);
+    if (m_fromRanges) {
+        const paradox::Value& v = m_rangeRow[column];
+        return v.kind == paradox::ValueKind::Null ? std::string() : std::to_string(v.integer);
+    }
     const int i = static_cast<int>(column);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string();
@@ -691,6 +770,7 @@ std::string Query::text(std::size_t column) const {
 
 paradox::Value Query::value(std::size_t column) const {
     requireRow(column);
+    if (m_fromRanges) return m_rangeRow[column];
     const int i = static_cast<int>(column);
     const int type = sqlite3_column_type(m_stmt, i);
     if (type == SQLITE_NULL) return paradox::Value::null();

@@ -28,6 +28,8 @@ namespace localsql {
 void clearPasswords();
 void registerPassword(const std::string& password);
 std::vector<std::string> registeredPasswords();
+// false: encrypted tables are decoded without checking a password (inspection tools).
+void setPasswordCheck(bool check);
 
 // text with every apostrophe doubled, for building "select * from '" + text + "'" so that
 // any text stays one quoted table name.
@@ -72,6 +74,7 @@ private:
         std::string name;
         std::string path;
     };
+    const KnownTable* knownTable(const std::string& name) const;
     std::vector<KnownTable> m_tables;
     std::string m_pendingPath;  // file of the table being attached
     bool m_internal = false;    // our own statements pass the authorizer
@@ -114,6 +117,9 @@ private:
     friend class Connection;
     void requireRow(std::size_t column) const;
     void raise(const std::string& message) const;
+    // Answers "select Min(c),Max(c)... from t" over integer columns from the kept table's
+    // column ranges, sparing the full scan; false when the query is not of that form.
+    bool answerFromRanges();
 
     Connection* m_connection;
     std::string m_sql;

@@ -109,6 +109,8 @@ struct Entry {
     std::string path;
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;
+    std::vector<std::string> passwords;  // a table decoded under other passwords is read again
+    bool checkPassword = true;
     std::shared_ptr<const KeptTable> table;
 };
 
@@ -155,7 +157,8 @@ std::shared_ptr<const KeptTable> keptTable(const std::string& path,
     std::lock_guard lock(c.mutex);
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
         if (it->path != path) continue;
-        if (it->size == size && it->mtimeNs == mtimeNs) {
+        if (it->size == size && it->mtimeNs == mtimeNs && it->passwords == options.passwords &&
+            it->checkPassword == options.checkPassword) {
             c.entries.splice(c.entries.begin(), c.entries, it);
             return c.entries.front().table;
         }
@@ -166,7 +169,7 @@ std::shared_ptr<const KeptTable> keptTable(const std::string& path,
         c.loader ? c.loader(path, options) : paradox::readTable(path, options);
     if (!decoded) throw ostrel::Error("Table file " + path + " could not be read");
     auto kept = std::make_shared<const KeptTable>(std::move(decoded));
-    c.entries.push_front(Entry{path, size, mtimeNs, kept});
+    c.entries.push_front(Entry{path, size, mtimeNs, options.passwords, options.checkPassword, kept});
     if (c.entries.size() > kKeptTables) c.entries.pop_back();
     return kept;
 }

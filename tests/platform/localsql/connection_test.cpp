@@ -194,6 +194,17 @@ TEST_F(SqlTest, MinMaxAndTheEmptyTable) {
         EXPECT_EQ(q.columns()[0].name, "Min(BogenNr)");
         EXPECT_FALSE(q.columns()[0].hasFieldType);
     }
+    EXPECT_EQ(intRows("SELECT max(meas), MIN( rif ) , max(MK) FROM a12;"),
+              (std::vector<std::vector<std::int64_t>>{{134, 0, 1}}));
+    EXPECT_EQ(intRows("select Min(BogenNr)+1,Max(BogenNr) from 'A12' where rif>0"),
+              (std::vector<std::vector<std::int64_t>>{{2, 3}}));
+    {
+        localsql::Query q(conn, "select Min(Job), max(StartDate) from Job");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text(0), "Back");
+        EXPECT_EQ(q.integer(1), 738001);
+        EXPECT_FALSE(q.next());
+    }
     EXPECT_TRUE(intRows("select * from 'A13'").empty());
     EXPECT_TRUE(intRows("select * from 'A13' where MK=0 and feldNr=4").empty());
     localsql::Query q(conn, "select Min(BogenNr),Max(BogenNr) from 'A13'");
