@@ -24,6 +24,9 @@ namespace {
 
 // Record types and values of the EMF format written here.
 constexpr std::uint32_t kEmrHeader = 1;
+constexpr std::uint32_t kEmrSetWindowExtEx = 9;
+constexpr std::uint32_t kEmrSetViewportExtEx = 11;
+constexpr std::uint32_t kEmrSetMapMode = 17;
 constexpr std::uint32_t kEmrPolygon = 3;
 constexpr std::uint32_t kEmrPolyline = 4;
 constexpr std::uint32_t kEmrPolyPolygon = 8;
@@ -65,9 +68,15 @@ constexpr std::uint32_t kColorOnColor = 3;
 constexpr std::uint32_t kRgnCopy = 5;
 constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 constexpr std::uint32_t kGmCompatible = 1;
+constexpr std::uint32_t kMmAnisotropic = 8;
+
+// Drawing coordinates are written in sixteenths of a pixel (the window extent maps 16
+// logical units onto one device unit), so that text advances, curves and sub-pixel
+// positions keep their precision through the integer coordinates of the records.
+constexpr int kSub = 16;
 
 constexpr std::uint32_t kPsGeometric = 0x00010000;
-constexpr std::uint32_t kPsSolid = 0, kPsDash = 1, kPsDot = 2, kPsDashDot = 3, kPsDashDotDot = 4;
+constexpr std::uint32_t kPsSolid = 0;
 constexpr std::uint32_t kPsUserStyle = 7;
 constexpr std::uint32_t kPsEndcapRound = 0x0000, kPsEndcapSquare = 0x0100, kPsEndcapFlat = 0x0200;
 constexpr std::uint32_t kPsJoinRound = 0x0000, kPsJoinBevel = 0x1000, kPsJoinMiter = 0x2000;
@@ -168,6 +177,13 @@ bool isSimilarity(const QTransform& t, double* scale, double* angleDeg) {
 }
 
 QPoint rounded(const QPointF& p) { return QPoint(qRound(p.x()), qRound(p.y())); }
+QPoint logical(const QPointF& p) { return QPoint(qRound(p.x() * kSub), qRound(p.y() * kSub)); }
+// Bounds of records are given in device units.
+QRect deviceBounds(const QRect& logicalBounds) {
+    return QRect(QPoint(logicalBounds.left() / kSub, logicalBounds.top() / kSub),
+                 QPoint((logicalBounds.right() + kSub - 1) / kSub,
+                        (logicalBounds.bottom() + kSub - 1) / kSub));
+}
 
 QRect boundsOf(const QList<QPoint>& pts) {
     if (pts.isEmpty()) return QRect(0, 0, 0, 0);
@@ -238,6 +254,14 @@ public:
         record(kEmrSetTextAlign, u32Body(kTaBaseline));
         record(kEmrSetPolyFillMode, u32Body(kAlternate));
         record(kEmrSetStretchBltMode, u32Body(kColorOnColor));
+        record(kEmrSetMapMode, u32Body(kMmAnisotropic));
+        Body window, viewport;
+        window.i32(kSub);
+        window.i32(kSub);
+        viewport.i32(1);
+        viewport.i32(1);
+        record(kEmrSetWindowExtEx, window);
+        record(kEmrSetViewportExtEx, viewport);
     }
 
     QByteArray bytes() const {
@@ -371,7 +395,7 @@ public:
         const double px = font.pixelSize() > 0 ? font.pixelSize()
                                                : font.pointSizeF() * m_device->dpi() / 72.0;
         FontKey key;
-        key.height = -std::max(1, qRound(px * scale));
+        key.height = -std::max(1, qRound(px * scale * kSub));
         key.escapement = qRound(-angle * 10.0);
         key.weight = std::clamp(int(font.weight()), 1, 1000);
         key.italic = font.italic();
@@ -395,7 +419,7 @@ public:
         int i = 0;
         while (i < text.size()) {
             const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-            const double edge = fm.horizontalAdvance(text.left(i + len)) * scale;
+            const double edge = fm.horizontalAdvance(text.left(i + len)) * scale * kSub;
             dx.append(qRound(edge) - qRound(prevEdge));
             if (len == 2) dx.append(0);
             prevEdge = edge;
@@ -413,8 +437,8 @@ public:
         b.u32(kGmCompatible);
         b.f32(float(2540.0 / m_device->dpi()));
         b.f32(float(2540.0 / m_device->dpi()));
-        b.i32(qRound(ref.x()));
-        b.i32(qRound(ref.y()));
+        b.i32(qRound(ref.x() * kSub));
+        b.i32(qRound(ref.y() * kSub));
         b.u32(std::uint32_t(nChars));
         b.u32(fixed);             // offString, from the record start
         b.u32(0);                 // fOptions
@@ -515,22 +539,19 @@ private:
         const double w = m_pen.isCosmetic() ? std::max(1.0, m_pen.widthF())
                                             : std::max(1.0, m_pen.widthF() * scale);
         PenKey key;
-        key.width = std::max(1, qRound(w));
+        key.width = std::max(1, qRound(w * kSub));
         key.color = colorRef(m_pen.color());
         std::uint32_t style = kPsGeometric;
-        switch (m_pen.style()) {
-            case Qt::SolidLine: style |= kPsSolid; break;
-            case Qt::DashLine: style |= kPsDash; break;
-            case Qt::DotLine: style |= kPsDot; break;
-            case Qt::DashDotLine: style |= kPsDashDot; break;
-            case Qt::DashDotDotLine: style |= kPsDashDotDot; break;
-            default:
-                style |= kPsUserStyle;
-                for (qreal d : m_pen.dashPattern()) {
-                    key.dashes.push_back(std::uint32_t(std::max(1, qRound(d * w))));
-                }
-                if (key.dashes.empty()) style = kPsGeometric | kPsSolid;
-                break;
+        // Dashes are written as user styles with the painter's own pattern, so that their
+        // lengths come out as QPainter draws them rather than as a reader's stock dashes.
+        if (m_pen.style() == Qt::SolidLine) {
+            style |= kPsSolid;
+        } else {
+            style |= kPsUserStyle;
+            for (qreal d : m_pen.dashPattern()) {
+                key.dashes.push_back(std::uint32_t(std::max(1, qRound(d * w * kSub))));
+            }
+            if (key.dashes.empty()) style = kPsGeometric | kPsSolid;
         }
         switch (m_pen.capStyle()) {
             case Qt::SquareCap: style |= kPsEndcapSquare; break;
@@ -662,7 +683,7 @@ private:
         for (const QPolygonF& poly : devicePath.toSubpathPolygons()) {
             Sub s;
             for (const QPointF& p : poly) {
-                const QPoint q = rounded(p);
+                const QPoint q = logical(p);
                 if (s.pts.isEmpty() || s.pts.back() != q) s.pts.append(q);
             }
             if (s.pts.isEmpty()) continue;
@@ -678,11 +699,11 @@ private:
         QList<QPoint> all;
         for (const Sub& s : subs) all += s.pts;
         Body b;
-        b.rect(boundsOf(all));
+        b.rect(deviceBounds(boundsOf(all)));
         if (subs.size() == 1 || single == kEmrPolyline) {
             for (const Sub& s : subs) {
                 Body one;
-                one.rect(boundsOf(s.pts));
+                one.rect(deviceBounds(boundsOf(s.pts)));
                 one.u32(std::uint32_t(s.pts.size()));
                 for (const QPoint& p : s.pts) {
                     one.i32(p.x());
@@ -833,10 +854,10 @@ private:
         b.rect(dest.adjusted(0, 0, -1, -1));
         if (alpha) {
             const std::uint32_t fixed = 108;
-            b.i32(dest.x());
-            b.i32(dest.y());
-            b.i32(dest.width());
-            b.i32(dest.height());
+            b.i32(dest.x() * kSub);
+            b.i32(dest.y() * kSub);
+            b.i32(dest.width() * kSub);
+            b.i32(dest.height() * kSub);
             b.u8(0);    // AC_SRC_OVER
             b.u8(0);
             b.u8(255);  // constant alpha
@@ -858,8 +879,8 @@ private:
             return;
         }
         const std::uint32_t fixed = 80;
-        b.i32(dest.x());
-        b.i32(dest.y());
+        b.i32(dest.x() * kSub);
+        b.i32(dest.y() * kSub);
         b.i32(0);
         b.i32(0);
         b.i32(image.width());
@@ -870,8 +891,8 @@ private:
         b.u32(std::uint32_t(bits.size()));
         b.u32(0);  // DIB_RGB_COLORS
         b.u32(kSrcCopy);
-        b.i32(dest.width());
-        b.i32(dest.height());
+        b.i32(dest.width() * kSub);
+        b.i32(dest.height() * kSub);
         b.bytes(info);
         b.bytes(bits);
         record(kEmrStretchDiBits, b);

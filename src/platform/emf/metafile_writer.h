@@ -3,7 +3,8 @@
 // into EMF records, so that a chart, a strip picture or a report page drawn with the same
 // code that paints the screen becomes a file any EMF reader can draw.
 //
-// What is written, all in device units (MM_TEXT, one unit = one pixel of the device):
+// What is written (MM_ANISOTROPIC with 16 logical units to the device pixel, so that
+// positions keep sixteenths of a pixel; clip regions in device pixels):
 //   - outlines and fills as POLYLINE / POLYGON / POLYPOLYGON with the pen (EXTCREATEPEN:
 //     width, dash style, cap, join) and brush (solid, hatched, none) of the painter;
 //     curves are flattened at device resolution;
