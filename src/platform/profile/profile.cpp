@@ -87,6 +87,12 @@ ProfileFile::ProfileFile(const QString& path) : m_path(path) {
         m_unreadable = true;
         return;
     }
+    parse(bytes);
+}
+
+ProfileFile::ProfileFile(const QString& path, const QByteArray& bytes) : m_path(path) { parse(bytes); }
+
+void ProfileFile::parse(const QByteArray& bytes) {
     if (bytes.contains("\r\n")) {
         m_lineEnd = "\r\n";
     }
@@ -197,6 +203,15 @@ void ProfileFile::deleteSection(const QString& section) {
     }
 }
 
+QByteArray ProfileFile::bytes() const {
+    QByteArray out;
+    for (const Line& line : m_lines) {
+        out += line.changed ? encode(line.text) : line.raw;
+        out += m_lineEnd;
+    }
+    return out;
+}
+
 void ProfileFile::save() const {
     const QFileInfo info(m_path);
     // A file marked read-only is refused even where the user could replace it anyway
@@ -207,16 +222,12 @@ void ProfileFile::save() const {
                                            !(info.permissions() & anyWrite)))) {
         refuseWrite(m_path);
     }
-    QByteArray bytes;
-    for (const Line& line : m_lines) {
-        bytes += line.changed ? encode(line.text) : line.raw;
-        bytes += m_lineEnd;
-    }
+    const QByteArray content = bytes();
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         refuseWrite(m_path);
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(content) != content.size() || !file.commit()) {
         file.cancelWriting();
         refuseWrite(m_path);
     }

@@ -35,7 +35,12 @@ public:
     // is never lost.
     explicit ProfileFile(const QString& path);
 
+    // A profile of the given bytes, as if read from path (fuzzing, tests).
+    ProfileFile(const QString& path, const QByteArray& bytes);
+
     const QString& path() const { return m_path; }
+    // The bytes save() would write.
+    QByteArray bytes() const;
 
     // Value of key in section, or defaultValue when the section or key is missing.
     QString readString(const QString& section, const QString& key,
@@ -65,6 +70,7 @@ private:
     // One past the last line of the section that starts at header.
     int sectionEnd(int header) const;
     int findKey(int header, const QString& key) const;
+    void parse(const QByteArray& bytes);
 
     QString m_path;
     std::vector<Line> m_lines;
