@@ -34,7 +34,7 @@ QListWidget* makeCheckList(QWidget* parent) {
     list->setUniformItemSizes(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setFixedSize(kListWidth, kListHeight);
     return list;
@@ -262,6 +262,13 @@ std::vector<bool> TfrAllunit::tickedEntries() const {
 void TfrAllunit::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         ApplyLanguage(this);
+        // The title shares its text with the button that opens the dialog, whose accelerator
+        // marker a title would show literally.
+        QString title = windowTitle();
+        title.replace(QLatin1String("&&"), QString(QChar(0xE000)));
+        title.remove(QLatin1Char('&'));
+        title.replace(QChar(0xE000), QLatin1Char('&'));
+        setWindowTitle(title);
         LB1->setFocus();
     }
     QDialog::showEvent(event);

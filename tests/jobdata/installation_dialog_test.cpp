@@ -6,6 +6,7 @@
 
 #include "platform/files/files.h"
 #include "settings/access_settings.h"
+#include "settings/language.h"
 #include "settings/viewer_state.h"
 
 #include <QApplication>
@@ -409,6 +410,58 @@ TEST(MachineDialog, OkNeedsBothTexts) {
         EXPECT_EQ(d.isVisible(), !row.accepted);
         EXPECT_EQ(d.result() == QDialog::Accepted, row.accepted);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of both dialogs in English and German for a person to look at. Written only
+// when OSTREL_SCREENSHOT_DIR names a folder.
+TEST_F(InstallationDialogTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("OSTREL_SCREENSHOT_DIR");
+    if (dir.isEmpty()) {
+        GTEST_SKIP() << "set OSTREL_SCREENSHOT_DIR to write the dialog pictures";
+    }
+    QDir().mkpath(dir);
+    writeThreeMachines();
+    const char* lines[] = {
+        "Id\tTag\tKind\tEnglish\tGerman",
+        "w\t3000\tC\tMachine list\tMaschinenliste",
+        "w\t3001\tC\t&Add\t&Hinzufügen",
+        "w\t3002\tC\t&Change\t&Ändern",
+        "w\t3003\tC\t&Delete\t&Löschen",
+        "w\t4000\tC\tMachine\tMaschine",
+        "w\t4001\tC\t&Machine name\t&Maschinenname",
+        "w\t4002\tC\t&Path\t&Pfad",
+        "w\t4003\tC\t...\t...",
+        "w\t50\tC\tOK\tOK",
+        "w\t51\tC\tCancel\tAbbrechen",
+    };
+    const QString lng = tmp_.filePath("OstrelViewer.lng");
+    {
+        QFile f(lng);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const char* line : lines) {
+            f.write(QString::fromUtf8(line).toLatin1() + "\r\n");
+        }
+    }
+    for (int language : {1, 2}) {
+        ASSERT_TRUE(LoadLanguageFile(lng, language));
+        const QString suffix = language == 1 ? "en" : "de";
+        TfrInstal list;
+        list.lbMac->setCurrentRow(1);
+        list.show();
+        EXPECT_TRUE(list.grab().save(dir + "/instal_" + suffix + ".png"));
+        TfrSetMachine machine(&list);
+        machine.edName->setText("Press 2");
+        machine.edPath->setText("/srv/press-data/press2/");
+        machine.show();
+        EXPECT_TRUE(machine.grab().save(dir + "/setmachine_" + suffix + ".png"));
+        machine.hide();
+        list.hide();
+    }
+    FreeLanguageTable(true);
 }
 
 }  // namespace

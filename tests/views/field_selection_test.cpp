@@ -489,6 +489,11 @@ TEST(UnitDialog, ListIsSortedByUnitAndEachItemKeepsItsEntry) {
     EXPECT_EQ(unit.LB1->item(3)->data(kItemFieldRole).toInt(), 7);
     unit.LB1->item(3)->setCheckState(Qt::Checked);
     EXPECT_EQ(unit.tickedEntries(), (std::vector<bool>{false, true, false, false}));
+    // The title shares the button's caption but shows no accelerator marker.
+    LanguageFile language(1);
+    unit.show();
+    EXPECT_EQ(unit.windowTitle(), QStringLiteral("All of inking unit x"));
+    unit.hide();
     // Rebuilding starts with nothing ticked.
     unit.FillUnitList();
     EXPECT_EQ(unit.tickedEntries(), (std::vector<bool>(4, false)));
