@@ -173,11 +173,19 @@ QStringList ProfileFile::readSection(const QString& section) const {
     return entries;
 }
 
+// A line break inside a name or value would end the entry early and let the rest of it
+// stand as lines of their own (a new section, say); it is written as a blank.
+static QString oneLine(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.trimmed();
+}
+
 void ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
-    const QString entry = key.trimmed() + QLatin1Char('=') + value.trimmed();
+    const QString entry = oneLine(key) + QLatin1Char('=') + oneLine(value);
     const int header = findSection(section);
     if (header < 0) {
-        m_lines.push_back(Line{QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), {}, true});
+        m_lines.push_back(Line{QLatin1Char('[') + oneLine(section) + QLatin1Char(']'), {}, true});
         m_lines.push_back(Line{entry, {}, true});
         return;
     }

@@ -83,6 +83,12 @@ TEST_F(ProfileTest, WritesInPlaceOrAppendsToTheSection) {
     EXPECT_EQ(bytes(), "[A]\r\nKEY=9\r\nOther=2\r\nNew=x\r\n\r\n[B]\r\nb=1\r\n[C]\r\nc=-1\r\n");
 }
 
+TEST_F(ProfileTest, LineBreakInAValueCannotAddEntries) {
+    profile::writeString(path(), "Machine", "NAME1", "Press\r\n[Selected]\nMachine=5");
+    EXPECT_EQ(profile::readString(path(), "Machine", "NAME1"), "Press  [Selected] Machine=5");
+    EXPECT_EQ(profile::readString(path(), "Selected", "Machine", "none"), "none");
+}
+
 TEST_F(ProfileTest, DeletedSectionWrittenAnewStandsAtTheEnd) {
     writeBytes("[Machine]\nNAME1=a\nID1=q\n[Selected]\nMachine=0\n[Machine]\nNAME9=dup\n");
     profile::ProfileFile file(path());
