@@ -193,6 +193,26 @@ TEST_F(FieldSelectionTest, FillFieldListsShowsPresentStripsFullyChecked) {
     EXPECT_FALSE(d.displays.HasHalftoneFields);
 }
 
+TEST_F(FieldSelectionTest, CaptionsFollowTheLanguageAtEachShowingItemNamesAtFilling) {
+    Dialogs d;
+    {
+        LanguageFile english(1);
+        d.displays.FillFieldLists();
+        d.displays.show();
+        EXPECT_EQ(d.displays.windowTitle(), QStringLiteral("Displays"));
+        d.displays.hide();
+    }
+    LanguageFile german(2);
+    d.displays.show();
+    EXPECT_EQ(d.displays.windowTitle(), QStringLiteral("Anzeigen"));
+    EXPECT_EQ(d.displays.pbAllSolid->text(), QStringLiteral("Alle &Volltöne"));
+    EXPECT_EQ(d.displays.btCancel->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(d.displays.LB1->item(0)->text(), QStringLiteral("Field 1\t1"));  // until the next job
+    d.displays.hide();
+    d.displays.FillFieldLists();
+    EXPECT_EQ(d.displays.LB1->item(0)->text(), QStringLiteral("Feld 1\t1"));
+}
+
 TEST_F(FieldSelectionTest, FillFieldListsReplacesThePreviousJobAndCapsTheCount) {
     Dialogs d;
     d.displays.FillFieldLists();
