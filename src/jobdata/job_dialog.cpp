@@ -1,0 +1,283 @@
+#include "jobdata/job_dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "jobdata/data_module.h"
+#include "jobdata/load_job_state.h"
+#include "jobdata/query_values.h"
+#include "platform/core/error.h"
+#include "platform/files/files.h"
+#include "platform/localsql/connection.h"
+#include "settings/access_settings.h"
+#include "settings/language.h"
+#include "settings/viewer_state.h"
+
+namespace {
+
+// The job list query, in its three lines.
+const char* const kJobListQuery =
+    "SELECT Nr,Job,StartDate,StartTime,EndDate,Code,PaperLength,Fieldcount1,Fieldcount2,"
+    "Fieldcount3,Fieldcount4,stripecolor1,stripecolor2,stripecolor3,stripecolor4,FullField,"
+    "SysField1,SysField2,SysField3,SysField4"
+    ",EqualStripe1,EqualStripe2,EqualStripe3,EqualStripe4,Log,Stripenr1,Stripenr2,Stripenr3,"
+    "Stripenr4"
+    " FROM Job ORDER BY StartDate DESC,StartTime DESC";
+
+const char* const kGridFields[4] = {"Nr", "Job", "StartDate", "EndDate"};
+
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// JobListModel
+
+int JobListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int JobListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant JobListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= 4) return {};
+    const QVariant v = m_rows[static_cast<std::size_t>(index.row())].value(kGridFields[index.column()]);
+    if (role == Qt::DisplayRole) {
+        if (v.typeId() == QMetaType::QDate) {
+            return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+        }
+        if (v.typeId() == QMetaType::QDateTime) {
+            return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat);
+        }
+        return v;
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == 0) {
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant JobListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return {};
+    return section >= 0 && section < m_titles.size() ? m_titles[section] : QVariant();
+}
+
+void JobListModel::setRows(std::vector<JobRow> rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void JobListModel::setTitles(const QStringList& titles) {
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, 3);
+}
+
+// ---------------------------------------------------------------------------------------
+// TfrJob
+
+TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(hooks)) {
+    setObjectName("frJob");
+    setWindowTitle("Job");
+    setTag(this, 2000);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    m_errorBox = [](QWidget* parent, const QString& text) {
+        QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+    };
+
+    auto* top = new QHBoxLayout;
+    Label1 = new QLabel("Machine:", this);
+    Label1->setObjectName("Label1");
+    setTag(Label1, 100);
+    cbMac = new QComboBox(this);
+    cbMac->setObjectName("cbMac");
+    cbMac->setEditable(false);
+    cbMac->setMinimumWidth(260);
+    Label1->setBuddy(cbMac);
+    top->addWidget(Label1);
+    top->addWidget(cbMac, 1);
+
+    DS1 = new JobListModel(this);
+    dbGrid = new QTableView(this);
+    dbGrid->setObjectName("dbGrid");
+    dbGrid->setModel(DS1);
+    dbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbGrid->setShowGrid(true);
+    dbGrid->setAlternatingRowColors(true);
+    dbGrid->verticalHeader()->setDefaultSectionSize(dbGrid->fontMetrics().height() + 6);
+    dbGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    dbGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    dbGrid->horizontalHeader()->setStretchLastSection(true);
+    dbGrid->setColumnWidth(0, 48);
+    dbGrid->setColumnWidth(1, 291);
+    dbGrid->setVisible(false);
+
+    auto* bottom = new QHBoxLayout;
+    btOk = new QPushButton("OK", this);
+    btOk->setObjectName("btOk");
+    setTag(btOk, 50);
+    btOk->setDefault(true);
+    btOk->setEnabled(false);
+    btCancel = new QPushButton("Cancel", this);
+    btCancel->setObjectName("btCancel");
+    setTag(btCancel, 51);
+    bottom->addStretch(1);
+    bottom->addWidget(btOk);
+    bottom->addWidget(btCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(dbGrid, 1);
+    layout->addLayout(bottom);
+
+    connect(cbMac, &QComboBox::activated, this, [this](int) { guardedRun([this] { cbMacChange(); }); });
+    connect(btOk, &QPushButton::clicked, this, [this] { guardedRun([this] { btOkClick(); }); });
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(dbGrid, &QTableView::doubleClicked, this,
+            [this](const QModelIndex&) { guardedRun([this] { dbGridDblClick(); }); });
+
+    // A grid row wide enough for the four columns; the client area the dialog was designed for.
+    resize(560, 380);
+    FormCreate();
+}
+
+TfrJob::~TfrJob() = default;
+
+void TfrJob::guardedRun(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+}
+
+int TfrJob::currentRow() const {
+    if (!m_listOpen || DS1->rowCount() == 0) return -1;
+    const QModelIndex current = dbGrid->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+void TfrJob::showError(const QString& text) {
+    if (m_errorBox) m_errorBox(this, text);
+}
+
+void TfrJob::FormCreate() {
+    ApplyLanguage(this);
+    DS1->setTitles({LanguageText(2001), LanguageText(2002), LanguageText(2003), LanguageText(2004)});
+    const ViewerState& st = viewerState();
+    cbMac->addItems(st.MachineNames);
+    cbMac->setCurrentIndex(-1);
+    if (st.SelectedMachine >= 0) {
+        if (st.SelectedMachine < cbMac->count()) cbMac->setCurrentIndex(st.SelectedMachine);
+        cbMacChange();
+    }
+    if (st.SelectedJobNr >= 0 && m_listOpen && DS1->rowCount() > 0) {
+        int row = 0;
+        const int last = DS1->rowCount() - 1;
+        // Walk from the first row; when no row matches, the walk ends on the last (oldest) job.
+        while (row < last && rowInteger(DS1->row(row), "Nr") != st.SelectedJobNr) ++row;
+        dbGrid->setCurrentIndex(DS1->index(row, 0));
+        dbGrid->scrollTo(DS1->index(row, 0));
+    }
+}
+
+void TfrJob::closeJobList() {
+    m_listOpen = false;
+    DS1->clear();
+}
+
+void TfrJob::cbMacChange() {
+    btOk->setEnabled(false);
+    try {
+        OpenJobList();
+    } catch (const std::exception& e) {
+        // The numbered message tells the operator what is wrong; the engine's text below it
+        // names the file and the fault for whoever repairs the installation.
+        closeJobList();
+        dbGrid->setVisible(false);
+        showError(LanguageText(5) + "\n\n" + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (m_listOpen && DS1->rowCount() > 0) btOk->setEnabled(true);
+}
+
+void TfrJob::OpenJobList() {
+    const int index = cbMac->currentIndex();
+    if (index < 0) return;
+    closeJobList();
+    const ViewerState& st = viewerState();
+    const QString installation = index < st.MachinePaths.size() ? st.MachinePaths[index] : QString();
+    if (installation.isEmpty()) return;
+    dbGrid->setVisible(false);
+    DS1->setProperty("enabled", false);
+
+    const QString P = files::AddPathDelimiter(installation);
+    const QString dataFolder = files::resolveNoCase(P, "Data");
+    if (!QFileInfo(files::resolveNoCase(files::AddPathDelimiter(dataFolder), "job.db")).isFile()) {
+        showError(LanguageText(5));
+        return;
+    }
+    const QString W = files::MachineTempPath(programDataFolder(), index);
+    files::RefreshJobTableCopies(P, W);
+    ConnectMachineData(m_dbMach, W);
+
+    std::vector<JobRow> rows;
+    {
+        BusyCursor busy;
+        localsql::Query query(m_dbMach, kJobListQuery);
+        while (query.next()) rows.push_back(::currentRow(query));
+    }
+    DS1->setRows(std::move(rows));
+    m_listOpen = true;
+    DS1->setProperty("enabled", true);
+    dbGrid->setVisible(true);
+    if (DS1->rowCount() > 0) dbGrid->setCurrentIndex(DS1->index(0, 0));
+    if (isVisible()) dbGrid->setFocus();
+}
+
+void TfrJob::btOkClick() {
+    const int index = cbMac->currentIndex();
+    if (index < 0) return;
+    const ViewerState& st = viewerState();
+    const QString P = files::AddPathDelimiter(index < st.MachinePaths.size() ? st.MachinePaths[index] : QString());
+    const int rowIndex = currentRow();
+    const JobRow row = rowIndex >= 0 ? DS1->row(rowIndex) : JobRow{};
+    const QString code = rowText(row, "Code");
+    const QString job = rowText(row, "Job");
+    {
+        BusyCursor busy;
+        const QString meas = files::AddPathDelimiter(files::resolveNoCase(P, "Meas"));
+        if (code.isEmpty() || !files::isSafeName(code) ||
+            !QFileInfo(files::resolveNoCase(meas, code + ".DB")).isFile()) {
+            showError(LanguageText(5) + ".");
+            return;
+        }
+        files::RefreshJobCopies(P, MachineTempPath, job, code);
+    }
+    LoadJobState(index, MachineTempPath, row);
+    if (m_hooks.closeChildWindows) m_hooks.closeChildWindows();
+    if (m_hooks.fillFieldLists) m_hooks.fillFieldLists();
+    accept();
+}
+
+void TfrJob::dbGridDblClick() { btOkClick(); }

@@ -1,0 +1,88 @@
+#pragma once
+// The job dialog frJob: the user picks an installation and one of its jobs, newest first;
+// OK makes that job the open job of the viewer.
+//
+// Choosing an installation refreshes its working copy of the job table and opens the job
+// list on connection dbMach; OK copies the job's measurement table and stored report into
+// the working folder, fills the open-job state and has the caller close the old views and
+// rebuild the field lists (through the hooks, since those windows live above this layer).
+
+#include <QAbstractTableModel>
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+#include "jobdata/job_row.h"
+#include "platform/localsql/connection.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The rows of the open job list, shown in the grid's four columns Nr, Job, StartDate, EndDate.
+class JobListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void setRows(std::vector<JobRow> rows);
+    void clear() { setRows({}); }
+    const JobRow& row(int i) const { return m_rows.at(static_cast<std::size_t>(i)); }
+    void setTitles(const QStringList& titles);
+
+private:
+    std::vector<JobRow> m_rows;
+    QStringList m_titles;
+};
+
+class TfrJob : public QDialog {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> closeChildWindows;  // CloseChildWindows(0)
+        std::function<void()> fillFieldLists;     // frDisplays->FillFieldLists()
+    };
+
+    // Runs FormCreate: preselects the remembered installation and job, which already opens
+    // the job list.
+    explicit TfrJob(QWidget* owner = nullptr, Hooks hooks = {});
+    ~TfrJob() override;
+
+    QLabel* Label1 = nullptr;
+    QComboBox* cbMac = nullptr;
+    QTableView* dbGrid = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btCancel = nullptr;
+    JobListModel* DS1 = nullptr;
+
+    // Position of the current row of the job list; -1 when no list is open or it is empty.
+    int currentRow() const;
+    bool jobListOpen() const { return m_listOpen; }
+
+    // Error boxes go through this (tests replace it): (parent, text).
+    using ErrorBox = std::function<void(QWidget*, const QString&)>;
+    void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
+
+public slots:
+    void cbMacChange();
+    void btOkClick();
+    void dbGridDblClick();
+
+private:
+    void FormCreate();
+    void OpenJobList();
+    void closeJobList();
+    void showError(const QString& text);
+    void guardedRun(const std::function<void()>& f);
+
+    localsql::Connection m_dbMach{"dbMach"};
+    Hooks m_hooks;
+    ErrorBox m_errorBox;
+    bool m_listOpen = false;
+};

@@ -1,0 +1,258 @@
+// The job dialog against real table files in temporary installation folders.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "jobdata/data_module.h"
+#include "jobdata/job_dialog.h"
+#include "jobdata/query_values.h"
+#include "platform/profile/profile.h"
+#include "platform/paradox/table.h"
+#include "settings/access_settings.h"
+#include "settings/language.h"
+#include "settings/viewer_state.h"
+
+namespace {
+
+using paradox::FieldType;
+using paradox::Value;
+
+struct Job {
+    int nr;
+    const char* name;
+    int startDay;  // days after 2026-03-01
+    int startMinute;
+    const char* code;
+};
+
+std::int64_t tableDay(int offset) {
+    // 2026-03-01 as a table date (day 1 = 0001-01-01).
+    return QDate(2026, 3, 1).toJulianDay() - 1721426 + 1 + offset;
+}
+
+void writeJobTable(const QString& path, const std::vector<Job>& jobs) {
+    std::vector<paradox::WriteField> fields = {
+        {"Nr", FieldType::Long},         {"Job", FieldType::Alpha, 40},
+        {"StartDate", FieldType::Date},  {"StartTime", FieldType::Time},
+        {"EndDate", FieldType::Date},    {"Code", FieldType::Alpha, 20},
+        {"PaperLength", FieldType::Long}};
+    for (int s = 1; s <= 4; ++s) fields.push_back({"Fieldcount" + std::to_string(s), FieldType::Short});
+    for (int s = 1; s <= 4; ++s) fields.push_back({"stripecolor" + std::to_string(s), FieldType::Memo, 20});
+    fields.push_back({"FullField", FieldType::Memo, 20});
+    for (int s = 1; s <= 4; ++s) fields.push_back({"SysField" + std::to_string(s), FieldType::Memo, 20});
+    for (int s = 1; s <= 4; ++s) fields.push_back({"EqualStripe" + std::to_string(s), FieldType::Short});
+    fields.push_back({"Log", FieldType::Alpha, 10});
+    for (int s = 1; s <= 4; ++s) fields.push_back({"Stripenr" + std::to_string(s), FieldType::Short});
+
+    paradox::TableWriter writer(path.toStdString(), fields, {1252, "tamblex"});
+    for (const Job& j : jobs) {
+        std::vector<Value> row = {Value::ofInteger(j.nr), Value::ofText(j.name),
+                                  Value::ofDate(tableDay(j.startDay)),
+                                  Value::ofTime(std::int64_t(j.startMinute) * 60000),
+                                  Value::ofDate(tableDay(j.startDay + 1)), Value::ofText(j.code),
+                                  Value::ofInteger(7000)};
+        for (int s = 1; s <= 4; ++s) row.push_back(Value::ofInteger(s == 1 ? 3 : 0));
+        row.push_back(Value::ofText("255\r\n65280\r\n16711680\r\n-1"));
+        for (int s = 2; s <= 4; ++s) row.push_back(Value::null());
+        std::string full;
+        for (int k = 1; k <= 256; ++k) full += std::to_string(k <= 3 ? k : 0) + "\r\n";
+        row.push_back(Value::ofText(full));
+        row.push_back(Value::ofText("1\r\n2\r\n3"));
+        for (int s = 2; s <= 4; ++s) row.push_back(Value::null());
+        for (int s = 1; s <= 4; ++s) row.push_back(Value::ofInteger(0));
+        row.push_back(Value::ofText("-1"));
+        for (int s = 1; s <= 4; ++s) row.push_back(Value::ofInteger(s));
+        writer.addRow(row);
+    }
+    writer.finish();
+}
+
+void writeMeasurementTable(const QString& path) {
+    paradox::TableWriter writer(path.toStdString(),
+                                {{"MK", FieldType::Short}, {"FeldNr", FieldType::Short},
+                                 {"BogenNr", FieldType::Long}, {"meas", FieldType::Short},
+                                 {"rif", FieldType::Short}, {"prealarm", FieldType::Short},
+                                 {"alarm", FieldType::Short}},
+                                {1252, "tamblex"});
+    writer.addRow({Value::ofInteger(0), Value::ofInteger(0), Value::ofInteger(100),
+                   Value::ofInteger(150), Value::ofInteger(150), Value::ofInteger(8),
+                   Value::ofInteger(15)});
+    writer.finish();
+}
+
+class JobDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        resetViewerState();
+        setProgramDataFolderForTesting(tmp.filePath("program") + "/");
+        QDir().mkpath(tmp.filePath("program"));
+        // Message 5 gets a text so that "5" and "5." can be told apart.
+        QFile lng(tmp.filePath("t.lng"));
+        ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
+        lng.write("Id\tTag\tKind\tEnglish\nm\t5\tMSG\tNo job data\n");
+        lng.close();
+        ASSERT_TRUE(LoadLanguageFile(tmp.filePath("t.lng"), 1));
+    }
+    void TearDown() override { setProgramDataFolderForTesting(QString()); }
+
+    // An installation folder with the given jobs; measurement tables for the codes in meas.
+    QString makeInstallation(const QString& name, const std::vector<Job>& jobs,
+                             const QStringList& meas) {
+        const QString root = tmp.filePath(name);
+        QDir().mkpath(root + "/Data");
+        QDir().mkpath(root + "/Meas/QRP");
+        writeJobTable(root + "/Data/job.db", jobs);
+        for (const QString& code : meas) writeMeasurementTable(root + "/Meas/" + code + ".DB");
+        return root + "/";
+    }
+
+    std::unique_ptr<TfrJob> openDialog() {
+        auto dialog = std::make_unique<TfrJob>(nullptr, TfrJob::Hooks{[this] { ++closed; }, [this] { ++filled; }});
+        return dialog;
+    }
+
+    int nrOfCurrentRow(TfrJob& d) {
+        const int row = d.currentRow();
+        return row < 0 ? -1 : d.DS1->row(row).value("Nr").toInt();
+    }
+
+    QTemporaryDir tmp;
+    int closed = 0;
+    int filled = 0;
+    QStringList errors;
+};
+
+const std::vector<Job> kJobs = {
+    {10, "Catalogue", 0, 8 * 60, "A10"},
+    {17, "Brochure", 2, 9 * 60, "A17"},
+    {18, "Flyer", 2, 14 * 60, "A18"},  // same day as 17, later: listed before it
+    {5, "Poster", -3, 6 * 60, "A5"},
+};
+
+TEST_F(JobDialogTest, ListsNewestFirstAndPreselectsRememberedJob) {
+    ViewerState& st = viewerState();
+    st.MachineNames = {"Empty press", "Press 2"};
+    st.MachinePaths = {QString(), makeInstallation("p2", kJobs, {"A17"})};
+    struct Case {
+        int selectedJob;
+        int expectedCurrent;
+    } cases[] = {{17, 17}, {999, 5}, {-1, 18}};
+    for (const Case& c : cases) {
+        st.SelectedMachine = 1;
+        st.SelectedJobNr = c.selectedJob;
+        auto d = openDialog();
+        EXPECT_EQ(d->cbMac->currentIndex(), 1);
+        ASSERT_EQ(d->DS1->rowCount(), 4);
+        QList<int> order;
+        for (int r = 0; r < 4; ++r) order << d->DS1->row(r).value("Nr").toInt();
+        EXPECT_EQ(order, (QList<int>{18, 17, 10, 5}));
+        EXPECT_EQ(nrOfCurrentRow(*d), c.expectedCurrent) << "remembered job " << c.selectedJob;
+        EXPECT_TRUE(d->btOk->isEnabled());
+        EXPECT_FALSE(d->dbGrid->isHidden());
+        // The working copy of the job table was made under Temp/<index + 1>/Data.
+        EXPECT_TRUE(QFileInfo::exists(tmp.filePath("program/Temp/2/Data/job.db")));
+    }
+}
+
+TEST_F(JobDialogTest, MissingJobTableOrBadIndexLeavesOkDisabled) {
+    ViewerState& st = viewerState();
+    const QString good = makeInstallation("good", kJobs, {});
+    QDir().mkpath(tmp.filePath("nojobs/Data"));
+    st.MachineNames = {"Good", "Broken"};
+    st.MachinePaths = {good, tmp.filePath("nojobs") + "/"};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = -1;
+    auto d = openDialog();
+    d->setErrorBox([this](QWidget*, const QString& t) { errors << t; });
+    EXPECT_TRUE(d->btOk->isEnabled());
+    d->cbMac->setCurrentIndex(1);
+    d->cbMacChange();
+    EXPECT_EQ(errors, QStringList{"No job data"});
+    EXPECT_FALSE(d->btOk->isEnabled());
+    EXPECT_TRUE(d->dbGrid->isHidden());
+
+    st.SelectedMachine = 5;  // beyond the list
+    auto d2 = openDialog();
+    EXPECT_EQ(d2->cbMac->currentIndex(), -1);
+    EXPECT_FALSE(d2->btOk->isEnabled());
+}
+
+TEST_F(JobDialogTest, OkOpensTheJobCopiesItsTablesAndRemembersIt) {
+    ViewerState& st = viewerState();
+    const QString p = makeInstallation("p", kJobs, {"A17"});
+    QFile qrp(p + "Meas/QRP/Brochure_A17.QRP");
+    ASSERT_TRUE(qrp.open(QIODevice::WriteOnly));
+    qrp.write("report");
+    qrp.close();
+    st.MachineNames = {"Press"};
+    st.MachinePaths = {p};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = 17;
+    auto d = openDialog();
+    ASSERT_EQ(nrOfCurrentRow(*d), 17);
+    d->btOkClick();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(st.JobNr, 17);
+    EXPECT_EQ(st.JobName, "Brochure");
+    EXPECT_EQ(st.JobCode, "A17");
+    EXPECT_EQ(st.FieldCount(1), 3);
+    EXPECT_EQ(st.StripeColor(1, 2), 65280);
+    EXPECT_EQ(st.JobDataPath, tmp.filePath("program/Temp/1") + "/");
+    EXPECT_TRUE(QFileInfo::exists(st.JobDataPath + "Meas/A17.DB"));
+    EXPECT_TRUE(QFileInfo::exists(st.JobDataPath + "Meas/QRP/Brochure_A17.QRP"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(profile::readString(settingsFilePath(), "Selected", "NrJob"), "17");
+    EXPECT_EQ(profile::readString(settingsFilePath(), "Selected", "Machine"), "0");
+}
+
+TEST_F(JobDialogTest, MissingMeasurementTableShowsMessageWithPointAndKeepsJob) {
+    ViewerState& st = viewerState();
+    st.MachineNames = {"Press"};
+    st.MachinePaths = {makeInstallation("p", kJobs, {})};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = 10;
+    st.JobName = "Previous";
+    auto d = openDialog();
+    d->setErrorBox([this](QWidget*, const QString& t) { errors << t; });
+    d->btOkClick();
+    d->dbGridDblClick();
+    EXPECT_EQ(errors, (QStringList{"No job data.", "No job data."}));
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(st.JobName, "Previous");
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("program/Temp/1/Meas/A10.DB")));
+}
+
+TEST_F(JobDialogTest, EmptyJobTableListsNothingAndDoubleClickReportsMissingTable) {
+    ViewerState& st = viewerState();
+    st.MachineNames = {"Press"};
+    st.MachinePaths = {makeInstallation("p", {}, {})};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = -1;
+    auto d = openDialog();
+    d->setErrorBox([this](QWidget*, const QString& t) { errors << t; });
+    EXPECT_TRUE(d->jobListOpen());
+    EXPECT_EQ(d->DS1->rowCount(), 0);
+    EXPECT_FALSE(d->btOk->isEnabled());
+    d->dbGridDblClick();
+    EXPECT_EQ(errors, QStringList{"No job data."});
+}
+
+TEST(QueryValues, TableDatesAndTimestampsBecomeQtValues) {
+    EXPECT_EQ(tableDateToQDate(1), QDate(1, 1, 1));
+    EXPECT_EQ(toVariant(Value::ofDate(tableDay(0))).toDate(), QDate(2026, 3, 1));
+    const std::int64_t ms = (tableDay(0)) * 86400000LL + 3600000LL * 13 + 1500;
+    EXPECT_EQ(toVariant(Value::ofTimestamp(ms)).toDateTime(),
+              QDateTime(QDate(2026, 3, 1), QTime(13, 0, 1, 500)));
+    EXPECT_FALSE(toVariant(Value::null()).isValid());
+}
+
+}  // namespace
