@@ -21,6 +21,7 @@ struct Header {
     std::uint32_t recordCount = 0;
     std::uint32_t fileSize = 0;
     QString description;
+    std::uint16_t handleCount = 0;  // size of the object table, slot 0 reserved
 };
 
 class Metafile {

@@ -1,0 +1,123 @@
+// Enhanced metafiles: the header, and the entry points of the player (emf_player.cpp).
+// A metafile is accepted when it begins with a header record carrying the " EMF"
+// signature; the records behind it are checked while they are played.
+
+#include "platform/emf/metafile.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/byte_cursor.h"
+#include "platform/core/error.h"
+#include "platform/emf/emf_player.h"
+#include "platform/emf/emf_records.h"
+
+namespace emf {
+
+namespace {
+
+QRect readRect(const ostrel::ByteCursor& c, std::size_t at) {
+    return QRect(QPoint(c.i32leAt(at), c.i32leAt(at + 4)), QPoint(c.i32leAt(at + 8), c.i32leAt(at + 12)));
+}
+
+}  // namespace
+
+Metafile Metafile::fromBytes(QByteArray data, const QString& context) {
+    Metafile mf;
+    mf.m_context = context;
+    const std::string ctx = context.toStdString();
+    const ostrel::ByteCursor c(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()), ctx);
+    if (c.size() < kHeaderMinSize) throw ostrel::Error(ctx + ": too short for a metafile (" + std::to_string(c.size()) + " bytes)");
+    if (c.u32leAt(kRecordTypeOffset) != EMR_HEADER || c.u32leAt(kHeaderSignatureOffset) != kEmfSignature)
+        throw ostrel::Error(ctx + ": not an enhanced metafile (no EMF header at offset 0)");
+    const std::uint32_t headerSize = c.u32leAt(kRecordSizeOffset);
+    if (headerSize < kHeaderMinSize || headerSize > c.size())
+        throw ostrel::Error(ctx + ": header record at offset 0 has a size of " + std::to_string(headerSize) + " bytes, which is not valid");
+    Header& h = mf.m_header;
+    h.bounds = readRect(c, kHeaderBoundsOffset);
+    h.frame = readRect(c, kHeaderFrameOffset);
+    h.fileSize = c.u32leAt(kHeaderBytesOffset);
+    h.recordCount = c.u32leAt(kHeaderRecordsOffset);
+    h.handleCount = c.u16leAt(kHeaderHandlesOffset);
+    h.deviceSizePx = QSize(c.i32leAt(kHeaderDeviceOffset), c.i32leAt(kHeaderDeviceOffset + 4));
+    h.deviceSizeMm = QSize(c.i32leAt(kHeaderMillimetersOffset), c.i32leAt(kHeaderMillimetersOffset + 4));
+    const std::uint32_t descLen = c.u32leAt(kHeaderDescLengthOffset);
+    const std::uint32_t descOff = c.u32leAt(kHeaderDescOffsetOffset);
+    // A description outside the header record is ignored rather than refused: old writers
+    // get its offset wrong and nothing else depends on it.
+    if (descLen && descOff >= kHeaderMinSize && descOff <= headerSize && descLen <= (headerSize - descOff) / 2) {
+        for (std::uint32_t i = 0; i < descLen; ++i) {
+            const char16_t ch = c.u16leAt(descOff + std::size_t(i) * 2);
+            h.description += ch ? QChar(ch) : QChar(u'\n');
+        }
+        while (h.description.endsWith(QChar(u'\n'))) h.description.chop(1);
+    }
+    // Data after the stated size (a page inside a larger file) are not part of the picture.
+    if (h.fileSize >= headerSize && h.fileSize < std::uint32_t(data.size())) data.truncate(qsizetype(h.fileSize));
+    mf.m_data = std::move(data);
+    return mf;
+}
+
+Metafile Metafile::fromFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ostrel::Error(path.toStdString() + ": cannot be opened (" + f.errorString().toStdString() + ")");
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw ostrel::Error(path.toStdString() + ": cannot be read (" + f.errorString().toStdString() + ")");
+    return fromBytes(std::move(bytes), path);
+}
+
+QSizeF Metafile::frameSizeMm() const {
+    const double w = (m_header.frame.right() - m_header.frame.left()) / 100.0;
+    const double h = (m_header.frame.bottom() - m_header.frame.top()) / 100.0;
+    if (w > 0 && h > 0) return QSizeF(w, h);
+    const QSize px = m_header.deviceSizePx;
+    const QSize mm = m_header.deviceSizeMm;
+    const double ppmX = px.width() > 0 && mm.width() > 0 ? double(px.width()) / mm.width() : 96 / 25.4;
+    const double ppmY = px.height() > 0 && mm.height() > 0 ? double(px.height()) / mm.height() : 96 / 25.4;
+    const double bw = m_header.bounds.right() - m_header.bounds.left() + 1.0;
+    const double bh = m_header.bounds.bottom() - m_header.bounds.top() + 1.0;
+    if (bw > 0 && bh > 0) return QSizeF(bw / ppmX, bh / ppmY);
+    return QSizeF();
+}
+
+PlayResult play(const Metafile& metafile, QPainter& painter, const QRectF& target) {
+    if (metafile.data().isEmpty()) {
+        PlayResult r;
+        r.complete = false;
+        r.error = metafile.context() + QStringLiteral(": empty metafile");
+        return r;
+    }
+    return playRecords(metafile, painter, target);
+}
+
+QImage renderToImage(const Metafile& metafile, int width, PlayResult* result) {
+    const QSizeF mm = metafile.frameSizeMm();
+    PlayResult local;
+    PlayResult& res = result ? *result : local;
+    res = PlayResult();
+    if (width <= 0 || !(mm.width() > 0) || !(mm.height() > 0)) {
+        res.complete = false;
+        res.error = metafile.context() + QStringLiteral(": the picture has no size");
+        return QImage();
+    }
+    constexpr double kMaxSide = 20000;
+    const double height = std::clamp(std::round(width * mm.height() / mm.width()), 1.0, kMaxSide);
+    QImage image(std::min(width, int(kMaxSide)), int(height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        res.complete = false;
+        res.error = metafile.context() + QStringLiteral(": image too large");
+        return image;
+    }
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    res = play(metafile, painter, QRectF(0, 0, image.width(), image.height()));
+    painter.end();
+    return image;
+}
+
+}  // namespace emf
