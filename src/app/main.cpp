@@ -1,9 +1,15 @@
+#include "app/single_instance.h"
+#include "app/startup.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
+    // Before anything touches the display: a second instance leaves without a trace.
+    SingleInstance instance;
+    if (!instance.acquire()) {
+        return 0;
+    }
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
+    const std::unique_ptr<TfrMain> window = startViewer();
     return app.exec();
 }

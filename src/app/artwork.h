@@ -1,0 +1,19 @@
+#pragma once
+// The viewer's own pictures, painted at run time: the splash picture, the two header
+// pictures and the faces of the picture buttons. Each is painted once and then cached.
+
+#include <QIcon>
+#include <QPixmap>
+
+QPixmap splashPicture();  // 650 x 360
+QPixmap headerLogo();     // 110 x 35, the word mark
+QPixmap headerStrip();    // 141 x 71, transparent: a control strip under a measuring head
+
+QIcon openJobFace();      // SelJobBtn
+QIcon printFace();        // PrintBtn
+QIcon displaysFace();     // setDisplay
+QIcon trendGlyph();       // tb1
+QIcon stripGlyph();       // tb2
+QIcon reportGlyph();      // tb3
+QIcon densityAlarmGlyph();   // tb4
+QIcon dotAreaAlarmGlyph();   // tb5

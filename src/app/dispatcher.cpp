@@ -1,0 +1,174 @@
+#include "app/dispatcher.h"
+
+#include "app/guard.h"
+#include "app/main_window.h"
+#include "settings/viewer_state.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+
+DispatcherState& stateStorage() {
+    static DispatcherState state;
+    return state;
+}
+
+void arrangeAfterBatch() {
+    const int setting = viewerState().WindowsSetting;
+    if (setting > 0 && frMain != nullptr) {
+        frMain->ArrangeChildren(setting);
+    }
+}
+
+QList<QMdiSubWindow*> childWindows() {
+    QMdiArea* frame = stateStorage().frame;
+    return frame != nullptr ? frame->subWindowList(QMdiArea::CreationOrder)
+                            : QList<QMdiSubWindow*>();
+}
+
+// Rebuilds run through the main window's button handlers so that their buttons are
+// disabled meanwhile; without a main window the command runs directly.
+void rebuildTrends() {
+    if (frMain != nullptr) {
+        frMain->tb1xClick();
+    } else {
+        ExecuteCommand(kCmdTrend, 1);
+    }
+}
+
+void rebuildStrips() {
+    if (frMain != nullptr) {
+        frMain->tb2xClick();
+    } else {
+        ExecuteCommand(kCmdStrip, 1);
+    }
+}
+
+}  // namespace
+
+DispatcherState& dispatcher() { return stateStorage(); }
+
+void resetDispatcher() { stateStorage() = DispatcherState{}; }
+
+void ExecuteCommand(unsigned command, unsigned kind) {
+    const CommandBodies& bodies = stateStorage().bodies;
+    switch (command) {
+    case kCmdInstallations:
+        if (kind == 1 && bodies.installationList) {
+            bodies.installationList();
+        }
+        return;
+    case kCmdJob:
+        if (kind == 1 && bodies.jobDialog && bodies.jobDialog()) {
+            EnableJobCommands(true);
+            if (bodies.fieldSelection) {
+                bodies.fieldSelection();
+            }
+        }
+        return;
+    case kCmdTrend:
+        if (kind == 1 && bodies.trendWindows) {
+            BusyCursor busy;
+            CloseChildWindows(1);
+            ProcessPendingMessages();
+            bodies.trendWindows();
+            arrangeAfterBatch();
+        }
+        return;
+    case kCmdStoredReport:
+        if (kind == 1 && bodies.storedReport && bodies.storedReport()) {
+            arrangeAfterBatch();
+        }
+        return;
+    case kCmdAlarm:
+        if ((kind == kDensityAlarmKind || kind == kDotAreaAlarmKind) && bodies.alarmWindow) {
+            bodies.alarmWindow(kind);
+            arrangeAfterBatch();
+        }
+        return;
+    case kCmdStrip:
+        if (kind == 1 && bodies.stripWindows) {
+            BusyCursor busy;
+            CloseChildWindows(2);
+            ProcessPendingMessages();
+            bodies.stripWindows();
+            arrangeAfterBatch();
+        }
+        return;
+    case kCmdDisplays: {
+        if (!bodies.fieldSelection) {
+            return;
+        }
+        const bool strips = ChildWindowExists(QStringLiteral("TfrStrip"));
+        const bool trends = ChildWindowExists(QStringLiteral("TfrTrend"));
+        if (!bodies.fieldSelection()) {
+            return;  // cancelled: the open windows stay
+        }
+        // Trends before strips.
+        if (trends) {
+            rebuildTrends();
+        }
+        if (strips) {
+            rebuildStrips();
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+QString childWindowClassName(const QMdiSubWindow* window) {
+    const QObject* content = window->widget() != nullptr
+                                 ? static_cast<const QObject*>(window->widget())
+                                 : static_cast<const QObject*>(window);
+    return QString::fromLatin1(content->metaObject()->className());
+}
+
+void CloseChildWindows(int mode) {
+    const QList<QMdiSubWindow*> windows = childWindows();
+    const QString wanted = mode == 1   ? QStringLiteral("TfrTrend")
+                           : mode == 2 ? QStringLiteral("TfrStrip")
+                                       : QString();
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+        if (wanted.isEmpty() || childWindowClassName(windows[i]) == wanted) {
+            windows[i]->close();
+        }
+    }
+}
+
+bool ChildWindowExists(const QString& className) {
+    const QList<QMdiSubWindow*> windows = childWindows();
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+        // A window that was closed but not yet destroyed no longer counts.
+        if (!windows[i]->isHidden() && childWindowClassName(windows[i]) == className) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void EnableJobCommands(bool on) {
+    if (frMain != nullptr) {
+        frMain->EnableJobCommands(on);
+    }
+}
+
+QMdiSubWindow* ShowAsChildWindow(QWidget* content) {
+    QMdiArea* frame = stateStorage().frame;
+    if (frame == nullptr) {
+        delete content;
+        return nullptr;
+    }
+    QMdiSubWindow* window = frame->addSubWindow(content);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    ProcessPendingMessages();
+    return window;
+}
+
+void ProcessPendingMessages() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

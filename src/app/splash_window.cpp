@@ -1,0 +1,105 @@
+#include "app/splash_window.h"
+
+#include "app/artwork.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace {
+constexpr int kFrame = 2;  // grey frame around the picture
+constexpr int kPictureWidth = 650;
+constexpr int kPictureHeight = 360;
+const char* kBlackWhiteBold = "color: white; background: black; font-weight: bold; padding: 1px 6px;";
+}  // namespace
+
+TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_mode(mode) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setFixedSize(kPictureWidth + 2 * kFrame, kPictureHeight + 2 * kFrame);
+    setStyleSheet(QStringLiteral("TfrmSplash { background: #808080; }"));
+
+    imgSplash = new QLabel(this);
+    imgSplash->setObjectName(QStringLiteral("imgSplash"));
+    imgSplash->setGeometry(kFrame, kFrame, kPictureWidth, kPictureHeight);
+    imgSplash->setPixmap(splashPicture());
+    imgSplash->installEventFilter(this);
+
+    lVersion = new QLabel(QStringLiteral(" Version ") + QLatin1String(kVersionText), this);
+    lVersion->setObjectName(QStringLiteral("lVersion"));
+    lVersion->setStyleSheet(QLatin1String(kBlackWhiteBold));
+    lVersion->adjustSize();
+    lVersion->move(kFrame + 28, kFrame + kPictureHeight - lVersion->height() - 12);
+
+    btnClose = new QPushButton(QStringLiteral("OK"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setStyleSheet(QStringLiteral("QPushButton { color: white; background: black; "
+                                           "font-weight: bold; border: 1px solid #c0c0c0; "
+                                           "padding: 3px 18px; }"
+                                           "QPushButton:hover { background: #303030; }"));
+    btnClose->adjustSize();
+    btnClose->move(kFrame + kPictureWidth - btnClose->width() - 18, kFrame + 18);
+    btnClose->setDefault(true);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    lNotice = new QLabel(QStringLiteral("Reads the job data the press records; writes nothing back."),
+                         this);
+    lNotice->setObjectName(QStringLiteral("lNotice"));
+    lNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lNotice->setStyleSheet(QStringLiteral("color: silver; background: transparent;"));
+    lNotice->setGeometry(kFrame + 200, kFrame + kPictureHeight - 28, kPictureWidth - 218, 20);
+
+    Tim1 = new QTimer(this);
+    Tim1->setObjectName(QStringLiteral("Tim1"));
+    Tim1->setSingleShot(true);
+    Tim1->setInterval(kSplashTimerMs);
+    connect(Tim1, &QTimer::timeout, this, &TfrmSplash::Tim1Timer);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TfrmSplash::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_mode == kInfoMode) {
+        btnClose->setVisible(true);
+    } else {
+        btnClose->setVisible(false);
+        if (!Tim1->isActive()) {
+            Tim1->start();
+        }
+    }
+    repaint();
+}
+
+bool TfrmSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == imgSplash && event->type() == QEvent::MouseButtonRelease) {
+        imgSplashClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSplash::imgSplashClick() {
+    if (m_mode == kInfoMode) {
+        accept();
+    } else {
+        // The start-up splash only steps aside; its timer still destroys it.
+        hide();
+    }
+}
+
+void TfrmSplash::Tim1Timer() { deleteLater(); }
+
+void showInfoSplash(QWidget* parent) {
+    TfrmSplash splash(TfrmSplash::kInfoMode, parent);
+    if (parent != nullptr) {
+        const QRect g = parent->window()->geometry();
+        splash.move(g.center() - QPoint(splash.width() / 2, splash.height() / 2));
+    }
+    splash.exec();
+}
