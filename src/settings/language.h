@@ -21,7 +21,17 @@ inline int tagOf(const QObject* object) { return object->property(kTagProperty).
 // does not exist; the table then keeps what it held.
 bool LoadLanguageFile(const QString& fileName, int languageNr);
 
-// Writes captions and hints into window (first) and the objects it owns, in creation order.
+// Writes captions and hints into window (first) and the objects it owns, recursively in
+// creation order (QObject::children()), actions included. For an object whose Tag is not 0,
+// every caption entry of that number is applied in file order:
+// - 'C': the window passed in gets its "windowTitle"; any other object its "text" (buttons,
+//   labels, check boxes, actions) or else its "title" (menus, group boxes); a widget with
+//   neither (a dialog the window owns) gets its "windowTitle";
+// - 'H': "toolTip", and "statusTip" too for an action;
+// - other kinds: nothing.
+// An object that cannot take the text is reported through the error handler as
+// "Language caption n." / "Language hint n." followed by its objectName(); the remaining
+// entries are still applied.
 void ApplyLanguage(QObject* window);
 
 // Sets text to the first message entry with that number; leaves it unchanged when none.
