@@ -1176,6 +1176,9 @@ void Player::drawBitmap(const QRectF& destIn, const QImage& imageIn, QRectF src,
 }
 
 void Player::patBlt(const QRectF& dest, std::uint32_t rop) {
+    // The operation's middle byte is its truth table over pattern, source and destination;
+    // 0xAA leaves the destination as it is.
+    if (((rop >> 16) & 0xFF) == 0xAA) return;
     usePainterLogical();
     const QRectF d = dest.normalized();
     switch (rop) {
