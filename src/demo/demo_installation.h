@@ -11,6 +11,19 @@
 // Everything is derived from fixed seeds and fixed dates, so the same options always
 // give byte-identical files.
 //
+// The jobs of every size (Nr, Code: what it is there for):
+//   1 CAT0302  2 strips x 52 fields, Log -1
+//   2 FBT0302  strip 2 repeats strip 1 (EqualStripe2 = 1); same day as job 1, later
+//   3 MAG0311  4 strips x 64 fields; Log "1" numbers strip 1, Stripenr1..3 strips 2..4
+//   4 WIN0303  strip 2 numbered 101 (trend over the sheet number); tints before solids
+//   5 FLY0304  no stored report
+//   6 ANN0304  no measurement table
+//   7 POS0305, 8 CAL0305  ordinary (1 strip of 64 fields; 3 strips without spot colour)
+// Typical adds four ordinary jobs (9-12), Large also job 13 LRC0310 with 4 x 64 fields
+// x 5,000 scans = 1,280,000 measurement rows. Every strip repeats a block of the process
+// inks as solid, 80 % and 40 % tint (and a spot solid); every run starts under-inked
+// (make-ready), drifts, and has a few excursions beyond the alarm tolerance.
+//
 // Units: densities (rif, meas, prealarm, alarm) in hundredths; PaperLength in tenths of a
 // millimetre; dates as days with 1 = 0001-01-01; times as milliseconds after midnight.
 
