@@ -1,0 +1,510 @@
+#include "output/preview_window.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "platform/core/error.h"
+#include "platform/files/files.h"
+#include "settings/language.h"
+#include "settings/viewer_state.h"
+
+namespace {
+
+constexpr int kPageMargin = 12;  // silver ground around the page, pixels
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+constexpr int kZoomSteps[] = {10, 25, 33, 50, 67, 75, 90, 100, 125, 150, 200, 250, 300, 400};
+
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+enum class Glyph { Previous, Next, ZoomIn, ZoomOut, FitPage, Print, Close };
+
+// The faces of the picture buttons, painted at run time.
+QIcon glyph(Glyph g) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x20, 0x40, 0x80);
+    p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (g) {
+        case Glyph::Previous:
+        case Glyph::Next: {
+            QPainterPath arrow;
+            arrow.moveTo(22, 5);
+            arrow.lineTo(8, 16);
+            arrow.lineTo(22, 27);
+            arrow.closeSubpath();
+            if (g == Glyph::Next) arrow = QTransform(-1, 0, 0, 1, 30, 0).map(arrow);
+            p.setBrush(QColor(0x40, 0x80, 0xC0));
+            p.drawPath(arrow);
+            break;
+        }
+        case Glyph::ZoomIn:
+        case Glyph::ZoomOut:
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(4, 4, 18, 18));
+            p.drawLine(QPointF(19, 19), QPointF(28, 28));
+            p.drawLine(QPointF(9, 13), QPointF(17, 13));
+            if (g == Glyph::ZoomIn) p.drawLine(QPointF(13, 9), QPointF(13, 17));
+            break;
+        case Glyph::FitPage:
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(8, 3, 16, 26));
+            p.setPen(QPen(ink, 1.2));
+            for (int y = 9; y <= 23; y += 4) p.drawLine(11, y, 21, y);
+            break;
+        case Glyph::Print:
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(9, 4, 14, 8));
+            p.setBrush(QColor(0x90, 0x90, 0x90));
+            p.drawRect(QRectF(4, 12, 24, 11));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(9, 19, 14, 9));
+            break;
+        case Glyph::Close:
+            p.drawLine(8, 8, 24, 24);
+            p.drawLine(24, 8, 8, 24);
+            break;
+    }
+    return QIcon(pm);
+}
+
+QToolButton* pictureButton(QWidget* parent, const char* name, Glyph g, int left, int tag) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(glyph(g));
+    b->setIconSize(QSize(28, 28));
+    b->setAutoRaise(true);
+    b->setGeometry(left, 2, 52, 45);
+    b->setFocusPolicy(Qt::NoFocus);
+    setTag(b, tag);
+    return b;
+}
+
+// Shows what a handler could not do; no exception leaves a button or key handler.
+template <typename F>
+void guarded(QWidget* parent, F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(parent, QApplication::applicationDisplayName(),
+                              QString::fromStdString(e.what()));
+    }
+}
+
+}  // namespace
+
+int FitWidthZoom(int viewWidth, double pageWidthPx) {
+    if (pageWidthPx <= 0) return 100;
+    return int(std::lround(90.0 * viewWidth / pageWidthPx));
+}
+
+// ---- page view ----------------------------------------------------------------------
+
+class PreviewPageCanvas : public QWidget {
+public:
+    explicit PreviewPageCanvas(QWidget* parent) : QWidget(parent) {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, kSilver);
+        setPalette(pal);
+    }
+    void setPicture(const QImage& picture, const QString& message) {
+        m_picture = picture;
+        m_message = message;
+        const QSize page = picture.isNull() ? QSize(300, 120) : picture.size();
+        resize(page + QSize(2 * kPageMargin, 2 * kPageMargin));
+        update();
+    }
+    const QImage& picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (!m_picture.isNull()) {
+            const int x = std::max(kPageMargin, (width() - m_picture.width()) / 2);
+            const QRect page(QPoint(x, kPageMargin), m_picture.size());
+            // A soft shadow gives the sheet its edge on the silver ground.
+            p.fillRect(page.translated(3, 3), QColor(0x80, 0x80, 0x80));
+            p.drawImage(page.topLeft(), m_picture);
+            p.setPen(QColor(0x70, 0x70, 0x70));
+            p.drawRect(page.adjusted(0, 0, -1, -1));
+        }
+        if (!m_message.isEmpty()) {
+            p.setPen(Qt::black);
+            p.drawText(rect().adjusted(kPageMargin, kPageMargin, -kPageMargin, -kPageMargin),
+                       Qt::AlignCenter | Qt::TextWordWrap, m_message);
+        }
+    }
+
+private:
+    QImage m_picture;
+    QString m_message;
+};
+
+PreviewPageView::PreviewPageView(QWidget* parent)
+    : QScrollArea(parent), m_canvas(new PreviewPageCanvas(this)) {
+    setFrameShape(QFrame::NoFrame);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setWidget(m_canvas);
+    setWidgetResizable(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kSilver);
+    setPalette(pal);
+    setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setPalette(pal);
+    // Always there, so that fitting the page width does not change the width it fits into.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+}
+
+void PreviewPageView::setPicture(const QImage& picture, const QString& message) {
+    m_canvas->setPicture(picture, message);
+}
+
+const QImage& PreviewPageView::picture() const { return m_canvas->picture(); }
+
+void PreviewPageView::keyPressEvent(QKeyEvent* event) {
+    int key = event->key();
+    if (key == Qt::Key_Equal) key = Qt::Key_Plus;
+    switch (key) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+        case Qt::Key_Asterisk:
+        case Qt::Key_Slash:
+            emit keyCommand(key);
+            event->accept();
+            return;
+        default: QScrollArea::keyPressEvent(event);
+    }
+}
+
+void PreviewPageView::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int dy = event->angleDelta().y();
+        if (dy != 0) emit zoomStep(dy > 0 ? 1 : -1);
+        event->accept();
+        return;
+    }
+    QScrollArea::wheelEvent(event);
+}
+
+// ---- window -------------------------------------------------------------------------
+
+TFrmPreview::TFrmPreview(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmPreview"));
+    setTag(this, 8000);
+    setWindowTitle(QStringLiteral("Preview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(535, 395);
+    setMinimumSize(320, 200);
+
+    PanelMenu = new QWidget(this);
+    PanelMenu->setObjectName(QStringLiteral("PanelMenu"));
+    PanelMenu->setFixedHeight(49);
+    PanelMenu->setAutoFillBackground(true);
+    QPalette pal = PanelMenu->palette();
+    pal.setColor(QPalette::Window, kSilver);
+    PanelMenu->setPalette(pal);
+
+    btnPrevious = pictureButton(PanelMenu, "btnPrevious", Glyph::Previous, 8, 5101);
+    btnNext = pictureButton(PanelMenu, "btnNext", Glyph::Next, 64, 5102);
+
+    QFont big(QStringLiteral("Arial"));
+    big.setPointSize(16);
+    lPage = new QLabel(QStringLiteral("Page"), PanelMenu);
+    lPage->setObjectName(QStringLiteral("lPage"));
+    setTag(lPage, 5107);
+    lPage->setFont(big);
+    lPage->setGeometry(144, 10, 78, 28);
+    QPalette labelPal = lPage->palette();
+    labelPal.setColor(QPalette::WindowText, Qt::black);
+    lPage->setPalette(labelPal);
+
+    lOPage = new QLabel(QStringLiteral("0/0"), PanelMenu);
+    lOPage->setObjectName(QStringLiteral("lOPage"));
+    lOPage->setFont(big);
+    lOPage->setFrameShape(QFrame::Panel);
+    lOPage->setFrameShadow(QFrame::Sunken);
+    lOPage->setAutoFillBackground(true);
+    lOPage->setAlignment(Qt::AlignCenter);
+    QPalette counterPal = lOPage->palette();
+    counterPal.setColor(QPalette::Window, Qt::white);
+    counterPal.setColor(QPalette::WindowText, Qt::black);
+    lOPage->setPalette(counterPal);
+    lOPage->setMinimumWidth(40);
+    lOPage->setGeometry(224, 10, 53, 28);
+
+    btnZoomOut = pictureButton(PanelMenu, "btnZoomOut", Glyph::ZoomOut, 300, 0);
+    btnZoomIn = pictureButton(PanelMenu, "btnZoomIn", Glyph::ZoomIn, 356, 0);
+    btnFitPage = pictureButton(PanelMenu, "btnFitPage", Glyph::FitPage, 412, 0);
+    btnZoomOut->setToolTip(QStringLiteral("\u2212  (-)"));
+    btnZoomIn->setToolTip(QStringLiteral("+  (+)"));
+    btnFitPage->setToolTip(QStringLiteral("/"));
+
+    btnPrint = pictureButton(PanelMenu, "btnPrint", Glyph::Print, 468, 5105);
+    btnPrint->hide();
+    btnClose = pictureButton(PanelMenu, "btnClose", Glyph::Close, 468, 1101);
+    btnClose->setText(QStringLiteral("Close"));
+    btnClose->hide();
+
+    rPreview = new PreviewPageView(this);
+    rPreview->setObjectName(QStringLiteral("rPreview"));
+    rPreview->setFocusPolicy(Qt::StrongFocus);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PanelMenu);
+    layout->addWidget(rPreview, 1);
+
+    connect(btnPrevious, &QToolButton::clicked, this, &TFrmPreview::btnPreviousClick);
+    connect(btnNext, &QToolButton::clicked, this, &TFrmPreview::btnNextClick);
+    connect(btnPrint, &QToolButton::clicked, this, &TFrmPreview::btnPrintClick);
+    connect(btnClose, &QToolButton::clicked, this, &TFrmPreview::btnCloseClick);
+    connect(btnZoomIn, &QToolButton::clicked, this, [this] { guarded(this, [this] { zoomIn(); }); });
+    connect(btnZoomOut, &QToolButton::clicked, this, [this] { guarded(this, [this] { zoomOut(); }); });
+    connect(btnFitPage, &QToolButton::clicked, this, [this] { guarded(this, [this] { fitPage(); }); });
+    connect(rPreview, &PreviewPageView::zoomStep, this, [this](int dir) {
+        guarded(this, [this, dir] { dir > 0 ? zoomIn() : zoomOut(); });
+    });
+
+    connect(rPreview, &PreviewPageView::keyCommand, this, [this](int key) {
+        switch (key) {
+            case Qt::Key_PageUp: btnPreviousClick(); break;
+            case Qt::Key_PageDown: btnNextClick(); break;
+            case Qt::Key_Plus: guarded(this, [this] { zoomIn(); }); break;
+            case Qt::Key_Minus: guarded(this, [this] { zoomOut(); }); break;
+            case Qt::Key_Asterisk: guarded(this, [this] { fitWidth(); }); break;
+            case Qt::Key_Slash: guarded(this, [this] { fitPage(); }); break;
+            default: break;
+        }
+    });
+    setFocusProxy(rPreview);
+
+    updateCounter();
+    rPreview->setPicture(QImage());
+}
+
+int TFrmPreview::pageCount() const { return m_report ? m_report->pageCount() : 0; }
+
+QSizeF TFrmPreview::pageSizePx() const {
+    if (m_page < 1 || pageCount() < m_page) return QSizeF();
+    const QSizeF mm = m_report->pageSizeMm(m_page);
+    const double dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const double dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    return QSizeF(mm.width() * dpiX / 25.4, mm.height() * dpiY / 25.4);
+}
+
+void TFrmPreview::setReport(TQuickReport1* report) {
+    m_report = report;
+    m_page = pageCount() > 0 ? 1 : 0;
+    if (layout()) layout()->activate();
+    const QSizeF page = pageSizePx();
+    m_zoom = std::clamp(FitWidthZoom(rPreview->viewport()->width(), page.width()), kMinZoom,
+                        kMaxZoom);
+    renderPage();
+    updateCounter();
+}
+
+void TFrmPreview::goToPage(int n) {
+    const int count = pageCount();
+    if (count == 0) return;
+    const int page = std::clamp(n, 1, count);
+    if (page != m_page) {
+        m_page = page;
+        renderPage();
+        rPreview->verticalScrollBar()->setValue(0);
+    }
+    updateCounter();
+}
+
+void TFrmPreview::setZoom(int percent) {
+    const int zoom = std::clamp(percent, kMinZoom, kMaxZoom);
+    if (zoom == m_zoom) return;
+    m_zoom = zoom;
+    renderPage();
+}
+
+void TFrmPreview::zoomIn() {
+    for (int step : kZoomSteps) {
+        if (step > m_zoom) return setZoom(step);
+    }
+    setZoom(kMaxZoom);
+}
+
+void TFrmPreview::zoomOut() {
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
+        if (*it < m_zoom) return setZoom(*it);
+    }
+    setZoom(kMinZoom);
+}
+
+void TFrmPreview::fitWidth() {
+    setZoom(FitWidthZoom(rPreview->viewport()->width(), pageSizePx().width()));
+}
+
+void TFrmPreview::fitPage() {
+    const QSizeF page = pageSizePx();
+    if (page.isEmpty()) return;
+    const QSize view = rPreview->viewport()->size() - QSize(2 * kPageMargin, 2 * kPageMargin);
+    const double z = 100.0 * std::min(view.width() / page.width(), view.height() / page.height());
+    setZoom(int(std::floor(z)));
+}
+
+void TFrmPreview::btnPreviousClick() {
+    guarded(this, [this] {
+        if (m_page > 1) goToPage(m_page - 1);
+        updateCounter();
+    });
+}
+
+void TFrmPreview::btnNextClick() {
+    guarded(this, [this] {
+        if (m_page < pageCount()) goToPage(m_page + 1);
+        updateCounter();
+    });
+}
+
+void TFrmPreview::btnPrintClick() {
+    guarded(this, [] { PrintStoredReport(); });
+}
+
+void TFrmPreview::btnCloseClick() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->close();
+    } else {
+        close();
+    }
+}
+
+void TFrmPreview::updateCounter() {
+    lOPage->setText(QStringLiteral("%1/%2").arg(m_page).arg(pageCount()));
+    // The counter grows with long reports but never below its usual width.
+    const int needed = lOPage->fontMetrics().horizontalAdvance(lOPage->text()) + 12;
+    lOPage->resize(std::max(53, needed), lOPage->height());
+    btnPrevious->setEnabled(m_page > 1);
+    btnNext->setEnabled(m_page < pageCount());
+}
+
+void TFrmPreview::renderPage() {
+    if (m_page < 1) {
+        rPreview->setPicture(QImage());
+        return;
+    }
+    BusyCursor busy;
+    try {
+        const QSizeF page = pageSizePx();
+        const QSize size(std::max(1, int(std::lround(page.width() * m_zoom / 100.0))),
+                         std::max(1, int(std::lround(page.height() * m_zoom / 100.0))));
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const emf::PlayResult result =
+            emf::play(m_report->page(m_page), painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        painter.end();
+        rPreview->setPicture(picture, result.complete ? QString() : result.error);
+    } catch (const std::exception& e) {
+        rPreview->setPicture(QImage(), QString::fromStdString(e.what()));
+    }
+}
+
+// ---- command ------------------------------------------------------------------------
+
+StoredReportRefs& storedReportRefs() {
+    static StoredReportRefs refs;
+    return refs;
+}
+
+QString StoredReportPath() {
+    const ViewerState& st = viewerState();
+    const QString name = QStringLiteral("Meas/QRP/") + st.JobName + QLatin1Char('_') +
+                         st.JobCode + QStringLiteral(".QRP");
+    return files::resolveNoCase(st.JobDataPath, name);
+}
+
+bool ShowStoredReport(QMdiArea* frame) {
+    const QString path = StoredReportPath();
+    if (!QFileInfo(path).isFile()) {
+        QMessageBox::warning(frame, QApplication::applicationDisplayName(), LanguageText(14),
+                             QMessageBox::Ok);
+        return false;
+    }
+    StoredReportRefs& refs = storedReportRefs();
+    if (refs.PreviewWindow) {
+        // The open preview keeps what it shows; it only comes to the front.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(refs.PreviewWindow->parentWidget())) {
+            sub->showNormal();
+            if (frame) frame->setActiveSubWindow(sub);
+        }
+        return true;
+    }
+    if (!refs.StoredReport) {
+        refs.StoredReport = new TQuickReport1(frame ? frame->window() : nullptr);
+    }
+    auto* window = new TFrmPreview;
+    ApplyLanguage(window);
+    refs.PreviewWindow = window;
+    if (frame) {
+        QMdiSubWindow* sub = frame->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(535, 395);
+        sub->show();
+    } else {
+        window->show();
+    }
+    try {
+        BusyCursor busy;
+        refs.StoredReport->ReportFileName = path;
+        refs.StoredReport->load();
+        window->setReport(refs.StoredReport);
+    } catch (...) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            delete sub;
+        } else {
+            delete window;
+        }
+        throw;
+    }
+    return true;
+}
+
+void PrintStoredReport(QPrinter& printer) {
+    TQuickReport1* report = storedReportRefs().StoredReport;
+    if (!report) return;
+    if (!report->isLoaded()) report->load();
+    PrintStoredPages(*report, printer);
+}
+
+void PrintStoredReport() {
+    TQuickReport1* report = storedReportRefs().StoredReport;
+    if (!report) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, storedReportRefs().PreviewWindow);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PrintStoredReport(printer);
+}

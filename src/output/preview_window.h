@@ -1,0 +1,128 @@
+#pragma once
+// The stored report preview: the child window TFrmPreview that shows the pages of the open
+// job's stored report one at a time, the command that opens it and the printing of the
+// stored pages.
+//
+// Keys in the window: Page Up / Page Down the previous / next page, + and - zoom, * fits
+// the page width, / fits the whole page; Ctrl + mouse wheel zooms, the wheel scrolls.
+
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+
+#include "output/stored_report.h"
+
+class QMdiArea;
+class QPrinter;
+
+// Zoom in percent that fits a page of pageWidthPx (screen pixels at 100 %) into a view of
+// viewWidth pixels: 90 x viewWidth / pageWidthPx, rounded; 100 when the page has no width.
+int FitWidthZoom(int viewWidth, double pageWidthPx);
+
+class PreviewPageCanvas;
+
+// The page view: one page on a silver ground, scrolled by the wheel; Ctrl + wheel zooms.
+class PreviewPageView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit PreviewPageView(QWidget* parent = nullptr);
+    // The page picture at the current zoom (a null image when there is none), or a message
+    // shown in its place when the page could not be drawn.
+    void setPicture(const QImage& picture, const QString& message = QString());
+    const QImage& picture() const;
+
+signals:
+    void zoomStep(int direction);  // +1 in, -1 out
+    // Page Up, Page Down, +, -, * or / pressed in the view (Qt::Key_...; = counts as +).
+    void keyCommand(int key);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    PreviewPageCanvas* m_canvas;
+};
+
+class TFrmPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmPreview(QWidget* parent = nullptr);
+
+    // Connects the page view to report's page list and starts over: the page width fitted
+    // to the view, page 1, the counter updated. nullptr detaches it.
+    void setReport(TQuickReport1* report);
+    TQuickReport1* report() const { return m_report; }
+
+    int currentPage() const { return m_page; }  // 1-based; 0 without pages
+    int pageCount() const;
+    int zoom() const { return m_zoom; }        // percent
+    // Width and height of the current page in screen pixels at 100 %.
+    QSizeF pageSizePx() const;
+
+    void goToPage(int n);  // clamped to 1..pageCount()
+    void setZoom(int percent);  // clamped to kMinZoom..kMaxZoom
+    void zoomIn();
+    void zoomOut();
+    void fitWidth();
+    void fitPage();
+
+    static constexpr int kMinZoom = 10;
+    static constexpr int kMaxZoom = 400;
+
+    QWidget* PanelMenu;
+    QToolButton* btnPrevious;
+    QToolButton* btnNext;
+    QLabel* lPage;
+    QLabel* lOPage;
+    QToolButton* btnZoomOut;
+    QToolButton* btnZoomIn;
+    QToolButton* btnFitPage;
+    QToolButton* btnPrint;
+    QToolButton* btnClose;
+    PreviewPageView* rPreview;
+
+public slots:
+    void btnPreviousClick();
+    void btnNextClick();
+    void btnPrintClick();
+    void btnCloseClick();
+
+private:
+    void updateCounter();
+    void renderPage();
+
+    QPointer<TQuickReport1> m_report;
+    int m_page = 0;
+    int m_zoom = 100;
+};
+
+// The references the command keeps: the preview window while it is open (none once it is
+// destroyed) and the stored report, created on first use and kept for the run.
+struct StoredReportRefs {
+    QPointer<TFrmPreview> PreviewWindow;
+    QPointer<TQuickReport1> StoredReport;
+};
+StoredReportRefs& storedReportRefs();
+
+// JobDataPath + "Meas/QRP/" + JobName + "_" + JobCode + ".QRP", each part looked up
+// without regard to case; the path as built when no such file exists.
+QString StoredReportPath();
+
+// Opens the stored report of the open job in the preview window, a child window of frame.
+// When the file is missing it shows message 14 in a warning box and returns false. An
+// open preview window is brought to the front and keeps what it shows. The caller arranges
+// the child windows afterwards. Raises ostrel::Error (with no window left behind) when the
+// file cannot be read or breaks the format.
+bool ShowStoredReport(QMdiArea* frame);
+
+// Prints every page of the stored report on printer (chosen and set up by the print
+// dialog, copies included); does nothing when no report is loaded. Raises ostrel::Error
+// when a page cannot be read.
+void PrintStoredReport(QPrinter& printer);
+// The same after asking for the printer with the print dialog; nothing on cancel.
+void PrintStoredReport();
