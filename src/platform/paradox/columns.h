@@ -4,6 +4,7 @@
 // per row, so a decoded measurement table takes about as much memory as its file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,23 +26,25 @@ private:
 template <typename T>
 class FixedColumn final : public Column {
 public:
-    FixedColumn(FieldType type, std::size_t rows) : m_type(type), m_values(rows) { m_nulls.resize(rows); }
+    // Values are left uninitialised: the decoder writes every row.
+    FixedColumn(FieldType type, std::size_t rows) : m_type(type), m_values(new T[rows]), m_rows(rows) { m_nulls.resize(rows); }
     FieldType type() const override { return m_type; }
     bool isNull(std::size_t row) const override { return m_nulls.test(row); }
     std::int64_t integer(std::size_t row) const override { return static_cast<std::int64_t>(m_values[row]); }
     double real(std::size_t row) const override { return static_cast<double>(m_values[row]); }
     std::string_view text(std::size_t) const override { return {}; }
-    std::size_t memoryBytes() const { return m_values.capacity() * sizeof(T) + m_nulls.bytes(); }
+    std::size_t memoryBytes() const { return m_rows * sizeof(T) + m_nulls.bytes(); }
     void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const override {
         for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int64_t>(m_values[first + i]);
     }
 
-    T* values() { return m_values.data(); }
+    T* values() { return m_values.get(); }
     NullBits& nulls() { return m_nulls; }
 
 private:
     FieldType m_type;
-    std::vector<T> m_values;
+    std::unique_ptr<T[]> m_values;
+    std::size_t m_rows;
     NullBits m_nulls;
 };
 

@@ -18,7 +18,13 @@
 // store an empty memo as a zero length, both of which read as a null or a cut string;
 // dates and timestamps before 0001-01-01 (which no writer can enter) read as null.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -271,6 +277,39 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t lim
         throw Error(path + ": cannot read the file");
     return data;
 }
+
+// A whole file, mapped read-only where the system allows it, read into memory otherwise.
+class FileBytes {
+public:
+    explicit FileBytes(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw Error(path + ": cannot open the file (" + std::strerror(errno) + ")");
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            m_size = static_cast<std::size_t>(st.st_size);
+            void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p != MAP_FAILED) m_map = static_cast<const std::uint8_t*>(p);
+        }
+        ::close(fd);
+        if (!m_map) {
+            m_copy = readFileBytes(path);
+            m_size = m_copy.size();
+        }
+    }
+    ~FileBytes() {
+        if (m_map) ::munmap(const_cast<std::uint8_t*>(m_map), m_size);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    std::span<const std::uint8_t> bytes() const {
+        return m_map ? std::span<const std::uint8_t>(m_map, m_size) : std::span<const std::uint8_t>(m_copy);
+    }
+
+private:
+    const std::uint8_t* m_map = nullptr;
+    std::size_t m_size = 0;
+    std::vector<std::uint8_t> m_copy;
+};
 
 std::uint64_t fileSizeOf(const std::string& path) {
     std::error_code ec;
@@ -691,20 +730,20 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name, std::span<co
 
 std::shared_ptr<const DecodedTable> readFromFile(const std::string& path, const OpenOptions& options,
                                                  const std::vector<std::string>* only) {
-    std::vector<std::uint8_t> db = readFileBytes(path);
+    const FileBytes db(path);
     const std::string mbPath = memoFilePath(path);
-    std::vector<std::uint8_t> mb;
+    std::unique_ptr<FileBytes> mb;
     std::span<const std::uint8_t> mbSpan;
     if (!mbPath.empty()) {
-        mb = readFileBytes(mbPath);
-        mbSpan = mb;
+        mb = std::make_unique<FileBytes>(mbPath);
+        mbSpan = mb->bytes();
     }
     std::string mbName = mbPath;
     if (mbName.empty()) {
         std::filesystem::path p(path);
         mbName = p.replace_extension(".MB").string();
     }
-    return decode(path, db, mbPath.empty() ? nullptr : &mbSpan, mbName, options, only);
+    return decode(path, db.bytes(), mbPath.empty() ? nullptr : &mbSpan, mbName, options, only);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Speed and memory of the table reader on a generated measurement table of 1,280,000 rows
+// (4 strips x 64 fields x 5,000 scans), as a press writes them. Prints its figures.
+//
+//   bench_paradox [scans]   (default 5000)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/paradox/table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Touches every value so the decoding cannot be skipped.
+std::int64_t checksum(const paradox::DecodedTable& t) {
+    std::int64_t sum = 0;
+    for (std::size_t c = 0; c < t.columnCount(); ++c) {
+        const paradox::Column& col = t.column(c);
+        for (std::size_t r = 0; r < t.rowCount(); ++r) sum += col.integer(r);
+    }
+    return sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    const int scans = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
+    const fs::path dir = fs::temp_directory_path() / ("ostrel_bench_paradox_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "A12.DB").string();
+
+    auto t0 = Clock::now();
+    paradox::writeSampleMeasurementTable(path, 4, 64, scans, 42);
+    const double writeS = seconds(t0);
+    const auto fileSize = fs::file_size(path);
+
+    double best = 1e9;
+    std::size_t rows = 0, memory = 0;
+    std::int64_t sum = 0;
+    for (int i = 0; i < 5; ++i) {
+        t0 = Clock::now();
+        auto table = paradox::readTable(path);
+        best = std::min(best, seconds(t0));
+        rows = table->rowCount();
+        memory = table->memoryBytes();
+        sum = checksum(*table);
+    }
+
+    double bestColumn = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        t0 = Clock::now();
+        auto meas = paradox::readTableColumns(path, {"meas"});
+        bestColumn = std::min(bestColumn, seconds(t0));
+    }
+
+    const int opens = 2000;
+    t0 = Clock::now();
+    std::size_t fields = 0;
+    for (int i = 0; i < opens; ++i) fields += paradox::readTableInfo(path).fields.size();
+    const double openMs = seconds(t0) * 1000.0 / opens;
+
+    std::printf("table                 %zu rows x 7 fields, %llu bytes on disk\n", rows,
+                static_cast<unsigned long long>(fileSize));
+    std::printf("write                 %.3f s\n", writeS);
+    std::printf("decode all columns    %.3f s = %.1f million rows/s (target >= 10)\n", best, rows / best / 1e6);
+    std::printf("decode one column     %.3f s = %.1f million rows/s\n", bestColumn, rows / bestColumn / 1e6);
+    std::printf("open (header, fields) %.4f ms (target <= 1 ms)\n", openMs);
+    std::printf("decoded memory        %zu bytes = %.2f x file size (target <= 2)\n", memory,
+                static_cast<double>(memory) / static_cast<double>(fileSize));
+    std::printf("(checksum %lld, fields %zu)\n", static_cast<long long>(sum), fields);
+    fs::remove_all(dir);
+    return 0;
+}
