@@ -269,6 +269,16 @@ QPixmap headerStrip() {
     static const QPixmap pm = paintHeaderStrip();
     return pm;
 }
+QIcon applicationIcon() {
+    QPixmap pm = transparentPixmap(64, 64);
+    QPainter p(&pm);
+    p.fillRect(QRect(4, 4, 56, 56), QColor(250, 250, 246));
+    for (int i = 0; i < 4; ++i) {
+        p.fillRect(QRect(10 + (i % 2) * 24, 10 + (i / 2) * 24, 20, 20), kInks[static_cast<size_t>(i)]);
+    }
+    p.end();
+    return QIcon(pm);
+}
 QIcon openJobFace() { return iconFrom(56, paintFolderWithSheet); }
 QIcon printFace() { return iconFrom(56, paintPrinter); }
 QIcon displaysFace() { return iconFrom(20, paintDisplays); }

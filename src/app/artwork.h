@@ -9,6 +9,7 @@ QPixmap splashPicture();  // 650 x 360
 QPixmap headerLogo();     // 110 x 35, the word mark
 QPixmap headerStrip();    // 141 x 71, transparent: a control strip under a measuring head
 
+QIcon applicationIcon();  // the four ink squares of the word mark
 QIcon openJobFace();      // SelJobBtn
 QIcon printFace();        // PrintBtn
 QIcon displaysFace();     // setDisplay

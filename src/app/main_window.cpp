@@ -241,6 +241,7 @@ void TfrMain::buildToolBar() {
         b->setIcon(glyph);
         b->setIconSize(QSize(18, 18));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(false);  // framed, so the five buttons read as a row of equal keys
         // At least the designed size; a longer caption in another language widens it.
         b->setMinimumSize(kToolButtonSize);
         b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -392,8 +393,11 @@ void TfrMain::fillWindowList() {
 }
 
 bool TfrMain::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !m_firstActivationDone &&
-        !m_firstActivationQueued) {
+    // Activation normally follows the first show; without a window manager it may never
+    // come, so the first show counts as well.
+    const bool activation =
+        event->type() == QEvent::WindowActivate || event->type() == QEvent::Show;
+    if (activation && !m_firstActivationDone && !m_firstActivationQueued) {
         // Posted, so that the dialogs it opens do not run inside the activation itself.
         m_firstActivationQueued = true;
         QTimer::singleShot(0, this, [this] { guarded(this, [this] { FormActivate(); }); });

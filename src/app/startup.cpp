@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/artwork.h"
 #include "app/guard.h"
 #include "settings/language.h"
 
@@ -11,6 +12,7 @@
 
 std::unique_ptr<TfrMain> startViewer(const StartupOptions& options) {
     QApplication::setApplicationName(QStringLiteral("OstrelViewer"));
+    QApplication::setWindowIcon(applicationIcon());
     setLanguageErrorHandler([](const QString& message) { presentError(frMain, message); });
 
     QPointer<TfrmSplash> splash;
