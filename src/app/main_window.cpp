@@ -525,9 +525,9 @@ void TfrMain::Englis1Click(QAction* item) {
     CheckLanguageItem(false);
     ViewerState& state = viewerState();
     state.LanguageNr = lastDigit(item->objectName(), 1);
-    LoadLanguageFile(languageFilePath(), state.LanguageNr);
-    // The frame shows the chosen language even when the settings file refuses the write;
-    // the error still reaches the user through the guard.
+    // The frame shows the chosen item and whatever table is loaded even when reading the
+    // language file or writing the settings file fails; the error reaches the user through
+    // the guard.
     struct Show {
         TfrMain* w;
         QAction* item;
@@ -536,6 +536,7 @@ void TfrMain::Englis1Click(QAction* item) {
             item->setChecked(true);
         }
     } show{this, item};
+    LoadLanguageFile(languageFilePath(), state.LanguageNr);
     AccessSettings(kWriteLanguage);
 }
 

@@ -328,6 +328,14 @@ TEST_F(MainWindowTest, RefusedSettingsWriteIsReportedAndTheMenuStillShowsTheChoi
     EXPECT_TRUE(errors.front().startsWith("Unable to write to")) << errors.front().toStdString();
     EXPECT_TRUE(w.inch1->isChecked());
     EXPECT_FALSE(w.mm0->isChecked());
+
+    errors.clear();
+    w.German2->trigger();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(w.German2->isChecked());
+    EXPECT_FALSE(w.Englis1->isChecked());
+    EXPECT_EQ(w.File1->title(), "&Datei");
+    EXPECT_EQ(readIni(), kIni);  // the file as it was
 }
 
 TEST_F(MainWindowTest, OpenJobRefreshesTheHeaderWhetherOrNotAJobOpened) {
