@@ -1,0 +1,85 @@
+// ostrel-cli table and schema: dump a table file as tab-separated text, or its layout.
+
+#include <cstdio>
+#include <string>
+
+#include "cli/commands.h"
+#include "platform/core/error.h"
+#include "platform/paradox/table.h"
+
+namespace {
+
+paradox::OpenOptions optionsFrom(QStringList& args) {
+    paradox::OpenOptions options;
+    const QString password = takeOption(args, "--password");
+    if (password.isNull()) {
+        options.checkPassword = false;
+    } else {
+        options.passwords.push_back(password.toStdString());
+    }
+    return options;
+}
+
+std::string fileArgument(const QStringList& args, const char* command) {
+    if (args.size() != 1)
+        throw ostrel::Error(std::string("usage: ostrel-cli ") + command + " FILE" +
+                            (std::string(command) == "table" ? " [--password P]" : ""));
+    return args.first().toStdString();
+}
+
+int runTable(const QStringList& arguments) {
+    QStringList args = arguments;
+    const paradox::OpenOptions options = optionsFrom(args);
+    const std::string path = fileArgument(args, "table");
+    auto table = paradox::readTable(path, options);
+    const auto& fields = table->info().fields;
+    std::string out;
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+        if (c) out += '\t';
+        out += fields[c].name;
+    }
+    out += '\n';
+    for (std::size_t r = 0; r < table->rowCount(); ++r) {
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            if (c) out += '\t';
+            out += paradox::formatValueTsv(table->column(c), r);
+        }
+        out += '\n';
+        if (out.size() > (1u << 20)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int runSchema(const QStringList& arguments) {
+    QStringList args = arguments;
+    const std::string path = fileArgument(args, "schema");
+    paradox::OpenOptions options;
+    options.checkPassword = false;
+    const paradox::TableInfo info = paradox::readTableInfo(path, options);
+    std::printf("version\t%d.%d\n", info.fileVersion / 10, info.fileVersion % 10);
+    std::printf("codepage\t%d\n", info.codePage);
+    std::printf("encrypted\t%s\n", info.encrypted ? "yes" : "no");
+    std::printf("records\t%u\n", info.recordCount);
+    std::printf("fields\t%zu\n", info.fields.size());
+    for (const paradox::FieldInfo& f : info.fields) {
+        if (f.type == paradox::FieldType::Bcd)
+            std::printf("%s\t%s\t%d\t%d\n", f.name.c_str(), paradox::fieldTypeName(f.type), f.size, f.bcdDigits);
+        else
+            std::printf("%s\t%s\t%d\n", f.name.c_str(), paradox::fieldTypeName(f.type), f.size);
+    }
+    return 0;
+}
+
+CommandRegistrar tableCommand{{"table", "FILE [--password P]",
+                               "print a table as tab-separated text (with --password: check it as the viewer does)",
+                               runTable}};
+CommandRegistrar schemaCommand{{"schema", "FILE",
+                                "print a table's format version, code page, encryption, record count and fields",
+                                runSchema}};
+
+}  // namespace
