@@ -1,7 +1,9 @@
 #pragma once
 // 8-bit text of the Windows and DOS code pages, converted to and from UTF-8.
-// Supported: 1252 (Western, also the default for an unknown or zero code page) and
-// 28591 (ISO 8859-1); further code pages are added to codepage.cpp as tables.
+// Supported: 1252 (Western, also the default for an unknown or zero code page), 28591
+// (ISO 8859-1), 1250 (Central European), 1251 (Cyrillic) and the DOS code pages 437, 850,
+// 852 and 865 that tables of DOS-era writers record; further code pages are added to
+// codepage.cpp as tables.
 
 #include <string>
 #include <string_view>

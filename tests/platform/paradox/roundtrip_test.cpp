@@ -160,6 +160,24 @@ TEST(Writer, refusesValuesThatDoNotFit) {
     EXPECT_EQ(t->column(1).integer(0), -5);
 }
 
+TEST(Writer, textIsStoredInTheTablesCodePage) {
+    TempDir dir;
+    const std::string text = "Łódź, Žluťoučký kůň";
+    for (int cp : {852, 1250}) {
+        const std::string path = (dir.path / ("cp" + std::to_string(cp) + ".db")).string();
+        paradox::WriteOptions options;
+        options.codePage = cp;
+        paradox::TableWriter w(path, {{"Město", FieldType::Alpha, 40}, {"Notes", FieldType::Memo, 10}}, options);
+        w.addRow({Value::ofText(text), Value::ofText(text)});
+        w.finish();
+        auto t = paradox::readTable(path);
+        EXPECT_EQ(t->info().codePage, cp);
+        EXPECT_EQ(t->info().fields[0].name, "Město") << cp;
+        EXPECT_EQ(t->column(0).text(0), text) << cp;
+        EXPECT_EQ(t->column(1).text(0), text) << cp;
+    }
+}
+
 TEST(Writer, emptyTableHasNoRows) {
     TempDir dir;
     const std::string path = (dir.path / "empty.db").string();
