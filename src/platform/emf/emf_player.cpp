@@ -1836,8 +1836,8 @@ PlayResult Player::run() {
 
     // The frame (0.01 mm) in reference pixels; fall back to the bounds.
     QRectF frame(h.frame.left() / 100.0 * m_pxPerMmX, h.frame.top() / 100.0 * m_pxPerMmY,
-                 (h.frame.right() - h.frame.left()) / 100.0 * m_pxPerMmX,
-                 (h.frame.bottom() - h.frame.top()) / 100.0 * m_pxPerMmY);
+                 (h.frame.right() - h.frame.left() + 1) / 100.0 * m_pxPerMmX,
+                 (h.frame.bottom() - h.frame.top() + 1) / 100.0 * m_pxPerMmY);
     if (!(frame.width() > 0 && frame.height() > 0))
         frame = QRectF(h.bounds.left(), h.bounds.top(), h.bounds.right() - h.bounds.left() + 1,
                        h.bounds.bottom() - h.bounds.top() + 1);

@@ -72,8 +72,9 @@ Metafile Metafile::fromFile(const QString& path) {
 }
 
 QSizeF Metafile::frameSizeMm() const {
-    const double w = (m_header.frame.right() - m_header.frame.left()) / 100.0;
-    const double h = (m_header.frame.bottom() - m_header.frame.top()) / 100.0;
+    // The frame is inclusive: 0..20999 in 0.01 mm is 210 mm.
+    const double w = (m_header.frame.right() - m_header.frame.left() + 1) / 100.0;
+    const double h = (m_header.frame.bottom() - m_header.frame.top() + 1) / 100.0;
     if (w > 0 && h > 0) return QSizeF(w, h);
     const QSize px = m_header.deviceSizePx;
     const QSize mm = m_header.deviceSizeMm;
