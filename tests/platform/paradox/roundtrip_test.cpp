@@ -189,10 +189,23 @@ TEST(Writer, emptyTableHasNoRows) {
 
 #ifdef OSTREL_HAVE_PXLIB
 
-// Values that pxlib allocates are left to the process's end; this is a test. Its memo-file
-// reader aborts on every memo file, ours and real ones alike (stack smashing in its header
-// parser), so the memo file is not given to it: it must still read every other field and
-// the memo and blob values kept in the record.
+void freeRecord(pxdoc_t* doc, pxval_t** rec, std::size_t fields) {
+    for (std::size_t c = 0; c < fields; ++c) {
+        switch (rec[c]->type) {
+            case pxfAlpha: case pxfMemoBLOb: case pxfBLOb: case pxfFmtMemoBLOb: case pxfOLE: case pxfGraphic:
+            case pxfBytes: case pxfBCD:
+                if (rec[c]->value.str.val) doc->free(doc, rec[c]->value.str.val);
+                break;
+            default: break;
+        }
+        doc->free(doc, rec[c]);
+    }
+    doc->free(doc, rec);
+}
+
+// pxlib's memo-file reader aborts on every memo file, ours and real ones alike (stack
+// smashing in its header parser), so the memo file is not given to it: it must still read
+// every other field and the memo and blob values kept in the record.
 class PxDoc {
 public:
     explicit PxDoc(const std::string& path) {
@@ -282,6 +295,7 @@ TEST_P(Oracle, independentReaderReadsWhatWeWrite) {
                     }
                 }
             }
+            freeRecord(px.get(), rec, kAllTypes.size());
         }
     }
     PX_shutdown();
