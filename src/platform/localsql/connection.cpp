@@ -7,9 +7,9 @@
 // prepares the query again. The name reaches SQLite only as a double-quoted identifier
 // and reaches the file system only after it has been checked as a plain file name.
 //
-// Equality conditions on integer columns are answered from the kept table's index; SQLite
-// still checks every condition on the rows handed to it, so the index only narrows the
-// rows and never changes a result.
+// Equality conditions on integer columns are answered from the kept table's index. Only a
+// comparison with an integer literal is left to the index alone; for any other value SQLite
+// checks the condition again on the rows handed to it, so its own comparison rules hold.
 #include "platform/localsql/connection.h"
 
 #include <sqlite3.h>
@@ -220,8 +220,16 @@ struct Connection::TableModule {
         bool useRows = false;
         std::size_t pos = 0;
         std::size_t end = 0;
-        std::vector<std::pair<std::size_t, std::int64_t>> checks;  // further equalities
         std::size_t row = 0;
+        // Integer values of the next rows, gathered column by column: the rows of one group
+        // lie far apart in the columns, and reading them in one tight loop lets the loads
+        // overlap instead of waiting for each inside SQLite's row loop.
+        static constexpr std::size_t kBlock = 256;
+        std::size_t blockStart = 0;
+        std::size_t blockLen = 0;
+        std::vector<std::int64_t> values;    // [column * kBlock + offset]
+        std::vector<std::uint8_t> nulls;     // same layout
+        std::vector<std::uint8_t> gathered;  // per column: 1 when values holds it
     };
 
     // The one place where an error of ours becomes SQLite's error message.
@@ -277,7 +285,12 @@ struct Connection::TableModule {
             if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0) continue;
             if (!isIndexableType(tab->columnTypes[static_cast<std::size_t>(c.iColumn)])) continue;
             info->aConstraintUsage[i].argvIndex = ++used;
-            info->aConstraintUsage[i].omit = 0;  // SQLite checks it again
+            // With an integer literal the index answers the condition exactly; any other
+            // value (text, a parameter) is compared by SQLite again on the rows we give.
+            sqlite3_value* rhs = nullptr;
+            const bool literal = sqlite3_vtab_rhs_value(info, i, &rhs) == SQLITE_OK && rhs &&
+                                 sqlite3_value_type(rhs) == SQLITE_INTEGER;
+            info->aConstraintUsage[i].omit = literal ? 1 : 0;
             if (!columns.empty()) columns += ',';
             columns += std::to_string(c.iColumn);
         }
@@ -309,22 +322,35 @@ struct Connection::TableModule {
         return SQLITE_OK;
     }
 
-    static bool passes(const Cursor& c, std::size_t row) {
-        for (const auto& [column, value] : c.checks) {
-            const paradox::Column& col = c.table->column(column);
-            if (col.isNull(row) || col.integer(row) != value) return false;
-        }
-        return true;
+    static std::size_t rowAt(const Cursor& c, std::size_t pos) {
+        return c.useRows ? c.rows[pos] : pos;
     }
 
-    static void settle(Cursor& c) {
-        for (; c.pos < c.end; ++c.pos) {
-            const std::size_t row = c.useRows ? c.rows[c.pos] : c.pos;
-            if (passes(c, row)) {
-                c.row = row;
-                return;
+    static void gather(Cursor& c, const VTab& tab) {
+        const std::size_t columns = tab.columnTypes.size();
+        c.blockStart = c.pos;
+        c.blockLen = std::min(Cursor::kBlock, c.end - c.pos);
+        c.values.resize(columns * Cursor::kBlock);
+        c.nulls.resize(columns * Cursor::kBlock);
+        c.gathered.assign(columns, 0);
+        for (std::size_t col = 0; col < columns; ++col) {
+            if (sqlKindOf(tab.columnTypes[col]) != SqlKind::Integer) continue;
+            const paradox::Column& column = c.table->column(col);
+            std::int64_t* values = &c.values[col * Cursor::kBlock];
+            std::uint8_t* nulls = &c.nulls[col * Cursor::kBlock];
+            for (std::size_t k = 0; k < c.blockLen; ++k) {
+                const std::size_t row = rowAt(c, c.blockStart + k);
+                values[k] = column.integer(row);
+                nulls[k] = column.isNull(row) ? 1 : 0;
             }
+            c.gathered[col] = 1;
         }
+    }
+
+    static void settle(Cursor& c, const VTab& tab) {
+        if (c.pos >= c.end) return;
+        c.row = rowAt(c, c.pos);
+        if (c.pos >= c.blockStart + c.blockLen || c.pos < c.blockStart) gather(c, tab);
     }
 
     static int filter(sqlite3_vtab_cursor* cursor, int, const char* idxStr, int argc,
@@ -345,8 +371,8 @@ struct Connection::TableModule {
                 throw ostrel::Error("Table file " + tab->path +
                                     " changed its columns while it was open; open the job again");
             }
-            c->checks.clear();
             c->useRows = false;
+            c->blockStart = c->blockLen = 0;
             c->pos = 0;
             c->end = c->table->rowCount();
             bool empty = false;
@@ -380,23 +406,22 @@ struct Connection::TableModule {
             if (empty) {
                 c->end = 0;
             } else if (!keys.empty()) {
-                std::size_t best = 0;
-                std::span<const std::uint32_t> bestRows;
-                for (std::size_t k = 0; k < keys.size(); ++k) {
-                    auto rows = c->kept->rowsWhere(keys[k].first, keys[k].second);
-                    if (k == 0 || rows.size() < bestRows.size()) {
-                        best = k;
-                        bestRows = rows;
+                std::sort(keys.begin(), keys.end());
+                std::vector<std::size_t> columns;
+                std::vector<std::int64_t> values;
+                for (const auto& [column, value] : keys) {
+                    if (!columns.empty() && columns.back() == column) {
+                        if (values.back() != value) empty = true;  // a = 1 and a = 2
+                        continue;
                     }
+                    columns.push_back(column);
+                    values.push_back(value);
                 }
                 c->useRows = true;
-                c->rows = bestRows;
-                c->end = bestRows.size();
-                for (std::size_t k = 0; k < keys.size(); ++k) {
-                    if (k != best) c->checks.push_back(keys[k]);
-                }
+                c->rows = empty ? std::span<const std::uint32_t>() : c->kept->rowsWhere(columns, values);
+                c->end = c->rows.size();
             }
-            settle(*c);
+            settle(*c, *tab);
         } catch (const std::exception& e) {
             return toSqliteError(&tab->zErrMsg, e);
         }
@@ -406,7 +431,7 @@ struct Connection::TableModule {
     static int next(sqlite3_vtab_cursor* cursor) {
         auto* c = static_cast<Cursor*>(cursor);
         ++c->pos;
-        settle(*c);
+        settle(*c, *static_cast<VTab*>(cursor->pVtab));
         return SQLITE_OK;
     }
 
@@ -419,6 +444,15 @@ struct Connection::TableModule {
         auto* c = static_cast<Cursor*>(cursor);
         auto* tab = static_cast<VTab*>(cursor->pVtab);
         const auto i = static_cast<std::size_t>(index);
+        if (c->gathered[i]) {
+            const std::size_t at = i * Cursor::kBlock + (c->pos - c->blockStart);
+            if (c->nulls[at]) {
+                sqlite3_result_null(ctx);
+            } else {
+                sqlite3_result_int64(ctx, c->values[at]);
+            }
+            return SQLITE_OK;
+        }
         const paradox::Column& col = c->table->column(i);
         if (col.isNull(c->row)) {
             sqlite3_result_null(ctx);
@@ -493,7 +527,11 @@ struct Connection::TableModule {
 
 Connection::Connection(std::string name) : m_name(std::move(name)) {}
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    std::set<Query*> queries = m_queries;
+    close();
+    for (Query* q : queries) q->m_connection = nullptr;
+}
 
 void Connection::point(const QString& folder) {
     close();
@@ -586,7 +624,7 @@ std::string Connection::describeTables(const std::string& sql) const {
 // ---------------------------------------------------------------------------------------
 
 Query::Query(Connection& connection, const std::string& sql)
-    : m_connection(&connection), m_sql(sql) {
+    : m_connection(&connection), m_connectionName(connection.m_name), m_sql(sql) {
     sqlite3* db = connection.database();
     std::vector<std::string> attached;
     for (;;) {
@@ -698,12 +736,13 @@ void Query::close() {
 }
 
 void Query::raise(const std::string& message) const {
+    if (!m_connection) throw ostrel::Error(message + " (connection " + m_connectionName + ")");
     throw ostrel::Error(message + m_connection->describeTables(m_sql));
 }
 
 bool Query::next() {
     if (!m_stmt) {
-        throw ostrel::Error("The query was closed with its connection " + m_connection->m_name);
+        throw ostrel::Error("The query was closed with its connection " + m_connectionName);
     }
     if (m_done) return false;
     if (m_fromRanges) {
@@ -721,7 +760,7 @@ bool Query::next() {
         m_done = true;
         return false;
     }
-    const std::string message = sqlite3_errmsg(m_connection->m_db);
+    const std::string message = sqlite3_errmsg(sqlite3_db_handle(m_stmt));
     sqlite3_reset(m_stmt);
     m_done = true;
     raise(message);
@@ -737,7 +776,7 @@ int Query::columnIndex(const std::string& name) const {
 
 void Query::requireRow(std::size_t column) const {
     if (!m_stmt) {
-        throw ostrel::Error("The query was closed with its connection " + m_connection->m_name);
+        throw ostrel::Error("The query was closed with its connection " + m_connectionName);
     }
     if (!m_onRow) throw ostrel::Error("The query has no current row: " + m_sql);
     if (column >= m_columns.size()) {

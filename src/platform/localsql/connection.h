@@ -121,7 +121,8 @@ private:
     // column ranges, sparing the full scan; false when the query is not of that form.
     bool answerFromRanges();
 
-    Connection* m_connection;
+    Connection* m_connection;  // null once the connection is gone
+    std::string m_connectionName;
     std::string m_sql;
     sqlite3_stmt* m_stmt = nullptr;
     std::vector<ResultColumn> m_columns;

@@ -38,18 +38,35 @@ bool isIntegerLike(paradox::FieldType type) { return sqlKindOf(type) == SqlKind:
 
 KeptTable::KeptTable(std::shared_ptr<const paradox::DecodedTable> table)
     : m_table(std::move(table)),
-      m_indexes(m_table->columnCount()),
       m_ranges(m_table->columnCount()) {}
 
-const KeptTable::Index& KeptTable::index(std::size_t column) const {
-    if (m_indexes[column]) return *m_indexes[column];
-    const paradox::Column& col = m_table->column(column);
+std::size_t KeptTable::KeyHash::operator()(const std::vector<std::int64_t>& key) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::int64_t v : key) h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+}
+
+const KeptTable::Index& KeptTable::index(const std::vector<std::size_t>& columns) const {
+    for (const auto& idx : m_indexes) {
+        if (idx->columns == columns) return *idx;
+    }
+    std::vector<const paradox::Column*> cols;
+    for (std::size_t c : columns) cols.push_back(&m_table->column(c));
     const std::size_t n = m_table->rowCount();
     auto idx = std::make_unique<Index>();
-    // Two passes: count each value, then place the rows, which keeps stored order inside a group.
+    idx->columns = columns;
+    // Two passes: count each key, then place the rows, which keeps stored order inside a group.
+    // A row with a null in any of the columns matches no equality and is left out.
+    std::vector<std::int64_t> key(cols.size());
+    auto keyOf = [&](std::size_t r) {
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            if (cols[k]->isNull(r)) return false;
+            key[k] = cols[k]->integer(r);
+        }
+        return true;
+    };
     for (std::size_t r = 0; r < n; ++r) {
-        if (col.isNull(r)) continue;
-        ++idx->groups[col.integer(r)].second;
+        if (keyOf(r)) ++idx->groups[key].second;
     }
     std::uint32_t offset = 0;
     for (auto& [value, g] : idx->groups) {
@@ -59,17 +76,16 @@ const KeptTable::Index& KeptTable::index(std::size_t column) const {
     }
     idx->rows.resize(offset);
     for (std::size_t r = 0; r < n; ++r) {
-        if (col.isNull(r)) continue;
-        auto& g = idx->groups[col.integer(r)];
-        idx->rows[g.second++] = static_cast<std::uint32_t>(r);
+        if (keyOf(r)) idx->rows[idx->groups[key].second++] = static_cast<std::uint32_t>(r);
     }
-    m_indexes[column] = std::move(idx);
-    return *m_indexes[column];
+    m_indexes.push_back(std::move(idx));
+    return *m_indexes.back();
 }
 
-std::span<const std::uint32_t> KeptTable::rowsWhere(std::size_t column, std::int64_t value) const {
-    const Index& idx = index(column);
-    auto it = idx.groups.find(value);
+std::span<const std::uint32_t> KeptTable::rowsWhere(const std::vector<std::size_t>& columns,
+                                                    const std::vector<std::int64_t>& values) const {
+    const Index& idx = index(columns);
+    auto it = idx.groups.find(values);
     if (it == idx.groups.end()) return {};
     return std::span<const std::uint32_t>(idx.rows.data() + it->second.first,
                                           it->second.second - it->second.first);
@@ -96,9 +112,8 @@ std::optional<KeptTable::Range> KeptTable::range(std::size_t column) const {
 std::size_t KeptTable::memoryBytes() const {
     std::size_t bytes = m_table->memoryBytes();
     for (const auto& idx : m_indexes) {
-        if (!idx) continue;
         bytes += idx->rows.capacity() * sizeof(std::uint32_t);
-        bytes += idx->groups.size() * (sizeof(std::int64_t) + 2 * sizeof(std::uint32_t) + 2 * sizeof(void*));
+        bytes += idx->groups.size() * (idx->columns.size() * sizeof(std::int64_t) + 64);
     }
     return bytes;
 }

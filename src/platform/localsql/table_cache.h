@@ -34,8 +34,10 @@ public:
     const paradox::DecodedTable& table() const { return *m_table; }
     const std::string& path() const { return m_table->info().path; }
 
-    // Rows whose column holds value, in stored order; column must be indexable.
-    std::span<const std::uint32_t> rowsWhere(std::size_t column, std::int64_t value) const;
+    // Rows whose columns hold values (one value per column), in stored order; every column
+    // must be indexable. The index of each set of columns is built on first use.
+    std::span<const std::uint32_t> rowsWhere(const std::vector<std::size_t>& columns,
+                                             const std::vector<std::int64_t>& values) const;
 
     // Minimum and maximum of an integer-like column over its non-null values;
     // nullopt when the column has none.
@@ -49,11 +51,16 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    struct Index {
-        std::vector<std::uint32_t> rows;  // grouped by value, stored order inside a group
-        std::unordered_map<std::int64_t, std::pair<std::uint32_t, std::uint32_t>> groups;  // begin, end
+    struct KeyHash {
+        std::size_t operator()(const std::vector<std::int64_t>& key) const;
     };
-    const Index& index(std::size_t column) const;
+    struct Index {
+        std::vector<std::size_t> columns;
+        std::vector<std::uint32_t> rows;  // grouped by key, stored order inside a group
+        std::unordered_map<std::vector<std::int64_t>, std::pair<std::uint32_t, std::uint32_t>, KeyHash>
+            groups;  // begin, end
+    };
+    const Index& index(const std::vector<std::size_t>& columns) const;
 
     std::shared_ptr<const paradox::DecodedTable> m_table;
     mutable std::vector<std::unique_ptr<Index>> m_indexes;

@@ -265,6 +265,14 @@ TEST_F(SqlTest, RePointingClosesOpenQueries) {
 
     EXPECT_EQ(intRows("select MK from 'z1'"), (std::vector<std::vector<std::int64_t>>{{3}}));
     EXPECT_NE(errorOf("select * from 'A12'").find("Table \"A12\" not found"), std::string::npos);
+
+    // A query may outlive its connection object.
+    auto gone = std::make_unique<localsql::Connection>("dbJob");
+    gone->point(folder);
+    localsql::Query orphan(*gone, "SELECT Nr FROM Job");
+    gone.reset();
+    EXPECT_FALSE(orphan.isOpen());
+    EXPECT_THROW(orphan.next(), ostrel::Error);
 }
 
 TEST_F(SqlTest, TableFileIsReadOnceWhileUnchanged) {
