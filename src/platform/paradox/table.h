@@ -183,6 +183,8 @@ struct WriteOptions {
     int codePage = 1252;
     std::string password;  // empty = not encrypted
     int blockSizeKb = 4;   // 1, 2, 4, 8, 16 or 32
+    // Format version times ten: 30 or 35 (short header, no code page recorded), 40, 50, 70.
+    int fileVersion = 70;
 };
 
 class TableWriter {

@@ -1,4 +1,5 @@
-// Writer of table files: new format 7 tables without a key, their .MB memo file, and
+// Writer of table files: new tables without a key (format 7 by default; 3.0 to 5.0 with
+// their header layouts on request), their .MB memo file, and
 // optionally a password (data blocks and memo file scrambled, the password checksum in
 // the header).
 //
@@ -29,8 +30,17 @@ namespace fmt = format;
 
 namespace {
 
-constexpr std::uint8_t kVersionId7 = 0x0C;
-constexpr std::uint16_t kFileVerId7 = 0x010C;
+// Version ids as the header stores them.
+std::uint8_t versionId(int version) {
+    switch (version) {
+        case 30: return 3;
+        case 35: return 4;
+        case 40: return 9;
+        case 50: return 11;
+        case 70: return 12;
+        default: return 0;
+    }
+}
 constexpr std::size_t kHeaderGranule = 0x800;
 constexpr const char* kSortOrderName = "ascii";
 
@@ -267,6 +277,8 @@ TableWriter::TableWriter(std::string path, std::vector<WriteField> fields, Write
     d.path = std::move(path);
     d.fields = std::move(fields);
     d.options = std::move(options);
+    if (versionId(d.options.fileVersion) == 0)
+        throw Error(d.path + ": format version " + std::to_string(d.options.fileVersion) + " is not one of 30, 35, 40, 50, 70");
     const int kb = d.options.blockSizeKb;
     if (kb != 1 && kb != 2 && kb != 4 && kb != 8 && kb != 16 && kb != 32)
         throw Error(d.path + ": block size of " + std::to_string(kb) + " KiB is not one of 1, 2, 4, 8, 16, 32");
@@ -319,16 +331,19 @@ void TableWriter::finish() {
 
     // Header: main part, extension, field list, name pointers, table name, field names,
     // field numbers, sort order name.
-    std::vector<std::uint8_t> header(fmt::kExtendedHeaderEnd, 0);
+    const int version = d.options.fileVersion;
+    const bool extended = version >= 40;
+    const std::size_t tableNameLength = version >= 70 ? fmt::kTableNameLengthV7 : fmt::kTableNameLength;
+    std::vector<std::uint8_t> header(extended ? fmt::kExtendedHeaderEnd : fmt::kMainHeaderEnd, 0);
     for (std::size_t i = 0; i < d.fields.size(); ++i) {
         header.push_back(static_cast<std::uint8_t>(d.fields[i].type));
         header.push_back(static_cast<std::uint8_t>(d.fields[i].type == FieldType::Bcd ? d.fields[i].size : d.sizes[i]));
     }
     header.resize(header.size() + 4 + 4 * d.fields.size(), 0);
     std::string tableName = std::filesystem::path(d.path).filename().string();
-    tableName.resize(std::min(tableName.size(), fmt::kTableNameLengthV7 - 1));
+    tableName.resize(std::min(tableName.size(), tableNameLength - 1));
     const std::size_t nameAt = header.size();
-    header.resize(nameAt + fmt::kTableNameLengthV7, 0);
+    header.resize(nameAt + tableNameLength, 0);
     std::memcpy(&header[nameAt], tableName.data(), tableName.size());
     for (const WriteField& f : d.fields) {
         const std::string name = ostrel::encodeCodePage(f.name, d.options.codePage);
@@ -356,21 +371,24 @@ void TableWriter::finish() {
     putLe16(h + fmt::kFirstBlock, blocks ? 1 : 0);
     putLe16(h + fmt::kLastBlock, static_cast<std::uint32_t>(blocks));
     putLe16(h + fmt::kNumFields, static_cast<std::uint32_t>(d.fields.size()));
-    putLe32(h + fmt::kEncryption1, fmt::kNoPasswordMarker);
-    h[fmt::kFileVersionId] = kVersionId7;
+    putLe32(h + fmt::kEncryption1, extended ? fmt::kNoPasswordMarker : key);
+    h[fmt::kFileVersionId] = versionId(version);
     putLe16(h + fmt::kMaxBlocks, 1);
     h[0x3E] = 0x1F;  // constant bytes every writer of the format puts here
     h[0x3F] = 0x0F;
     putLe32(h + fmt::kAutoIncrement, d.autoIncrement);
     putLe16(h + fmt::kRealHeaderSize, static_cast<std::uint32_t>(used));
     h[0x56] = 0x20;
-    putLe16(h + fmt::kFileVerId3, kFileVerId7);
-    putLe16(h + fmt::kFileVerId4, kFileVerId7);
-    putLe32(h + fmt::kEncryption2, key);
-    putLe16(h + fmt::kHiFieldId, static_cast<std::uint32_t>(d.fields.size() + 1));
-    putLe16(h + fmt::kDosCodePage, static_cast<std::uint32_t>(d.options.codePage));
-    h[0x6C] = 1;
-    h[0x6D] = 1;
+    if (extended) {
+        const std::uint32_t verId = 0x0100u | versionId(version);
+        putLe16(h + fmt::kFileVerId3, verId);
+        putLe16(h + fmt::kFileVerId4, verId);
+        putLe32(h + fmt::kEncryption2, key);
+        putLe16(h + fmt::kHiFieldId, static_cast<std::uint32_t>(d.fields.size() + 1));
+        putLe16(h + fmt::kDosCodePage, static_cast<std::uint32_t>(d.options.codePage));
+        h[0x6C] = 1;
+        h[0x6D] = 1;
+    }
 
     std::vector<std::uint8_t> file = std::move(header);
     const std::size_t dataAt = file.size();

@@ -71,8 +71,9 @@ std::vector<std::vector<Value>> allTypeRows() {
 }
 
 void writeTable(const std::string& path, const std::vector<std::vector<Value>>& rows, const std::string& password,
-                int blockKb = 1) {
+                int blockKb = 1, int version = 70) {
     paradox::WriteOptions options;
+    options.fileVersion = version;
     options.password = password;
     options.blockSizeKb = blockKb;
     paradox::TableWriter w(path, kAllTypes, options);
@@ -178,6 +179,40 @@ TEST(Writer, textIsStoredInTheTablesCodePage) {
     }
 }
 
+// The header layouts of the older format versions: 3.0 and 3.5 keep the field list right
+// after the short main header and the password checksum in its first slot.
+TEST(Writer, everyFormatVersionReadsBack) {
+    TempDir dir;
+    for (int version : {30, 35, 40, 50, 70}) {
+        for (const std::string password : {"", "tamblex"}) {
+            const std::string path = (dir.path / ("v" + std::to_string(version) + password + ".db")).string();
+            paradox::WriteOptions options;
+            options.fileVersion = version;
+            options.password = password;
+            options.blockSizeKb = 2;
+            paradox::TableWriter w(path, {{"Name", FieldType::Alpha, 12}, {"Count", FieldType::Short, 0}, {"Notes", FieldType::Memo, 11}},
+                                   options);
+            for (int i = 0; i < 300; ++i)
+                w.addRow({Value::ofText("row " + std::to_string(i)), Value::ofInteger(i - 150), Value::ofText(std::string(i, 'n'))});
+            w.finish();
+            paradox::OpenOptions open;
+            open.passwords = {"tamblex"};
+            auto t = paradox::readTable(path, open);
+            const std::string where = std::to_string(version) + (password.empty() ? " plain" : " encrypted");
+            EXPECT_EQ(t->info().fileVersion, version) << where;
+            EXPECT_EQ(t->info().encrypted, !password.empty()) << where;
+            EXPECT_EQ(t->info().codePage, version >= 40 ? 1252 : 0) << where;
+            ASSERT_EQ(t->rowCount(), 300u) << where;
+            EXPECT_EQ(t->info().fields[2].name, "Notes") << where;
+            for (std::size_t r = 0; r < 300; r += 37) {
+                EXPECT_EQ(t->column(0).text(r), "row " + std::to_string(r)) << where;
+                EXPECT_EQ(t->column(1).integer(r), static_cast<std::int64_t>(r) - 150) << where;
+                EXPECT_EQ(t->column(2).text(r).size(), r) << where;
+            }
+        }
+    }
+}
+
 TEST(Writer, emptyTableHasNoRows) {
     TempDir dir;
     const std::string path = (dir.path / "empty.db").string();
@@ -222,13 +257,18 @@ private:
     pxdoc_t* m_doc;
 };
 
-class Oracle : public ::testing::TestWithParam<std::string> {};
+struct OracleCase {
+    std::string password;
+    int version;
+};
+
+class Oracle : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(Oracle, independentReaderReadsWhatWeWrite) {
     TempDir dir;
     const std::string path = (dir.path / "types.db").string();
     const auto rows = allTypeRows();
-    writeTable(path, rows, GetParam(), 4);
+    writeTable(path, rows, GetParam().password, 4, GetParam().version);
     paradox::OpenOptions options;
     options.checkPassword = false;
     auto ours = paradox::readTable(path, options);
@@ -301,8 +341,13 @@ TEST_P(Oracle, independentReaderReadsWhatWeWrite) {
     PX_shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Plain, Oracle, ::testing::Values(std::string()));
-INSTANTIATE_TEST_SUITE_P(Encrypted, Oracle, ::testing::Values(std::string("tamblex")));
+INSTANTIATE_TEST_SUITE_P(Versions, Oracle,
+                         ::testing::Values(OracleCase{"", 70}, OracleCase{"tamblex", 70}, OracleCase{"", 30},
+                                           OracleCase{"tamblex", 35}, OracleCase{"tamblex", 50}),
+                         [](const auto& info) {
+                             return (info.param.password.empty() ? "plain" : "encrypted") +
+                                    std::to_string(info.param.version);
+                         });
 
 #endif
 
