@@ -1,0 +1,99 @@
+// ostrel-cli emf-render: exit status, PNG output and messages for whole, partial and
+// unreadable pictures.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/emf/emf_builder.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString err;
+};
+
+CliRun runCli(const QStringList& args) {
+    QProcess p;
+    p.setProgram(QStringLiteral(OSTREL_CLI_PATH));
+    p.setArguments(args);
+    p.start();
+    p.waitForFinished(-1);
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+QByteArray redSquare(bool breakChain) {
+    emf::EmfBuilder b(QRect(0, 0, 10000, 5000), QSize(1000, 500), QSize(100, 50));
+    b.createBrush(1, emf::BS_SOLID, 0x0000FF);
+    b.selectObject(1);
+    b.rectangle(QRect(QPoint(0, 0), QPoint(500, 500)));
+    if (breakChain) {
+        b.rawBytes(QByteArray::fromHex("2B000000FFFF0000"));
+        return b.finish(false);
+    }
+    b.record(0x7777, {});  // unknown: a warning only
+    return b.finish();
+}
+
+TEST(EmfRenderCommand, WritesThePngAtTheAskedWidth) {
+    QTemporaryDir dir;
+    const QString in = writeFile(dir, QStringLiteral("page.emf"), redSquare(false));
+    const QString out = dir.filePath(QStringLiteral("page.png"));
+    const CliRun r = runCli({QStringLiteral("emf-render"), in, out, QStringLiteral("--width"), QStringLiteral("300")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("warning: "))) << r.err.toStdString();
+    const QImage img(out);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(300, 150));
+    EXPECT_EQ(img.pixelColor(50, 50), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(250, 50), QColor(255, 255, 255));
+}
+
+TEST(EmfRenderCommand, DamagedPictureWritesThePartBeforeAndFails) {
+    QTemporaryDir dir;
+    const QString in = writeFile(dir, QStringLiteral("cut.emf"), redSquare(true));
+    const QString out = dir.filePath(QStringLiteral("cut.png"));
+    const CliRun r = runCli({QStringLiteral("emf-render"), in, out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("runs past the end"))) << r.err.toStdString();
+    const QImage img(out);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), 1240);
+    EXPECT_EQ(img.pixelColor(100, 100), QColor(255, 0, 0));
+}
+
+TEST(EmfRenderCommand, RefusesBadInputWithoutWritingAnything) {
+    QTemporaryDir dir;
+    const QString junk = writeFile(dir, QStringLiteral("junk.emf"), QByteArray(200, 'x'));
+    const QString good = writeFile(dir, QStringLiteral("good.emf"), redSquare(false));
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {"no metafile", {junk, out}, "not an enhanced metafile"},
+        {"missing file", {dir.filePath(QStringLiteral("none.emf")), out}, "cannot be opened"},
+        {"bad width", {good, out, QStringLiteral("--width"), QStringLiteral("0")}, "--width"},
+        {"missing output", {good}, "usage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = runCli(QStringList{QStringLiteral("emf-render")} + c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+}  // namespace
