@@ -731,7 +731,11 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name, std::span<co
 std::shared_ptr<const DecodedTable> readFromFile(const std::string& path, const OpenOptions& options,
                                                  const std::vector<std::string>* only) {
     const FileBytes db(path);
-    const std::string mbPath = memoFilePath(path);
+    // Only a table with memo or blob fields looks for its memo file (a folder of measurement
+    // tables has no memo files, and the case-insensitive lookup lists the folder).
+    const TableInfo info = parseHeader(db.bytes(), db.bytes().size(), path, options).info;
+    const bool hasBlobs = std::any_of(info.fields.begin(), info.fields.end(), [](const FieldInfo& f) { return isBlobType(f.type); });
+    const std::string mbPath = hasBlobs ? memoFilePath(path) : std::string();
     std::unique_ptr<FileBytes> mb;
     std::span<const std::uint8_t> mbSpan;
     if (!mbPath.empty()) {
