@@ -1012,6 +1012,9 @@ void Player::drawText(QPointF ref, const QString& text, std::uint32_t options, c
     if (raw.isValid()) {
         raw.setPixelSize(emPx);
         if (glyphIndices) {
+            // Glyph numbers of the writer's font. The faces installed here share the common
+            // glyph order of TrueType text faces for Latin letters, digits and punctuation,
+            // so those come out right; other glyphs may not.
             for (QChar c : text) glyphs << c.unicode();
         } else {
             glyphs = raw.glyphIndexesForString(text);
@@ -1916,6 +1919,12 @@ PlayResult Player::run() {
             break;
         }
     }
+    // Some writers leave the header or the end record out of the count.
+    if (sawEof && h.recordCount && std::abs(std::int64_t(m_recordIndex) - std::int64_t(h.recordCount)) > 1)
+        warn(QStringLiteral("%1: the header counts %2 records, the file holds %3")
+                 .arg(m_mf.context())
+                 .arg(h.recordCount)
+                 .arg(m_recordIndex));
     if (m_result.complete && !sawEof) {
         m_result.complete = false;
         m_result.error = QStringLiteral("%1: the picture ends at offset %2 without its end-of-file record")
