@@ -1,0 +1,98 @@
+// Stored report commands: qrp-info lists the pages of a .QRP file, qrp-render draws one
+// page into a PNG, qrp-pdf prints every page into a PDF on the paper the printing rule
+// picks for the report.
+#include <QImage>
+#include <QPrinter>
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "output/stored_report.h"
+#include "platform/core/error.h"
+#include "platform/emf/metafile.h"
+#include "platform/qrp/stored_report_file.h"
+
+namespace {
+
+void needArgs(const QStringList& args, int n, const char* usage) {
+    if (args.size() != n) throw ostrel::Error(std::string("usage: ") + usage);
+}
+
+int runInfo(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    needArgs(args, 1, "qrp-info FILE.QRP");
+    const qrp::StoredReportFile file = qrp::StoredReportFile::open(args[0]);
+    std::printf("file\t%s\nheader length\t%d\nformat\t%d.%d\npage count\t%d\n",
+                qPrintable(args[0]), file.headerLength(), file.formatNumber(),
+                file.formatNumber2(), file.pageCount());
+    std::printf("page\toffset\tframe (0.01 mm)\tsize (mm)\n");
+    for (int n = 1; n <= file.pageCount(); ++n) {
+        const qrp::PageInfo p = file.pageInfo(n);
+        const QSizeF mm = p.sizeMm();
+        std::printf("%d\t%lld\t%d,%d,%d,%d\t%.1f x %.1f\n", p.number,
+                    static_cast<long long>(p.offset), p.frame.left(), p.frame.top(),
+                    p.frame.right(), p.frame.bottom(), mm.width(), mm.height());
+    }
+    return 0;
+}
+
+int runRender(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    const QString widthText = takeOption(args, QStringLiteral("--width"), QStringLiteral("800"));
+    needArgs(args, 3, "qrp-render FILE.QRP PAGE OUT.png [--width W]");
+    bool ok = false;
+    const int width = widthText.toInt(&ok);
+    if (!ok || width < 1 || width > 20000) {
+        throw ostrel::Error("--width must be a whole number from 1 to 20000, not " +
+                            widthText.toStdString());
+    }
+    const int page = args[1].toInt(&ok);
+    const qrp::StoredReportFile file = qrp::StoredReportFile::open(args[0]);
+    if (!ok || page < 1 || page > file.pageCount()) {
+        throw ostrel::Error("page must be a number from 1 to " +
+                            std::to_string(file.pageCount()) + ", not " + args[1].toStdString());
+    }
+    const emf::Metafile mf = emf::Metafile::fromBytes(
+        file.pageBytes(page), args[0] + QStringLiteral(", page %1").arg(page));
+    emf::PlayResult result;
+    const QImage image = emf::renderToImage(mf, width, &result);
+    if (!image.save(args[2], "PNG")) {
+        throw ostrel::Error("cannot write " + args[2].toStdString());
+    }
+    for (const QString& w : result.warnings) std::fprintf(stderr, "warning: %s\n", qPrintable(w));
+    if (!result.complete) {
+        std::fprintf(stderr, "ostrel-cli qrp-render: %s\n", qPrintable(result.error));
+        return 1;
+    }
+    return 0;
+}
+
+int runPdf(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    needArgs(args, 2, "qrp-pdf FILE.QRP OUT.pdf");
+    TQuickReport1 report;
+    report.ReportFileName = args[0];
+    report.load();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(args[1]);
+    int pages = 0;
+    PrintStoredPages(report, printer, [&pages](int) { ++pages; });
+    const StoredPaper paper = report.pageCount() > 0 ? StoredPaperSize(report.pageSizeMm(1))
+                                                     : StoredPaper{};
+    std::printf("%d pages, paper %s%s\n", pages,
+                paper.paper ? qPrintable(paper.pageSize().name()) : "of the printer",
+                paper.paper && paper.landscape ? ", landscape" : "");
+    return 0;
+}
+
+CommandRegistrar regInfo{{"qrp-info", "FILE.QRP",
+                          "header length, page count and each page's offset, frame and size",
+                          runInfo}};
+CommandRegistrar regRender{{"qrp-render", "FILE.QRP PAGE OUT.png [--width W]",
+                            "draw one page of a stored report into a PNG (default 800 wide)",
+                            runRender}};
+CommandRegistrar regPdf{{"qrp-pdf", "FILE.QRP OUT.pdf",
+                         "print every page of a stored report into a PDF", runPdf}};
+
+}  // namespace
