@@ -16,8 +16,9 @@
 //   - clipping as EXTSELECTCLIPRGN with the device-space region.
 // What a plain EMF cannot express is rasterised at device resolution and written as an
 // image: gradient, texture and dense-pattern brushes, semi-transparent colours, images
-// and text under shearing or perspective transforms. Composition modes other than
-// source-over and the painter's opaque background mode are not recorded.
+// and text under shearing or perspective transforms (text as filled outlines). Text keeps
+// its colour but not its transparency. Composition modes other than source-over and the
+// painter's opaque background mode are not recorded.
 
 #include <QByteArray>
 #include <QPaintDevice>
