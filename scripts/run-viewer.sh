@@ -11,7 +11,7 @@ if [ ! -f "$demo/Data/job.db" ]; then
 fi
 ini="$build/bin/OstrelViewer.ini"
 if [ ! -f "$ini" ]; then
-    printf '[Machine]\r\nNAME1=Demo press\r\nPATH1=%s/\r\n[Language]\r\nSET=1\r\n' "$demo" > "$ini"
+    printf '[Machine]\r\nNAME1=Demo press\r\nPATH1=%s/\r\n[Selected]\r\nMachine=0\r\nNrJob=-1\r\n[Language]\r\nSET=1\r\n' "$demo" > "$ini"
 fi
 cd "$build/bin"
 exec ./ostrel-viewer

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/artwork.h"
+#include "app/command_bodies.h"
 #include "app/guard.h"
 #include "settings/language.h"
 
@@ -29,6 +30,7 @@ std::unique_ptr<TfrMain> startViewer(const StartupOptions& options) {
     }
 
     auto window = std::make_unique<TfrMain>();
+    installCommandBodies(window.get());
     // Without a window manager a maximize request is not honoured; the screen's free area
     // as the normal geometry gives the same picture.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

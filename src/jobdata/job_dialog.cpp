@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -145,9 +146,18 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
     bottom->addWidget(btOk);
     bottom->addWidget(btCancel);
 
+    // The grid sits in a frame that stays while the grid is hidden, so the dialog keeps its
+    // shape before a job list is open.
+    auto* gridFrame = new QFrame(this);
+    gridFrame->setFrameShape(QFrame::StyledPanel);
+    auto* gridLayout = new QVBoxLayout(gridFrame);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->addWidget(dbGrid);
+    dbGrid->setFrameShape(QFrame::NoFrame);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(dbGrid, 1);
+    layout->addWidget(gridFrame, 1);
     layout->addLayout(bottom);
 
     connect(cbMac, &QComboBox::activated, this, [this](int) { guardedRun([this] { cbMacChange(); }); });
@@ -157,7 +167,7 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
             [this](const QModelIndex&) { guardedRun([this] { dbGridDblClick(); }); });
 
     // A grid row wide enough for the four columns; the client area the dialog was designed for.
-    resize(560, 380);
+    resize(620, 400);
     FormCreate();
 }
 

@@ -1,0 +1,49 @@
+#include "app/command_bodies.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/dispatcher.h"
+#include "app/main_window.h"
+#include "jobdata/data_module.h"
+#include "jobdata/installation_dialog.h"
+#include "jobdata/job_dialog.h"
+#include "output/preview_window.h"
+#include "views/field_selection_dialog.h"
+
+void installCommandBodies(TfrMain* main) {
+    CreateDataModule();
+    CreateFieldSelectionDialogs(main);
+    frDisplays->setCloseViewsCallback([] {
+        CloseChildWindows(1);
+        CloseChildWindows(2);
+    });
+
+    CommandBodies& bodies = dispatcher().bodies;
+    bodies.installationList = [main] {
+        TfrInstal dialog(main);
+        dispatcher().InstallationDialog = &dialog;
+        dialog.exec();
+    };
+    bodies.jobDialog = [main] {
+        TfrJob dialog(main, TfrJob::Hooks{[] { CloseChildWindows(0); },
+                                          [] { frDisplays->FillFieldLists(); }});
+        dispatcher().JobDialog = &dialog;
+        return dialog.exec() == QDialog::Accepted;
+    };
+    bodies.fieldSelection = [] { return frDisplays->exec() == QDialog::Accepted; };
+    bodies.hasHalftoneFields = [] { return frDisplays->HasHalftoneFields; };
+    bodies.storedReport = [] {
+        const bool shown = ShowStoredReport(dispatcher().frame);
+        dispatcher().PreviewWindow = storedReportRefs().PreviewWindow.data();
+        dispatcher().StoredReport = storedReportRefs().StoredReport.data();
+        return shown;
+    };
+    bodies.printActiveWindow = [] {
+        // The stored report preview prints its stored pages; the measurement views print
+        // the job report once they exist.
+        QMdiArea* frame = dispatcher().frame;
+        QMdiSubWindow* active = frame ? frame->activeSubWindow() : nullptr;
+        if (active && qobject_cast<TFrmPreview*>(active->widget())) PrintStoredReport();
+    };
+}
