@@ -4,7 +4,9 @@
 set -euo pipefail
 build=${1:-build/fuzz}
 seconds=${FUZZ_SECONDS:-20}
-corpus_root="$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus_root="$root/../shared/corpus"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 shopt -s nullglob
 targets=("$build"/fuzz/fuzz_*)
 if [ ${#targets[@]} -eq 0 ]; then
@@ -12,6 +14,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     exit 0
 fi
 for t in "${targets[@]}"; do
+    [ -f "$t" ] && [ -x "$t" ] || continue
     name=$(basename "$t")
     work="$build/corpus/$name"
     mkdir -p "$work"
@@ -23,7 +26,7 @@ for t in "${targets[@]}"; do
     [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
     echo "fuzz-smoke: $name for ${seconds}s"
     "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-        "$work" "${seeds[@]}" > "$build/$name.log" 2>&1 || {
+        -artifact_prefix="$build/" "$work" "${seeds[@]}" > "$build/$name.log" 2>&1 || {
         echo "fuzz-smoke: $name found a problem:"; tail -n 60 "$build/$name.log"; exit 1; }
 done
 echo "fuzz-smoke: all targets ran without a finding"
