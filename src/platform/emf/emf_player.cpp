@@ -703,7 +703,12 @@ void Player::polyRecord(std::uint32_t type, const Cursor& r) {
             }
             drawShape(path, false, true);
         }
-        m_dc.curPos = base == EMR_POLYLINETO ? pts.back() : pts[pts.size() - 1 - (pts.size() % 3)];
+        // A Bezier run ends at the last point of its last complete triple.
+        const std::size_t whole = pts.size() / 3 * 3;
+        if (base == EMR_POLYLINETO)
+            m_dc.curPos = pts.back();
+        else if (whole > 0)
+            m_dc.curPos = pts[whole - 1];
         return;
     }
     default: return;

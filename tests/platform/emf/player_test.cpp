@@ -478,6 +478,21 @@ TEST(PlayerDamage, InconsistentRecordIsSkippedAndTheRestDrawn) {
     EXPECT_TRUE(isRed(img, 20, 20));
 }
 
+TEST(PlayerDamage, BezierToWithoutAWholeSegmentLeavesTheCurrentPosition) {
+    // Fewer than three points make no segment; the pen must stay where it was.
+    EmfBuilder b = squareBuilder();
+    b.createPen(1, emf::PS_SOLID, 20, 0x0000FF);
+    b.selectObject(1);
+    b.moveTo(200, 100);
+    b.poly16(emf::EMR_POLYBEZIERTO16, {{900, 900}});
+    b.lineTo(200, 300);
+    emf::PlayResult res;
+    const QImage img = render(b.finish(), &res);
+    EXPECT_TRUE(res.complete);
+    EXPECT_TRUE(isRed(img, 20, 20));     // on the line from (200, 100) to (200, 300)
+    EXPECT_TRUE(isWhite(img, 60, 60));   // nothing towards (900, 900)
+}
+
 TEST(PlayerDamage, BrokenRecordChainKeepsThePictureBeforeIt) {
     struct Case {
         const char* name;
