@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/paradox/table.h"
+
 namespace paradox::format {
 
 // Main header, present in every version.
@@ -81,5 +83,28 @@ constexpr std::size_t kMbSlotCount = 64;
 
 // Graphic blobs carry this many bytes of their own header before the picture.
 constexpr std::size_t kGraphicPrefix = 8;
+
+// True for the types whose values live in the memo file (with a reference in the record).
+inline bool isBlobType(FieldType t) {
+    return t == FieldType::Memo || t == FieldType::FormattedMemo || t == FieldType::Blob ||
+           t == FieldType::Ole || t == FieldType::Graphic;
+}
+
+// Bytes a value of the type takes in a record; 0 for the types whose size the field list gives.
+inline int fixedSize(FieldType t) {
+    switch (t) {
+        case FieldType::Short: return 2;
+        case FieldType::Long:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::AutoIncrement: return 4;
+        case FieldType::Number:
+        case FieldType::Currency:
+        case FieldType::Timestamp: return 8;
+        case FieldType::Logical: return 1;
+        case FieldType::Bcd: return 17;
+        default: return 0;
+    }
+}
 
 }  // namespace paradox::format

@@ -109,27 +109,8 @@ bool isKnownType(std::uint8_t t) {
     }
 }
 
-bool isBlobType(FieldType t) {
-    return t == FieldType::Memo || t == FieldType::FormattedMemo || t == FieldType::Blob || t == FieldType::Ole ||
-           t == FieldType::Graphic;
-}
-
-// Fixed record size of a type; 0 = taken from the field list.
-int fixedSize(FieldType t) {
-    switch (t) {
-        case FieldType::Short: return 2;
-        case FieldType::Long:
-        case FieldType::Date:
-        case FieldType::Time:
-        case FieldType::AutoIncrement: return 4;
-        case FieldType::Number:
-        case FieldType::Currency:
-        case FieldType::Timestamp: return 8;
-        case FieldType::Logical: return 1;
-        case FieldType::Bcd: return 17;
-        default: return 0;
-    }
-}
+using fmt::fixedSize;
+using fmt::isBlobType;
 
 int versionFromId(std::uint8_t id) {
     switch (id) {

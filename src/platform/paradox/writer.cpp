@@ -45,32 +45,12 @@ constexpr std::size_t kHeaderGranule = 0x800;
 constexpr const char* kSortOrderName = "ascii";
 
 int typeSize(const WriteField& f) {
-    switch (f.type) {
-        case FieldType::Short: return 2;
-        case FieldType::Long:
-        case FieldType::Date:
-        case FieldType::Time:
-        case FieldType::AutoIncrement: return 4;
-        case FieldType::Number:
-        case FieldType::Currency:
-        case FieldType::Timestamp: return 8;
-        case FieldType::Logical: return 1;
-        case FieldType::Bcd: return 17;
-        case FieldType::Alpha:
-        case FieldType::Bytes: return f.size;
-        case FieldType::Memo:
-        case FieldType::FormattedMemo:
-        case FieldType::Blob:
-        case FieldType::Ole:
-        case FieldType::Graphic: return f.size == 0 ? 10 : f.size;
-    }
-    return 0;
+    if (const int fixed = format::fixedSize(f.type)) return fixed;
+    if (format::isBlobType(f.type)) return f.size == 0 ? 10 : f.size;
+    return f.size;  // Alpha, Bytes
 }
 
-bool isBlob(FieldType t) {
-    return t == FieldType::Memo || t == FieldType::FormattedMemo || t == FieldType::Blob || t == FieldType::Ole ||
-           t == FieldType::Graphic;
-}
+bool isBlob(FieldType t) { return format::isBlobType(t); }
 
 void putLe16(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
