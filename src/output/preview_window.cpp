@@ -270,6 +270,7 @@ TFrmPreview::TFrmPreview(QWidget* parent) : QWidget(parent) {
     btnClose->hide();
 
     rPreview = new PreviewPageView(this);
+    rPreview->viewport()->installEventFilter(this);
     rPreview->setObjectName(QStringLiteral("rPreview"));
     rPreview->setFocusPolicy(Qt::StrongFocus);
 
@@ -347,7 +348,16 @@ void TFrmPreview::setZoom(int percent) {
     renderPage();
 }
 
+bool TFrmPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rPreview->viewport() && event->type() == QEvent::Resize && m_keepWidthFitted &&
+        pageCount() > 0) {
+        setZoom(FitWidthZoom(rPreview->viewport()->width(), pageSizePx().width()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFrmPreview::zoomIn() {
+    m_keepWidthFitted = false;
     for (int step : kZoomSteps) {
         if (step > m_zoom) return setZoom(step);
     }
@@ -355,6 +365,7 @@ void TFrmPreview::zoomIn() {
 }
 
 void TFrmPreview::zoomOut() {
+    m_keepWidthFitted = false;
     for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
         if (*it < m_zoom) return setZoom(*it);
     }
@@ -362,10 +373,12 @@ void TFrmPreview::zoomOut() {
 }
 
 void TFrmPreview::fitWidth() {
+    m_keepWidthFitted = true;
     setZoom(FitWidthZoom(rPreview->viewport()->width(), pageSizePx().width()));
 }
 
 void TFrmPreview::fitPage() {
+    m_keepWidthFitted = false;
     const QSizeF page = pageSizePx();
     if (page.isEmpty()) return;
     const QSize view = rPreview->viewport()->size() - QSize(2 * kPageMargin, 2 * kPageMargin);

@@ -95,8 +95,12 @@ public slots:
 private:
     void updateCounter();
     void renderPage();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<TQuickReport1> m_report;
+    // The page stays fitted to the width while the view is resized (the frame arranges a
+    // new preview right after it opens) until the user picks a zoom of their own.
+    bool m_keepWidthFitted = true;
     int m_page = 0;
     int m_zoom = 100;
 };

@@ -185,3 +185,22 @@ TEST_F(PreviewWindowTest, DamagedReportRaisesAndLeavesNoWindow) {
 }
 
 }  // namespace
+
+TEST_F(PreviewWindowTest, PageStaysFittedToTheWidthUntilTheUserZooms) {
+    writeStoredReportFile(reportPath(), 2);
+    ASSERT_TRUE(ShowStoredReport(&m_frame));
+    QMdiSubWindow* sub = m_frame.subWindowList().front();
+    // The frame arranges a new preview right after opening it.
+    const int before = window()->zoom();
+    sub->resize(900, 700);
+    settle();
+    const int view = window()->rPreview->viewport()->width();
+    EXPECT_GT(window()->zoom(), before);
+    EXPECT_EQ(window()->zoom(), FitWidthZoom(view, window()->pageSizePx().width()));
+
+    window()->zoomIn();
+    const int chosen = window()->zoom();
+    sub->resize(500, 400);
+    settle();
+    EXPECT_EQ(window()->zoom(), chosen);
+}
