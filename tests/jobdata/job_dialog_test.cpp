@@ -256,3 +256,28 @@ TEST(QueryValues, TableDatesAndTimestampsBecomeQtValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobDialogTest, DamagedJobTableShowsMessage5WithTheEngineText) {
+    ViewerState& st = viewerState();
+    const QString p = makeInstallation("p", kJobs, {});
+    QFile db(p + "Data/job.db");
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    db.write(QByteArray(300, '\x07'));
+    db.close();
+    st.MachineNames = {"Press"};
+    st.MachinePaths = {p};
+    st.SelectedMachine = -1;
+    auto d = openDialog();
+    d->setErrorBox([this](QWidget*, const QString& t) { errors << t; });
+    d->cbMac->setCurrentIndex(0);
+    d->cbMacChange();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("No job data\n\n")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("job.db", Qt::CaseInsensitive)) << errors[0].toStdString();
+    EXPECT_FALSE(d->btOk->isEnabled());
+    EXPECT_TRUE(d->dbGrid->isHidden());
+}
+
+}  // namespace
