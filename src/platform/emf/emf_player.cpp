@@ -1011,6 +1011,19 @@ void Player::drawText(QPointF ref, const QString& text, std::uint32_t options, c
     const QTransform A(d.x() / s, d.y() / s, nrm.x() / s, nrm.y() / s, ref.x(), ref.y());
     const QTransform Q = A * T;
 
+    // The glyph cache renders at the transformed size; a wildly stretched or sheared
+    // mapping would ask it for glyph images far beyond any page.
+    {
+        const double a = Q.m11(), b = Q.m12(), c = Q.m21(), dd = Q.m22();
+        const double sum = a * a + b * b + c * c + dd * dd;
+        const double det = a * dd - b * c;
+        const double maxStretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+        if (!std::isfinite(maxStretch) || emPx * maxStretch > 4000 || emPx * std::max(1.0, maxStretch) * text.size() > 1e6) {
+            warnOnce(QStringLiteral("bigfont"), QStringLiteral("record %1: text too large, skipped").arg(m_recordIndex));
+            restoreComposition();
+            return;
+        }
+    }
     QRawFont raw = f.raw;
     QList<quint32> glyphs;
     bool missing = false;
