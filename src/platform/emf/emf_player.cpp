@@ -1012,12 +1012,18 @@ void Player::drawText(QPointF ref, const QString& text, std::uint32_t options, c
     const QTransform Q = A * T;
 
     // The glyph cache renders at the transformed size; a wildly stretched or sheared
-    // mapping would ask it for glyph images far beyond any page.
+    // mapping would ask it for glyph images far beyond any page. A mapping that squeezes
+    // glyphs to a sliver in one direction makes the glyph rasteriser fail, which the cache
+    // does not survive: such text is filled as outlines instead.
+    bool asOutlines = false;
     {
         const double a = Q.m11(), b = Q.m12(), c = Q.m21(), dd = Q.m22();
         const double sum = a * a + b * b + c * c + dd * dd;
         const double det = a * dd - b * c;
-        const double maxStretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+        const double root = std::sqrt(std::max(0.0, sum * sum - 4 * det * det));
+        const double maxStretch = std::sqrt((sum + root) / 2);
+        const double minStretch = std::sqrt(std::max(0.0, (sum - root) / 2));
+        asOutlines = emPx * minStretch < 4 || minStretch * 4 < maxStretch;
         if (!std::isfinite(maxStretch) || emPx * maxStretch > 4000 || emPx * std::max(1.0, maxStretch) * text.size() > 1e6) {
             warnOnce(QStringLiteral("bigfont"), QStringLiteral("record %1: text too large, skipped").arg(m_recordIndex));
             restoreComposition();
@@ -1033,7 +1039,12 @@ void Player::drawText(QPointF ref, const QString& text, std::uint32_t options, c
             // Glyph numbers of the writer's font. The faces installed here share the common
             // glyph order of TrueType text faces for Latin letters, digits and punctuation,
             // so those come out right; other glyphs may not.
-            for (QChar c : text) glyphs << c.unicode();
+            // A number beyond the face's glyphs would make the glyph loader fail, and the
+            // glyph cache does not survive that; such glyphs draw as the missing-glyph box.
+            const QByteArray maxp = raw.fontTable("maxp");
+            const quint32 glyphCount = maxp.size() >= 6
+                ? (quint32(quint8(maxp[4])) << 8) | quint8(maxp[5]) : 0;
+            for (QChar c : text) glyphs << (c.unicode() < glyphCount ? c.unicode() : 0u);
         } else {
             glyphs = raw.glyphIndexesForString(text);
             for (int i = 0; i < glyphs.size(); ++i)
@@ -1105,12 +1116,32 @@ void Player::drawText(QPointF ref, const QString& text, std::uint32_t options, c
     if (m_dc.bkMode == OPAQUE && !(options & ETO_OPAQUE))
         m_p.fillRect(QRectF(x0, base - ascent, width, ascent + descent), m_dc.bkColor);
     m_p.setPen(m_dc.textColor);
-    if (!missing) {
+    if (!missing && asOutlines) {
+        QPainterPath outlines;
+        for (int i = 0; i < glyphs.size() && i < pos.size(); ++i) {
+            outlines.addPath(raw.pathForGlyph(glyphs[i]).translated(pos[i] + QPointF(x0, base)));
+        }
+        m_p.fillPath(outlines, m_dc.textColor);
+    } else if (!missing) {
         QGlyphRun run;
         run.setRawFont(raw);
         run.setGlyphIndexes(glyphs);
         run.setPositions(pos);
         m_p.drawGlyphRun(QPointF(x0, base), run);
+    } else if (asOutlines) {
+        QFont qf = f.qfont;
+        qf.setPixelSize(std::max(1, int(std::lround(emPx))));
+        QPainterPath outlines;
+        if (!dx.empty()) {
+            double x = x0;
+            for (int i = 0; i < text.size(); ++i) {
+                outlines.addText(QPointF(x, base), qf, QString(text.at(i)));
+                if (std::size_t(i) < dx.size()) x += dx[std::size_t(i)] * s;
+            }
+        } else {
+            outlines.addText(QPointF(x0, base), qf, text);
+        }
+        m_p.fillPath(outlines, m_dc.textColor);
     } else {
         QFont qf = f.qfont;
         qf.setPixelSize(std::max(1, int(std::lround(emPx))));

@@ -228,6 +228,27 @@ INSTANTIATE_TEST_SUITE_P(
                     AlignCase{"leftBottom", emf::TA_BOTTOM, 252, 406, -1, 239}),
     [](const testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
 
+// A mapping that squeezes the glyphs to a sliver (found by fuzzing: the glyph rasteriser
+// fails on such glyphs and the glyph cache crashed on the failure) is drawn as outlines.
+TEST(Player, TextSqueezedByTheMappingIsDrawnAsOutlines) {
+    EmfBuilder b = squareBuilder();
+    b.setMapMode(emf::MM_ANISOTROPIC);
+    b.setWindowExt(1000, 1000);
+    b.setViewportExt(1000, 2);  // 500:1
+    b.createFont(1, -400, QStringLiteral("Arial"));
+    b.selectObject(1);
+    b.setBkMode(emf::TRANSPARENT);
+    b.setTextAlign(emf::TA_TOP);
+    b.textOut(0, 0, QStringLiteral("HHHH"));
+    b.setViewportExt(1000, 1000);
+    b.setWindowOrg(0, 0);
+    b.textOut(100, 500, QStringLiteral("HHHH"));
+    emf::PlayResult result;
+    const QImage img = render(b.finish(), &result, 500);
+    EXPECT_TRUE(result.complete) << result.error.toStdString();
+    EXPECT_FALSE(inkBox(img).isEmpty());
+}
+
 TEST(Player, OpaqueTextOptionsPaintTheBackgroundAndClip) {
     EmfBuilder b = squareBuilder();
     b.createFont(1, -200, QStringLiteral("Arial"));
