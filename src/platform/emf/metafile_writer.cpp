@@ -17,37 +17,14 @@
 #include <optional>
 
 #include "platform/core/error.h"
+#include "platform/emf/emf_records.h"
 
 namespace emf {
 
 namespace {
 
-// Record types and values of the EMF format written here.
-constexpr std::uint32_t kEmrHeader = 1;
-constexpr std::uint32_t kEmrSetWindowExtEx = 9;
-constexpr std::uint32_t kEmrSetViewportExtEx = 11;
-constexpr std::uint32_t kEmrSetMapMode = 17;
-constexpr std::uint32_t kEmrPolygon = 3;
-constexpr std::uint32_t kEmrPolyline = 4;
-constexpr std::uint32_t kEmrPolyPolygon = 8;
-constexpr std::uint32_t kEmrEof = 14;
-constexpr std::uint32_t kEmrSetBkMode = 18;
-constexpr std::uint32_t kEmrSetPolyFillMode = 19;
-constexpr std::uint32_t kEmrSetStretchBltMode = 21;
-constexpr std::uint32_t kEmrSetTextAlign = 22;
-constexpr std::uint32_t kEmrSetTextColor = 24;
-constexpr std::uint32_t kEmrSelectObject = 37;
-constexpr std::uint32_t kEmrCreateBrushIndirect = 39;
-constexpr std::uint32_t kEmrDeleteObject = 40;
-constexpr std::uint32_t kEmrExtSelectClipRgn = 75;
-constexpr std::uint32_t kEmrStretchDiBits = 81;
-constexpr std::uint32_t kEmrExtCreateFontIndirectW = 82;
-constexpr std::uint32_t kEmrExtTextOutW = 84;
-constexpr std::uint32_t kEmrExtCreatePen = 95;
-constexpr std::uint32_t kEmrAlphaBlend = 114;
+// Values of the EMF format written here (record types come from emf_records.h).
 
-constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
-constexpr std::uint32_t kEmfVersion = 0x00010000;
 constexpr std::uint32_t kHeaderSize = 108;  // with both header extensions, no description
 
 constexpr std::uint32_t kStockNullBrush = 0x80000005;
@@ -250,18 +227,18 @@ class MetafileEngine : public QPaintEngine {
 public:
     explicit MetafileEngine(const MetafileDevice* device)
         : QPaintEngine(QPaintEngine::AllFeatures), m_device(device) {
-        record(kEmrSetBkMode, u32Body(kBkTransparent));
-        record(kEmrSetTextAlign, u32Body(kTaBaseline));
-        record(kEmrSetPolyFillMode, u32Body(kAlternate));
-        record(kEmrSetStretchBltMode, u32Body(kColorOnColor));
-        record(kEmrSetMapMode, u32Body(kMmAnisotropic));
+        record(EMR_SETBKMODE, u32Body(kBkTransparent));
+        record(EMR_SETTEXTALIGN, u32Body(kTaBaseline));
+        record(EMR_SETPOLYFILLMODE, u32Body(kAlternate));
+        record(EMR_SETSTRETCHBLTMODE, u32Body(kColorOnColor));
+        record(EMR_SETMAPMODE, u32Body(kMmAnisotropic));
         Body window, viewport;
         window.i32(kSub);
         window.i32(kSub);
         viewport.i32(1);
         viewport.i32(1);
-        record(kEmrSetWindowExtEx, window);
-        record(kEmrSetViewportExtEx, viewport);
+        record(EMR_SETWINDOWEXTEX, window);
+        record(EMR_SETVIEWPORTEXTEX, viewport);
     }
 
     QByteArray bytes() const {
@@ -281,7 +258,7 @@ public:
 
         const std::uint32_t total = kHeaderSize + std::uint32_t(m_records.size()) + 20;
         Body h;
-        h.u32(kEmrHeader);
+        h.u32(EMR_HEADER);
         h.u32(kHeaderSize);
         h.rect(QRect(0, 0, size.width(), size.height()));
         h.i32(0);
@@ -310,7 +287,7 @@ public:
         QByteArray out = h.data();
         out.append(m_records);
         Body er;
-        er.u32(kEmrEof);
+        er.u32(EMR_EOF);
         er.u32(20);
         out.append(er.data());
         out.append(eof.data());
@@ -405,7 +382,7 @@ public:
         selectFont(key);
         const std::uint32_t textColor = colorRef(m_pen.color());
         if (!m_textColorSet || m_textColor != textColor) {
-            record(kEmrSetTextColor, u32Body(textColor));
+            record(EMR_SETTEXTCOLOR, u32Body(textColor));
             m_textColor = textColor;
             m_textColorSet = true;
         }
@@ -447,7 +424,7 @@ public:
         for (QChar c : text) b.u16(c.unicode());
         b.pad4();
         for (std::int32_t d : dx) b.i32(d);
-        record(kEmrExtTextOutW, b);
+        record(EMR_EXTTEXTOUTW, b);
     }
 
 private:
@@ -486,7 +463,7 @@ private:
         if (!m_clipEnabled || !m_clip) {
             b.u32(0);
             b.u32(kRgnCopy);
-            record(kEmrExtSelectClipRgn, b);
+            record(EMR_EXTSELECTCLIPRGN, b);
             return;
         }
         QRegion region;
@@ -525,7 +502,7 @@ private:
             exclusive(bound);
         }
         for (const QRect& r : region) exclusive(r);
-        record(kEmrExtSelectClipRgn, b);
+        record(EMR_EXTSELECTCLIPRGN, b);
     }
 
     // A pen EMF can draw as it is: one opaque colour, width scaling by one factor.
@@ -585,14 +562,14 @@ private:
 
     void selectPen(const std::optional<PenKey>& key) {
         if (!key) {
-            if (m_penSelected != 0) record(kEmrSelectObject, u32Body(kStockNullPen));
+            if (m_penSelected != 0) record(EMR_SELECTOBJECT, u32Body(kStockNullPen));
             m_penSelected = 0;
             return;
         }
         if (!(m_penMade && *m_penMade == *key)) {
             if (m_penMade) {
-                if (m_penSelected == 1) record(kEmrSelectObject, u32Body(kStockBlackPen));
-                record(kEmrDeleteObject, u32Body(kPenSlot));
+                if (m_penSelected == 1) record(EMR_SELECTOBJECT, u32Body(kStockBlackPen));
+                record(EMR_DELETEOBJECT, u32Body(kPenSlot));
             }
             Body b;
             b.u32(kPenSlot);
@@ -607,43 +584,43 @@ private:
             b.u32(0);
             b.u32(std::uint32_t(key->dashes.size()));
             for (std::uint32_t d : key->dashes) b.u32(d);
-            record(kEmrExtCreatePen, b);
+            record(EMR_EXTCREATEPEN, b);
             m_penMade = key;
             m_penSelected = -1;
         }
-        if (m_penSelected != 1) record(kEmrSelectObject, u32Body(kPenSlot));
+        if (m_penSelected != 1) record(EMR_SELECTOBJECT, u32Body(kPenSlot));
         m_penSelected = 1;
     }
 
     void selectBrush(const std::optional<BrushKey>& key) {
         if (!key) {
-            if (m_brushSelected != 0) record(kEmrSelectObject, u32Body(kStockNullBrush));
+            if (m_brushSelected != 0) record(EMR_SELECTOBJECT, u32Body(kStockNullBrush));
             m_brushSelected = 0;
             return;
         }
         if (!(m_brushMade && *m_brushMade == *key)) {
             if (m_brushMade) {
-                if (m_brushSelected == 1) record(kEmrSelectObject, u32Body(kStockNullBrush));
-                record(kEmrDeleteObject, u32Body(kBrushSlot));
+                if (m_brushSelected == 1) record(EMR_SELECTOBJECT, u32Body(kStockNullBrush));
+                record(EMR_DELETEOBJECT, u32Body(kBrushSlot));
             }
             Body b;
             b.u32(kBrushSlot);
             b.u32(key->style);
             b.u32(key->color);
             b.u32(key->hatch);
-            record(kEmrCreateBrushIndirect, b);
+            record(EMR_CREATEBRUSHINDIRECT, b);
             m_brushMade = key;
             m_brushSelected = -1;
         }
-        if (m_brushSelected != 1) record(kEmrSelectObject, u32Body(kBrushSlot));
+        if (m_brushSelected != 1) record(EMR_SELECTOBJECT, u32Body(kBrushSlot));
         m_brushSelected = 1;
     }
 
     void selectFont(const FontKey& key) {
         if (m_fontMade && *m_fontMade == key) return;
         if (m_fontMade) {
-            record(kEmrSelectObject, u32Body(kStockSystemFont));
-            record(kEmrDeleteObject, u32Body(kFontSlot));
+            record(EMR_SELECTOBJECT, u32Body(kStockSystemFont));
+            record(EMR_DELETEOBJECT, u32Body(kFontSlot));
         }
         Body b;
         b.u32(kFontSlot);
@@ -661,15 +638,15 @@ private:
         b.u8(m_hints.testFlag(QPainter::TextAntialiasing) ? 4 : 3);  // antialiased / non-
         b.u8(0);  // pitch and family
         for (int i = 0; i < 32; ++i) b.u16(i < key.face.size() ? key.face.at(i).unicode() : 0);
-        record(kEmrExtCreateFontIndirectW, b);
-        record(kEmrSelectObject, u32Body(kFontSlot));
+        record(EMR_EXTCREATEFONTINDIRECTW, b);
+        record(EMR_SELECTOBJECT, u32Body(kFontSlot));
         m_fontMade = key;
     }
 
     void setFillMode(Qt::FillRule rule) {
         const std::uint32_t mode = rule == Qt::WindingFill ? kWinding : kAlternate;
         if (mode == m_fillMode) return;
-        record(kEmrSetPolyFillMode, u32Body(mode));
+        record(EMR_SETPOLYFILLMODE, u32Body(mode));
         m_fillMode = mode;
     }
 
@@ -700,7 +677,7 @@ private:
         for (const Sub& s : subs) all += s.pts;
         Body b;
         b.rect(deviceBounds(boundsOf(all)));
-        if (subs.size() == 1 || single == kEmrPolyline) {
+        if (subs.size() == 1 || single == EMR_POLYLINE) {
             for (const Sub& s : subs) {
                 Body one;
                 one.rect(deviceBounds(boundsOf(s.pts)));
@@ -720,7 +697,7 @@ private:
             b.i32(p.x());
             b.i32(p.y());
         }
-        record(kEmrPolyPolygon, b);
+        record(EMR_POLYPOLYGON, b);
     }
 
     void drawShape(const QPainterPath& userPath, bool polyline) {
@@ -755,7 +732,7 @@ private:
             setFillMode(dev.fillRule());
             selectPen(pen);
             selectBrush(brush);
-            writePolys(kEmrPolygon, subs);
+            writePolys(EMR_POLYGON, subs);
             return;
         }
         if (brush) {
@@ -766,7 +743,7 @@ private:
             setFillMode(dev.fillRule());
             selectPen(std::nullopt);
             selectBrush(brush);
-            writePolys(kEmrPolygon, closedSubs);
+            writePolys(EMR_POLYGON, closedSubs);
         }
         if (pen) {
             selectPen(pen);
@@ -781,8 +758,8 @@ private:
                     openSubs.append(s);
                 }
             }
-            if (!closedSubs.isEmpty()) writePolys(kEmrPolygon, closedSubs);
-            if (!openSubs.isEmpty()) writePolys(kEmrPolyline, openSubs);
+            if (!closedSubs.isEmpty()) writePolys(EMR_POLYGON, closedSubs);
+            if (!openSubs.isEmpty()) writePolys(EMR_POLYLINE, openSubs);
         }
     }
 
@@ -796,7 +773,7 @@ private:
         b.color = pen.color;
         selectBrush(b);
         Sub s{{tl, tl + QPoint(w, 0), tl + QPoint(w, w), tl + QPoint(0, w)}, true};
-        writePolys(kEmrPolygon, {s});
+        writePolys(EMR_POLYGON, {s});
         selectPen(pen);
         selectBrush(std::nullopt);
     }
@@ -819,7 +796,7 @@ private:
         setFillMode(dev.fillRule());
         selectPen(std::nullopt);
         selectBrush(key);
-        writePolys(kEmrPolygon, subs);
+        writePolys(EMR_POLYGON, subs);
     }
 
     // Draws what EMF cannot express into a transparent image at device resolution, with the
@@ -875,7 +852,7 @@ private:
             b.i32(image.height());
             b.bytes(info);
             b.bytes(bits);
-            record(kEmrAlphaBlend, b);
+            record(EMR_ALPHABLEND, b);
             return;
         }
         const std::uint32_t fixed = 80;
@@ -895,7 +872,7 @@ private:
         b.i32(dest.height() * kSub);
         b.bytes(info);
         b.bytes(bits);
-        record(kEmrStretchDiBits, b);
+        record(EMR_STRETCHDIBITS, b);
     }
 
     const MetafileDevice* m_device;

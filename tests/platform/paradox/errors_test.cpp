@@ -64,6 +64,7 @@ struct Damage {
     std::function<void(Bytes& db, Bytes& mb)> apply;
     const char* says;  // part of the message besides the file name
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 const Damage kDamages[] = {
     {"tooShortForAHeader", [](Bytes& db, Bytes&) { db.resize(40); }, "not a table file"},
