@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(tmp.filePath("program"));
 
     std::printf("writing an installation of 5,000 jobs ...\n");
-    demo::writeDemoInstallation(tmp.filePath("many"), {demo::DemoSize::Small, 5000});
+    demo::writeDemoInstallation(tmp.filePath("many"), {demo::DemoSize::Small, 5000, false, false});
     std::printf("writing the large demo installation ...\n");
     demo::writeDemoInstallation(tmp.filePath("large"), {demo::DemoSize::Large, 0});
 
