@@ -10,6 +10,7 @@
 
 #include "demo/demo_installation.h"
 #include "jobdata/job_dialog.h"
+#include "platform/localsql/table_cache.h"
 #include "settings/access_settings.h"
 #include "settings/viewer_state.h"
 
@@ -46,9 +47,12 @@ int main(int argc, char** argv) {
 
     bool ok = false;
     const double first = listJobs(&ok);
+    localsql::clearKeptTables();
+    const double fresh = listJobs(&ok);
     const double again = listJobs(&ok);
-    std::printf("job dialog, 5,000 jobs listed: %.1f ms with the job table copied, %.1f ms when the copy is current%s\n",
-                first, again, ok ? "" : " (NO ROWS)");
+    std::printf("job dialog, 5,000 jobs listed: %.1f ms with the job table copied, %.1f ms with the copy current "
+                "(first opening of a run), %.1f ms with the table already decoded%s\n",
+                first, fresh, again, ok ? "" : " (NO ROWS)");
 
     st.SelectedMachine = 1;
     st.SelectedJobNr = 13;
