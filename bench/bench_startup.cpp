@@ -27,6 +27,7 @@ double startOnce(const QElapsedTimer& clock) {
     const qint64 begin = clock.nsecsElapsed();
     StartupOptions options;
     options.pauseMs = 0;
+    options.firstActivation = false;  // its dialogs wait for the user
     std::unique_ptr<TfrMain> window = startViewer(options);
     while (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

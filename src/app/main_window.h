@@ -49,6 +49,8 @@ public:
 
     // Handlers. Each is also reachable from the menu or a button, through the handler guard.
     void FormActivate();  // the first-activation steps; later calls do nothing
+    // Marks the first activation as done without running it (measurements of start-up).
+    void skipFirstActivation() { m_firstActivationDone = true; }
     void Oprn1Click();
     void Print1Click();
     void Export1Click();

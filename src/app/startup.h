@@ -10,6 +10,7 @@
 struct StartupOptions {
     int pauseMs = kSplashPauseMs;  // how long the splash shows before the main window is built
     bool showSplash = true;
+    bool firstActivation = true;  // false: the installation list and job dialog are not opened
 };
 
 // Shows the start-up splash (it destroys itself when its timer fires), waits the pause while
