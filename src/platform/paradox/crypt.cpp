@@ -106,8 +106,22 @@ void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, 
 
 void decryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key) {
     auto a = static_cast<std::uint8_t>(key), b = static_cast<std::uint8_t>(key >> 8);
-    for (std::size_t i = 0; i + kChunk <= size; i += kChunk)
-        unscrambleChunk(data + i, a, b, static_cast<std::uint8_t>(a + 1), static_cast<std::uint8_t>(b + 1));
+    const auto c = static_cast<std::uint8_t>(a + 1), d = static_cast<std::uint8_t>(b + 1);
+    // Every chunk of a memo file is scrambled with the same parameters, so the byte order and
+    // the mask of a chunk are worked out once (memo files run to hundreds of megabytes).
+    std::uint8_t from[kChunk];
+    std::uint8_t mask[kChunk];
+    for (unsigned x = 0; x < kChunk; ++x) {
+        const unsigned y = (kTableC[x] - d) & 0xFFu;
+        from[x] = static_cast<std::uint8_t>(y);
+        mask[x] = kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^ kTableC[(y + c) & 0xFFu];
+    }
+    std::uint8_t out[kChunk];
+    for (std::size_t i = 0; i + kChunk <= size; i += kChunk) {
+        const std::uint8_t* chunk = data + i;
+        for (unsigned x = 0; x < kChunk; ++x) out[x] = chunk[from[x]] ^ mask[x];
+        std::memcpy(data + i, out, kChunk);
+    }
 }
 
 void encryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key) {
