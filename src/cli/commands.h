@@ -10,7 +10,9 @@
 
 #include <QStringList>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct CliCommand {
@@ -30,3 +32,29 @@ struct CommandRegistrar {
 QString takeOption(QStringList& args, const QString& name, const QString& fallback = QString());
 // True when "--name" stands in args (removed from args).
 bool takeFlag(QStringList& args, const QString& name);
+
+// Tab-separated output to standard output, written in large pieces: fields of a line are
+// separated by tabs, each line ends with a line feed.
+class TsvOut {
+public:
+    ~TsvOut() { flush(); }
+    void field(const std::string& text) {
+        if (!m_lineStart) m_out += '\t';
+        m_out += text;
+        m_lineStart = false;
+    }
+    void endLine() {
+        m_out += '\n';
+        m_lineStart = true;
+        if (m_out.size() > (1u << 20)) flush();
+    }
+    void flush() {
+        std::fwrite(m_out.data(), 1, m_out.size(), stdout);
+        std::fflush(stdout);
+        m_out.clear();
+    }
+
+private:
+    std::string m_out;
+    bool m_lineStart = true;
+};

@@ -26,27 +26,17 @@ int runQuery(const QStringList& arguments) {
     connection.point(args.at(0));
     localsql::Query query(connection, args.at(1).toStdString());
 
-    std::string out;
-    for (std::size_t c = 0; c < query.columnCount(); ++c) {
-        if (c) out += '\t';
-        out += query.columns()[c].name;
-    }
-    out += '\n';
+    TsvOut out;
+    for (std::size_t c = 0; c < query.columnCount(); ++c) out.field(query.columns()[c].name);
+    out.endLine();
     while (query.next()) {
         for (std::size_t c = 0; c < query.columnCount(); ++c) {
-            if (c) out += '\t';
             const localsql::ResultColumn& col = query.columns()[c];
             const bool bcd = col.hasFieldType && col.fieldType == paradox::FieldType::Bcd;
-            out += paradox::formatValueTsv(query.value(c), bcd);
+            out.field(paradox::formatValueTsv(query.value(c), bcd));
         }
-        out += '\n';
-        if (out.size() > (1u << 20)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
+        out.endLine();
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
     return 0;
 }
 

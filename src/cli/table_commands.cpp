@@ -33,25 +33,13 @@ int runTable(const QStringList& arguments) {
     const std::string path = fileArgument(args, "table");
     auto table = paradox::readTable(path, options);
     const auto& fields = table->info().fields;
-    std::string out;
-    for (std::size_t c = 0; c < fields.size(); ++c) {
-        if (c) out += '\t';
-        out += fields[c].name;
-    }
-    out += '\n';
+    TsvOut out;
+    for (const paradox::FieldInfo& f : fields) out.field(f.name);
+    out.endLine();
     for (std::size_t r = 0; r < table->rowCount(); ++r) {
-        for (std::size_t c = 0; c < fields.size(); ++c) {
-            if (c) out += '\t';
-            out += paradox::formatValueTsv(table->column(c), r);
-        }
-        out += '\n';
-        if (out.size() > (1u << 20)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
+        for (std::size_t c = 0; c < fields.size(); ++c) out.field(paradox::formatValueTsv(table->column(c), r));
+        out.endLine();
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
     return 0;
 }
 
