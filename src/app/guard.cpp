@@ -28,5 +28,3 @@ void presentError(QWidget* parent, const QString& message) {
     }
 }
 
-BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-BusyCursor::~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }

@@ -9,6 +9,8 @@
 #include <exception>
 #include <functional>
 
+#include "jobdata/busy_cursor.h"
+
 // Shows a failure of a handler to the user. The default opens QMessageBox::critical with
 // parent; tests install one that records the text instead of blocking in a modal box.
 using ErrorPresenter = std::function<void(QWidget* parent, const QString& message)>;
@@ -30,11 +32,3 @@ bool guarded(QWidget* parent, F&& f) {
     return false;
 }
 
-// The hourglass pointer for the lifetime of the object, restored also when the work fails.
-class BusyCursor {
-public:
-    BusyCursor();
-    ~BusyCursor();
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};

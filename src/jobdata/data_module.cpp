@@ -5,31 +5,12 @@
 
 #include <memory>
 
+#include "jobdata/busy_cursor.h"
 #include "platform/files/files.h"
 #include "settings/viewer_state.h"
 
 QString MachineTempPath;
 TdatMod* datMod = nullptr;
-
-namespace {
-
-// Shows the hourglass while alive; restores the cursor however the scope is left.
-class WaitCursor {
-public:
-    WaitCursor() : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (m_active) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor() {
-        if (m_active) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_active;
-};
-
-}  // namespace
 
 void PointConnection(localsql::Connection& connection, const QString& folder) {
     localsql::clearPasswords();
@@ -50,7 +31,7 @@ void TdatMod::DataModuleCreate() {
 }
 
 void ConnectMachineData(localsql::Connection& dbMach, const QString& folder) {
-    WaitCursor wait;
+    BusyCursor wait;
     dbMach.close();
     MachineTempPath = folder;
     const QString base = folder.isEmpty() ? QString() : files::AddPathDelimiter(folder);

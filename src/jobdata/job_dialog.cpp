@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "jobdata/busy_cursor.h"
 #include "jobdata/data_module.h"
 #include "jobdata/load_job_state.h"
 #include "jobdata/query_values.h"
@@ -39,11 +40,6 @@ const char* const kJobListQuery =
     " FROM Job ORDER BY StartDate DESC,StartTime DESC";
 
 const char* const kGridFields[4] = {"Nr", "Job", "StartDate", "EndDate"};
-
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

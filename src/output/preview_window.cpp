@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "jobdata/busy_cursor.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
 #include "settings/language.h"
@@ -27,11 +28,6 @@ namespace {
 constexpr int kPageMargin = 12;  // silver ground around the page, pixels
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 constexpr int kZoomSteps[] = {10, 25, 33, 50, 67, 75, 90, 100, 125, 150, 200, 250, 300, 400};
-
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 enum class Glyph { Previous, Next, ZoomIn, ZoomOut, FitPage, Print, Close };
 

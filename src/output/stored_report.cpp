@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "jobdata/busy_cursor.h"
 #include "platform/core/error.h"
 
 TQuickReport1::TQuickReport1(QObject* parent) : QObject(parent) {}
@@ -65,12 +66,6 @@ const std::array<QSizeF, 26> kPapers = {{
 }};
 
 int quarter(double mm) { return int(std::floor(mm / 4.0)); }
-
-// Restores the cursor however the work ends.
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
