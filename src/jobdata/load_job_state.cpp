@@ -1,6 +1,7 @@
 #include "jobdata/load_job_state.h"
 
 #include "settings/access_settings.h"
+#include "settings/text_lines.h"
 #include "settings/viewer_state.h"
 
 #include <QByteArray>
@@ -58,25 +59,7 @@ QString rowText(const JobRow& row, const QString& name) {
     return v.isNull() ? QString() : v.toString();
 }
 
-QStringList splitMemoLines(const QString& memo) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < memo.size(); ++i) {
-        const QChar c = memo.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
-            continue;
-        }
-        lines << memo.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < memo.size() && memo.at(i + 1) == QLatin1Char('\n')) {
-            ++i;
-        }
-        start = i + 1;
-    }
-    if (start < memo.size()) {
-        lines << memo.mid(start);
-    }
-    return lines;
-}
+QStringList splitMemoLines(const QString& memo) { return splitTextLines(memo); }
 
 QStringList rowMemoLines(const JobRow& row, const QString& name) { return splitMemoLines(rowText(row, name)); }
 

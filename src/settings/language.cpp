@@ -2,6 +2,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
+#include "settings/text_lines.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -103,26 +104,6 @@ void applyTo(QObject* object, bool isTop) {
     }
 }
 
-// Lines of the file, split at CR, LF or CR LF.
-QStringList splitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-                ++i;
-            }
-            start = i + 1;
-        }
-    }
-    if (start < text.size()) {
-        lines << text.mid(start);
-    }
-    return lines;
-}
-
 }  // namespace
 
 QString ExtractField(int n, const QString& line, QChar separator) {
@@ -190,7 +171,7 @@ bool LoadLanguageFile(const QString& fileName, int languageNr) {
     const QString text = QString::fromStdString(ostrel::decodeCodePage(
         std::string_view(bytes.constData(), size_t(bytes.size())), kLanguageFileCodePage));
     bool header = true;
-    for (const QString& line : splitLines(text)) {
+    for (const QString& line : splitTextLines(text)) {
         if (line.isEmpty()) {
             continue;
         }
