@@ -7,21 +7,15 @@
 
 #include "platform/core/byte_cursor.h"
 #include "platform/core/error.h"
+#include "platform/emf/emf_records.h"
 
 namespace qrp {
 
 namespace {
 
-// Fields of a metafile header that the reader checks, relative to the metafile's start.
-constexpr std::size_t kEmfType = 0;
-constexpr std::size_t kEmfHeaderSize = 4;
-constexpr std::size_t kEmfBounds = 8;
-constexpr std::size_t kEmfFrame = 24;
-constexpr std::size_t kEmfSignature = 40;
-constexpr std::size_t kEmfBytes = 48;
-constexpr std::size_t kEmfMinHeader = 88;
-constexpr std::uint32_t kEmrHeader = 1;
-constexpr std::uint32_t kSignature = 0x464D4520;  // " EMF"
+// A page body is checked against the metafile header (offsets from emf_records.h,
+// relative to the metafile's start).
+constexpr std::size_t kEmfMinHeader = emf::kHeaderMinSize;
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
@@ -112,14 +106,14 @@ struct StoredReportFile::Impl {
         const std::int64_t room = next - std::int64_t(kRecTrailer) - bodyOffset;
         const QByteArray emfHead = read(bodyOffset, std::int64_t(kEmfMinHeader));
         ostrel::ByteCursor ec(emfHead.constData(), std::size_t(emfHead.size()), context);
-        if (ec.u32leAt(kEmfType) != kEmrHeader || ec.u32leAt(kEmfSignature) != kSignature) {
+        if (ec.u32leAt(emf::kRecordTypeOffset) != emf::EMR_HEADER || ec.u32leAt(emf::kHeaderSignatureOffset) != emf::kEmfSignature) {
             if (compressed) {
                 fail(where + " is stored compressed; compressed pages cannot be shown");
             }
             fail(where + " holds no metafile at offset " + num(bodyOffset));
         }
-        const std::int64_t emfBytes = ec.u32leAt(kEmfBytes);
-        if (ec.u32leAt(kEmfHeaderSize) < kEmfMinHeader || emfBytes < std::int64_t(kEmfMinHeader) ||
+        const std::int64_t emfBytes = ec.u32leAt(emf::kHeaderBytesOffset);
+        if (ec.u32leAt(emf::kRecordSizeOffset) < kEmfMinHeader || emfBytes < std::int64_t(kEmfMinHeader) ||
             emfBytes > room) {
             fail(where + ": its metafile claims " + num(emfBytes) + " bytes but the record holds " +
                  num(room));
@@ -129,8 +123,8 @@ struct StoredReportFile::Impl {
         info.offset = offset;
         info.bodyOffset = bodyOffset;
         info.bodySize = emfBytes;
-        info.bounds = rectAt(ec, kEmfBounds);
-        info.frame = rectAt(ec, kEmfFrame);
+        info.bounds = rectAt(ec, emf::kHeaderBoundsOffset);
+        info.frame = rectAt(ec, emf::kHeaderFrameOffset);
         return info;
     }
 
