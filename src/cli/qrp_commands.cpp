@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/render_png.h"
 #include "output/stored_report.h"
 #include "platform/core/error.h"
 #include "platform/emf/metafile.h"
@@ -38,14 +39,9 @@ int runInfo(const QStringList& argsIn) {
 
 int runRender(const QStringList& argsIn) {
     QStringList args = argsIn;
-    const QString widthText = takeOption(args, QStringLiteral("--width"), QStringLiteral("800"));
+    const int width = takeWidthOption(args, 800);
     needArgs(args, 3, "qrp-render FILE.QRP PAGE OUT.png [--width W]");
     bool ok = false;
-    const int width = widthText.toInt(&ok);
-    if (!ok || width < 1 || width > 20000) {
-        throw ostrel::Error("--width must be a whole number from 1 to 20000, not " +
-                            widthText.toStdString());
-    }
     const int page = args[1].toInt(&ok);
     const qrp::StoredReportFile file = qrp::StoredReportFile::open(args[0]);
     if (!ok || page < 1 || page > file.pageCount()) {
@@ -54,17 +50,7 @@ int runRender(const QStringList& argsIn) {
     }
     const emf::Metafile mf = emf::Metafile::fromBytes(
         file.pageBytes(page), args[0] + QStringLiteral(", page %1").arg(page));
-    emf::PlayResult result;
-    const QImage image = emf::renderToImage(mf, width, &result);
-    if (!image.save(args[2], "PNG")) {
-        throw ostrel::Error("cannot write " + args[2].toStdString());
-    }
-    for (const QString& w : result.warnings) std::fprintf(stderr, "warning: %s\n", qPrintable(w));
-    if (!result.complete) {
-        std::fprintf(stderr, "ostrel-cli qrp-render: %s\n", qPrintable(result.error));
-        return 1;
-    }
-    return 0;
+    return renderMetafilePng(mf, width, args[2], "qrp-render");
 }
 
 int runPdf(const QStringList& argsIn) {
