@@ -13,6 +13,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace paradox {
 namespace {
 
@@ -104,23 +108,101 @@ void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, 
         scrambleChunk(block + i, a, b, static_cast<std::uint8_t>(i / kChunk), static_cast<std::uint8_t>(blockNumber));
 }
 
-void decryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key) {
-    auto a = static_cast<std::uint8_t>(key), b = static_cast<std::uint8_t>(key >> 8);
-    const auto c = static_cast<std::uint8_t>(a + 1), d = static_cast<std::uint8_t>(b + 1);
-    // Every chunk of a memo file is scrambled with the same parameters, so the byte order and
-    // the mask of a chunk are worked out once (memo files run to hundreds of megabytes).
+namespace {
+
+// Every chunk of a memo file is scrambled with the same parameters, so the byte order and
+// the mask of a chunk are worked out once per file.
+struct MemoChunkPlan {
     std::uint8_t from[kChunk];
     std::uint8_t mask[kChunk];
-    for (unsigned x = 0; x < kChunk; ++x) {
-        const unsigned y = (kTableC[x] - d) & 0xFFu;
-        from[x] = static_cast<std::uint8_t>(y);
-        mask[x] = kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^ kTableC[(y + c) & 0xFFu];
+    explicit MemoChunkPlan(std::uint32_t key) {
+        const auto a = static_cast<std::uint8_t>(key), b = static_cast<std::uint8_t>(key >> 8);
+        const auto c = static_cast<std::uint8_t>(a + 1), d = static_cast<std::uint8_t>(b + 1);
+        for (unsigned x = 0; x < kChunk; ++x) {
+            const unsigned y = (kTableC[x] - d) & 0xFFu;
+            from[x] = static_cast<std::uint8_t>(y);
+            mask[x] = kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^ kTableC[(y + c) & 0xFFu];
+        }
     }
-    std::uint8_t out[kChunk];
+};
+
+std::size_t decryptChunksPortable(const MemoChunkPlan& plan, const std::uint8_t* src, std::uint8_t* dst,
+                                  std::size_t size) {
+    std::size_t i = 0;
+    for (; i + kChunk <= size; i += kChunk) {
+        const std::uint8_t* chunk = src + i;
+        std::uint8_t* out = dst + i;
+        for (unsigned x = 0; x < kChunk; ++x) out[x] = chunk[plan.from[x]] ^ plan.mask[x];
+    }
+    return i;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OSTREL_MEMO_VBMI 1
+// A chunk is four 64-byte vectors; each output vector takes its bytes from the two halves of
+// the chunk with two two-table permutes and keeps the one the index's top bit names.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t decryptChunksVbmi(
+    const MemoChunkPlan& plan, const std::uint8_t* src, std::uint8_t* dst, std::size_t size) {
+    __m512i index[4];
+    __m512i mask[4];
+    __mmask64 upper[4];
+    for (int k = 0; k < 4; ++k) {
+        index[k] = _mm512_loadu_si512(plan.from + 64 * k);
+        mask[k] = _mm512_loadu_si512(plan.mask + 64 * k);
+        upper[k] = _mm512_movepi8_mask(index[k]);
+    }
+    std::size_t i = 0;
+    for (; i + kChunk <= size; i += kChunk) {
+        const __m512i c0 = _mm512_loadu_si512(src + i);
+        const __m512i c1 = _mm512_loadu_si512(src + i + 64);
+        const __m512i c2 = _mm512_loadu_si512(src + i + 128);
+        const __m512i c3 = _mm512_loadu_si512(src + i + 192);
+        for (int k = 0; k < 4; ++k) {
+            const __m512i low = _mm512_permutex2var_epi8(c0, index[k], c1);
+            const __m512i high = _mm512_permutex2var_epi8(c2, index[k], c3);
+            const __m512i bytes = _mm512_mask_blend_epi8(upper[k], low, high);
+            _mm512_storeu_si512(dst + i + 64 * k, _mm512_xor_si512(bytes, mask[k]));
+        }
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+bool memoDecryptAccelerated() {
+#ifdef OSTREL_MEMO_VBMI
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key) {
+    const MemoChunkPlan plan(key);
+    const std::size_t done = decryptChunksPortable(plan, src, dst, size);
+    if (done < size) std::memcpy(dst + done, src + done, size - done);
+}
+
+void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key) {
+    const MemoChunkPlan plan(key);
+    std::size_t done = 0;
+#ifdef OSTREL_MEMO_VBMI
+    if (memoDecryptAccelerated()) done = decryptChunksVbmi(plan, src, dst, size);
+#endif
+    if (done == 0) done = decryptChunksPortable(plan, src, dst, size);
+    if (done < size) std::memcpy(dst + done, src + done, size - done);
+}
+
+void decryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key) {
+    // Chunk by chunk through a small buffer, since a chunk's bytes move within it.
+    const MemoChunkPlan plan(key);
+    std::uint8_t chunk[kChunk];
     for (std::size_t i = 0; i + kChunk <= size; i += kChunk) {
-        const std::uint8_t* chunk = data + i;
-        for (unsigned x = 0; x < kChunk; ++x) out[x] = chunk[from[x]] ^ mask[x];
-        std::memcpy(data + i, out, kChunk);
+        std::memcpy(chunk, data + i, kChunk);
+        decryptChunksPortable(plan, chunk, data + i, kChunk);
     }
 }
 

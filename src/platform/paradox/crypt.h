@@ -14,6 +14,13 @@ void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, 
 
 // Contents of a .MB file, from its start.
 void decryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key);
+// The same from src into dst (size bytes each; the two must not overlap), so a mapped file
+// is unscrambled straight into the buffer that keeps it.
+void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key);
+// The byte-by-byte form of decryptMemoDataTo, which the vector form must match.
+void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key);
+// True when decryptMemoDataTo runs on this processor's 64-byte permute instructions.
+bool memoDecryptAccelerated();
 void encryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key);
 
 // The 32-bit value a table stores for its password; 0 for an empty password.
