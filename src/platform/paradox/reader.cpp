@@ -377,38 +377,37 @@ bool decodeBcd(const std::uint8_t* p, int decimals, double& out) {
 class MemoFile {
 public:
     MemoFile(std::string name, const std::span<const std::uint8_t>* data, std::uint32_t key, bool encrypted)
-        : m_name(std::move(name)) {
+        : m_name(std::move(name)), m_key(key), m_encrypted(encrypted) {
         if (data) {
             m_present = true;
-            if (encrypted) {
-                m_plain.assign(data->begin(), data->end());
-                decryptMemoData(m_plain.data(), m_plain.size(), key);
-                m_bytes = m_plain;
-            } else {
-                m_bytes = *data;
-            }
+            m_bytes = *data;
         }
     }
 
-    // Bytes of the value the reference points at.
-    std::string_view value(std::uint32_t offset, std::uint32_t length, const std::string& where) const {
-        if (!m_present) throw Error(where + ": the value lies in the memo file " + m_name + ", which is missing");
+    std::size_t size() const { return m_bytes.size(); }
+
+    // Bytes of the value the reference points at. where names the record and field for an
+    // error; it is only called on failure. The view lasts until the next call.
+    template <typename Where>
+    std::string_view value(std::uint32_t offset, std::uint32_t length, const Where& where) const {
+        if (!m_present) throw Error(where() + ": the value lies in the memo file " + m_name + ", which is missing");
         const std::size_t slot = offset & 0xFFu;
         const std::size_t block = offset & ~std::size_t{0xFF};
-        ByteCursor c(m_bytes, m_name);
         auto bad = [&](const std::string& what) -> Error {
             return Error(m_name + ": " + what + " (memo reference at offset " + std::to_string(block) + ", slot " +
-                         std::to_string(slot) + ", for " + where + ")");
+                         std::to_string(slot) + ", for " + where() + ")");
         };
         if (block == 0 || block >= m_bytes.size()) throw bad("reference outside the memo file of " + std::to_string(m_bytes.size()) + " bytes");
-        const std::uint8_t type = c.u8At(block);
+        const std::uint8_t type = plain(block, 1, m_head)[0];
         std::size_t dataAt = 0;
         std::size_t blockEnd = 0;
         if (slot == fmt::kBlobOwnBlock) {
             if (type != fmt::kMbTypeSingle) throw bad("block of type " + std::to_string(type) + " where a single blob is expected");
             if (block + fmt::kMbSingleHeaderSize > m_bytes.size()) throw bad("truncated blob block");
-            const std::size_t chunks = c.u16leAt(block + 1);
-            const std::uint32_t stored = c.u32leAt(block + 3);
+            const std::span<const std::uint8_t> head = plain(block, fmt::kMbSingleHeaderSize, m_head);
+            const std::size_t chunks = head[1] | (head[2] << 8);
+            const std::uint32_t stored = static_cast<std::uint32_t>(head[3] | (head[4] << 8) | (head[5] << 16)) |
+                                         (std::uint32_t{head[6]} << 24);
             if (stored != length)
                 throw bad("blob length " + std::to_string(stored) + " disagrees with the record's " + std::to_string(length));
             dataAt = block + fmt::kMbSingleHeaderSize;
@@ -418,9 +417,10 @@ public:
             if (slot >= fmt::kMbSlotCount) throw bad("slot number out of range");
             const std::size_t entry = block + fmt::kMbSlotTable + slot * fmt::kMbSlotSize;
             if (entry + fmt::kMbSlotSize > m_bytes.size()) throw bad("truncated slot table");
-            const std::size_t off16 = c.u8At(entry);
-            const std::size_t len16 = c.u8At(entry + 1);
-            const std::size_t lenMod = c.u8At(entry + 4);
+            const std::span<const std::uint8_t> entryBytes = plain(entry, fmt::kMbSlotSize, m_head);
+            const std::size_t off16 = entryBytes[0];
+            const std::size_t len16 = entryBytes[1];
+            const std::size_t lenMod = entryBytes[4];
             if (off16 == 0 || len16 == 0) throw bad("empty slot");
             const std::size_t slotLength = (len16 - 1) * 16 + lenMod;
             if (slotLength != length)
@@ -430,24 +430,51 @@ public:
         }
         if (dataAt + length > blockEnd || dataAt + length > m_bytes.size())
             throw bad("value of " + std::to_string(length) + " bytes runs past its block or the end of the file");
-        return std::string_view(reinterpret_cast<const char*>(m_bytes.data() + dataAt), length);
+        const std::span<const std::uint8_t> bytes = plain(dataAt, length, m_value);
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
 private:
+    // The n bytes at from (inside the file) in the clear. An encrypted file is unscrambled
+    // only in the 256-byte chunks that hold them, into scratch, so a memo file of hundreds of
+    // megabytes is never copied whole.
+    std::span<const std::uint8_t> plain(std::size_t from, std::size_t n, std::vector<std::uint8_t>& scratch) const {
+        if (!m_encrypted) return m_bytes.subspan(from, n);
+        constexpr std::size_t kChunk = 256;
+        const std::size_t first = from & ~(kChunk - 1);
+        // Past the last whole chunk the file is stored as it is; decryptMemoDataTo keeps such
+        // a tail, which can only be the file's own end here.
+        const std::size_t last = std::min(m_bytes.size(), (from + n + kChunk - 1) & ~(kChunk - 1));
+        scratch.resize(last - first);
+        decryptMemoDataTo(m_bytes.data() + first, scratch.data(), last - first, m_key);
+        return std::span<const std::uint8_t>(scratch).subspan(from - first, n);
+    }
+
     std::string m_name;
+    std::uint32_t m_key = 0;
+    bool m_encrypted = false;
     bool m_present = false;
-    std::vector<std::uint8_t> m_plain;
     std::span<const std::uint8_t> m_bytes;
+    mutable std::vector<std::uint8_t> m_head;
+    mutable std::vector<std::uint8_t> m_value;
 };
 
+bool isAscii(std::string_view raw) {
+    const char* p = raw.data();
+    std::size_t n = raw.size();
+    // Eight bytes at a time: memo columns run to hundreds of megabytes of plain text.
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; n; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
 void appendText(std::string& out, std::string_view raw, int codePage) {
-    bool ascii = true;
-    for (char ch : raw)
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
+    if (isAscii(raw))
         out.append(raw);
     else
         out.append(ostrel::decodeCodePage(raw, codePage));
@@ -591,12 +618,20 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
             auto col = std::make_unique<detail::BytesColumn>(f.type, rows);
             const std::size_t leader = static_cast<std::size_t>(f.size) - fmt::kBlobRefSize;
             const bool text = valueKindOf(f.type) == ValueKind::Text;
+            auto lengthOf = [&](const std::uint8_t* p) {
+                const std::uint8_t* ref = p + leader + 4;
+                return static_cast<std::uint32_t>(ref[0] | (ref[1] << 8) | (ref[2] << 16)) | (std::uint32_t{ref[3]} << 24);
+            };
+            // The values' total length from the records, so the column's bytes are allocated once
+            // (bounded by the memo file, since each value must lie inside it).
+            std::size_t total = 0;
+            forEach([&](std::size_t, const std::uint8_t* p) { total += lengthOf(p); });
+            col->data().reserve(std::min(total, memo.size() + rows * leader));
             forEach([&](std::size_t r, const std::uint8_t* p) {
                 const std::uint8_t* ref = p + leader;
                 const std::uint32_t offset = static_cast<std::uint32_t>(ref[0] | (ref[1] << 8) | (ref[2] << 16)) |
                                              (std::uint32_t{ref[3]} << 24);
-                const std::uint32_t length = static_cast<std::uint32_t>(ref[4] | (ref[5] << 8) | (ref[6] << 16)) |
-                                             (std::uint32_t{ref[7]} << 24);
+                const std::uint32_t length = lengthOf(p);
                 if (length == 0) {
                     col->endValue(true);
                     return;
@@ -605,7 +640,7 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
                 if (length <= leader) {
                     raw = std::string_view(reinterpret_cast<const char*>(p), length);
                 } else {
-                    raw = memo.value(offset, length, whereRecord(h.info.path, r, field, h.info));
+                    raw = memo.value(offset, length, [&] { return whereRecord(h.info.path, r, field, h.info); });
                     if (f.type == FieldType::Graphic && raw.size() >= fmt::kGraphicPrefix) raw.remove_prefix(fmt::kGraphicPrefix);
                 }
                 if (text)
