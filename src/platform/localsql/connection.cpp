@@ -217,6 +217,7 @@ struct Connection::TableModule {
         std::shared_ptr<const KeptTable> kept;
         const paradox::DecodedTable* table = nullptr;
         std::span<const std::uint32_t> rows;  // candidate rows when useRows
+        std::vector<std::uint32_t> ordered;   // the candidate rows sorted, when the scan sorts
         bool useRows = false;
         std::size_t pos = 0;
         std::size_t end = 0;
@@ -294,10 +295,28 @@ struct Connection::TableModule {
             if (!columns.empty()) columns += ',';
             columns += std::to_string(c.iColumn);
         }
+        // A sort on number-valued columns is done by the scan itself: it orders row numbers
+        // by the decoded values, which spares SQLite's sorter a copy of every selected value
+        // (the job list selects every memo of the job table). Such values compare alike
+        // under any collation.
+        std::string order;
+        bool sorts = info->nOrderBy > 0;
+        for (int i = 0; sorts && i < info->nOrderBy; ++i) {
+            const auto& term = info->aOrderBy[i];
+            sorts = term.iColumn >= 0 &&
+                    sqlKindOf(tab->columnTypes[static_cast<std::size_t>(term.iColumn)]) != SqlKind::Text &&
+                    sqlKindOf(tab->columnTypes[static_cast<std::size_t>(term.iColumn)]) != SqlKind::Blob;
+            if (!order.empty()) order += ',';
+            order += std::to_string(term.iColumn) + (term.desc ? "d" : "a");
+        }
+        if (!sorts) order.clear();
+        info->orderByConsumed = sorts ? 1 : 0;
         info->idxNum = used;
-        if (used) {
-            info->idxStr = sqlite3_mprintf("%s", columns.c_str());
+        if (used || sorts) {
+            info->idxStr = sqlite3_mprintf("%s|%s", columns.c_str(), order.c_str());
             info->needToFreeIdxStr = 1;
+        }
+        if (used) {
             info->estimatedCost = 10.0 / used;
             info->estimatedRows = 10;
         } else {
@@ -353,6 +372,53 @@ struct Connection::TableModule {
         if (c.pos >= c.blockStart + c.blockLen || c.pos < c.blockStart) gather(c, tab);
     }
 
+    // Orders the cursor's candidate rows as SQL does: NULL before every value, DESC reversing
+    // each term; rows equal in every term keep their stored order.
+    static void sortRows(Cursor& c, const std::string& terms) {
+        struct Term {
+            const paradox::Column* column;
+            bool real;
+            bool desc;
+        };
+        std::vector<Term> order;
+        for (const char* p = terms.c_str(); *p;) {
+            char* endp = nullptr;
+            const auto index = static_cast<std::size_t>(std::strtoul(p, &endp, 10));
+            if (endp == p || index >= c.table->columnCount()) break;
+            const paradox::Column& column = c.table->column(index);
+            order.push_back({&column, sqlKindOf(column.type()) == SqlKind::Real, *endp == 'd'});
+            p = endp;
+            while (*p && *p != ',') ++p;
+            if (*p == ',') ++p;
+        }
+        c.ordered.resize(c.end);
+        for (std::size_t i = 0; i < c.end; ++i) c.ordered[i] = static_cast<std::uint32_t>(rowAt(c, i));
+        // SQLite holds a NaN as NULL, so it sorts as one.
+        auto isNull = [](const Term& t, std::uint32_t r) {
+            return t.column->isNull(r) || (t.real && std::isnan(t.column->real(r)));
+        };
+        std::stable_sort(c.ordered.begin(), c.ordered.end(), [&](std::uint32_t a, std::uint32_t b) {
+            for (const Term& t : order) {
+                const bool nullA = isNull(t, a), nullB = isNull(t, b);
+                int cmp = 0;
+                if (nullA || nullB) {
+                    cmp = nullA == nullB ? 0 : (nullA ? -1 : 1);
+                } else if (t.real) {
+                    const double x = t.column->real(a), y = t.column->real(b);
+                    cmp = x < y ? -1 : (y < x ? 1 : 0);
+                } else {
+                    const std::int64_t x = t.column->integer(a), y = t.column->integer(b);
+                    cmp = x < y ? -1 : (y < x ? 1 : 0);
+                }
+                if (cmp != 0) return t.desc ? cmp > 0 : cmp < 0;
+            }
+            return false;
+        });
+        c.useRows = true;
+        c.rows = c.ordered;
+        c.end = c.ordered.size();
+    }
+
     static int filter(sqlite3_vtab_cursor* cursor, int, const char* idxStr, int argc,
                       sqlite3_value** argv) {
         auto* c = static_cast<Cursor*>(cursor);
@@ -360,6 +426,8 @@ struct Connection::TableModule {
         try {
             c->kept = keptTable(tab->path, openOptions());
             c->table = &c->kept->table();
+            auto& served = tab->connection->m_served;
+            if (std::find(served.begin(), served.end(), c->kept) == served.end()) served.push_back(c->kept);
             const paradox::TableInfo& info = c->table->info();
             bool same = info.fields.size() == tab->columnNames.size() &&
                         c->table->columnCount() == tab->columnNames.size();
@@ -377,7 +445,12 @@ struct Connection::TableModule {
             c->end = c->table->rowCount();
             bool empty = false;
             std::vector<std::pair<std::size_t, std::int64_t>> keys;
-            const char* p = idxStr ? idxStr : "";
+            // idxStr: the compared columns, then after '|' the sort terms ("3d,4a").
+            const std::string spec = idxStr ? idxStr : "";
+            const std::size_t bar = spec.find('|');
+            const std::string compared = spec.substr(0, bar);
+            const std::string sortTerms = bar == std::string::npos ? std::string() : spec.substr(bar + 1);
+            const char* p = compared.c_str();
             for (int i = 0; i < argc && *p; ++i) {
                 const std::size_t column = std::strtoul(p, nullptr, 10);
                 p = std::strchr(p, ',');
@@ -421,6 +494,7 @@ struct Connection::TableModule {
                 c->rows = empty ? std::span<const std::uint32_t>() : c->kept->rowsWhere(columns, values);
                 c->end = c->rows.size();
             }
+            if (!sortTerms.empty() && c->end > 0) sortRows(*c, sortTerms);
             settle(*c, *tab);
         } catch (const std::exception& e) {
             return toSqliteError(&tab->zErrMsg, e);
@@ -467,13 +541,13 @@ struct Connection::TableModule {
                 break;
             case SqlKind::Text: {
                 const std::string_view s = col.text(c->row);
-                sqlite3_result_text64(ctx, s.empty() ? "" : s.data(), s.size(), SQLITE_TRANSIENT,
+                sqlite3_result_text64(ctx, s.empty() ? "" : s.data(), s.size(), SQLITE_STATIC,
                                       SQLITE_UTF8);
                 break;
             }
             case SqlKind::Blob: {
                 const std::string_view s = col.text(c->row);
-                sqlite3_result_blob64(ctx, s.empty() ? "" : s.data(), s.size(), SQLITE_TRANSIENT);
+                sqlite3_result_blob64(ctx, s.empty() ? "" : s.data(), s.size(), SQLITE_STATIC);
                 break;
             }
         }
@@ -549,6 +623,7 @@ void Connection::close() {
     m_tables.clear();
     if (m_db) sqlite3_close(m_db);
     m_db = nullptr;
+    m_served.clear();
 }
 
 sqlite3* Connection::database() {
@@ -803,8 +878,27 @@ std::string Query::text(std::size_t column) const {
         return v.kind == paradox::ValueKind::Null ? std::string() : std::to_string(v.integer);
     }
     const int i = static_cast<int>(column);
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    // A text value is read as bytes, which spares SQLite a terminated copy of it.
+    const int type = sqlite3_column_type(m_stmt, i);
+    const auto* p = type == SQLITE_TEXT || type == SQLITE_BLOB
+                        ? static_cast<const char*>(sqlite3_column_blob(m_stmt, i))
+                        : reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string();
+}
+
+Query::SharedBytes Query::sharedBytes(std::size_t column) const {
+    requireRow(column);
+    if (m_fromRanges || !m_connection) return {};
+    const int i = static_cast<int>(column);
+    const int type = sqlite3_column_type(m_stmt, i);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return {};
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i));
+    if (!p || n == 0) return {};
+    for (const auto& kept : m_connection->m_served) {
+        if (kept->holds(p, n)) return {kept, std::string_view(p, n)};
+    }
+    return {};
 }
 
 paradox::Value Query::value(std::size_t column) const {

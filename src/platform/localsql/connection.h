@@ -36,6 +36,7 @@ void setPasswordCheck(bool check);
 std::string quotedName(const std::string& text);
 
 class Query;
+class KeptTable;
 
 class Connection {
 public:
@@ -76,6 +77,10 @@ private:
     };
     const KnownTable* knownTable(const std::string& name) const;
     std::vector<KnownTable> m_tables;
+    // Every decoded table the connection's tables have served while it was open: text and
+    // blob values reach SQLite without a copy, pointing into these, so they live as long as
+    // the connection's statements (a table file changed meanwhile is decoded anew).
+    std::vector<std::shared_ptr<const KeptTable>> m_served;
     std::string m_pendingPath;  // file of the table being attached
     bool m_internal = false;    // our own statements pass the authorizer
 };
@@ -112,6 +117,15 @@ public:
     bool isNull(std::size_t column) const;
     std::int64_t integer(std::size_t column) const;
     std::string text(std::size_t column) const;
+
+    // A text or blob value that lies in a decoded table file, without copying it: bytes stay
+    // valid as long as owner is held. owner is empty when the value is not a table's own
+    // (an expression's result, a number, a null); take value() then.
+    struct SharedBytes {
+        std::shared_ptr<const void> owner;
+        std::string_view bytes;
+    };
+    SharedBytes sharedBytes(std::size_t column) const;
 
 private:
     friend class Connection;

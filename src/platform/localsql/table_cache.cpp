@@ -109,6 +109,13 @@ std::optional<KeptTable::Range> KeptTable::range(std::size_t column) const {
     return result;
 }
 
+bool KeptTable::holds(const char* p, std::size_t n) const {
+    for (std::size_t c = 0; c < m_table->columnCount(); ++c) {
+        if (m_table->column(c).holds(p, n)) return true;
+    }
+    return false;
+}
+
 std::size_t KeptTable::memoryBytes() const {
     std::size_t bytes = m_table->memoryBytes();
     for (const auto& idx : m_indexes) {

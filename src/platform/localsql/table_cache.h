@@ -47,6 +47,9 @@ public:
     };
     std::optional<Range> range(std::size_t column) const;
 
+    // True when the n bytes at p lie inside one of the table's decoded text or byte values.
+    bool holds(const char* p, std::size_t n) const;
+
     // Bytes held by the decoded values and by the indexes built so far.
     std::size_t memoryBytes() const;
 

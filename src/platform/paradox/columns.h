@@ -65,6 +65,11 @@ public:
     std::size_t memoryBytes() const {
         return m_data.capacity() + m_offsets.capacity() * sizeof(std::uint64_t) + m_nulls.bytes();
     }
+    bool holds(const char* p, std::size_t n) const override {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_data.data());
+        return at >= begin && at - begin <= m_data.size() && n <= m_data.size() - (at - begin);
+    }
 
     // Values are appended in row order.
     std::string& data() { return m_data; }

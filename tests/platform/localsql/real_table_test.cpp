@@ -89,3 +89,90 @@ TEST_F(RealTableTest, EncryptedTableNeedsTheRegisteredPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table whose sort columns hold nulls, ties and negative numbers.
+void writeSortTable(const std::string& path) {
+    using paradox::FieldType;
+    using paradox::Value;
+    paradox::TableWriter writer(path,
+                                {{"Nr", FieldType::Long, 0},
+                                 {"Day", FieldType::Date, 0},
+                                 {"At", FieldType::Time, 0},
+                                 {"Ratio", FieldType::Number, 0},
+                                 {"Note", FieldType::Memo, 10}});
+    const struct {
+        int nr;
+        int day;  // 0 = null
+        int at;   // -1 = null
+        double ratio;
+        bool ratioNull;
+    } rows[] = {{1, 738001, 2000, 0.5, false}, {2, 0, 100, -3.0, false},   {3, 738001, 1000, 2.0, true},
+                {4, 738000, -1, 7.25, false},  {5, 738002, 500, -3.0, false}, {6, 738001, 2000, 0.0, false},
+                {7, 0, -1, 1e9, false},         {8, 738000, 3000, -0.5, true}};
+    for (const auto& r : rows) {
+        writer.addRow({Value::ofInteger(r.nr), r.day ? Value::ofDate(r.day) : Value::null(),
+                       r.at >= 0 ? Value::ofTime(r.at) : Value::null(),
+                       r.ratioNull ? Value::null() : Value::ofReal(r.ratio),
+                       Value::ofText("note of row " + std::to_string(r.nr) + std::string(200, 'x'))});
+    }
+    writer.finish();
+}
+
+std::vector<std::int64_t> numbers(localsql::Connection& conn, const std::string& sql) {
+    localsql::Query q(conn, sql);
+    std::vector<std::int64_t> out;
+    while (q.next()) out.push_back(q.integer(0));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RealTableTest, SortOnNumberColumnsMatchesSqlitesOwnSort) {
+    writeSortTable((folder + "sorted.db").toStdString());
+    localsql::Connection conn("dbJob");
+    conn.point(folder);
+    // The scan sorts plain column terms itself; "+column" is an expression, which SQLite
+    // sorts on its own, so each pair must agree (Nr last makes every order total).
+    const char* const orders[][2] = {
+        {"Day DESC, At DESC, Nr", "+Day DESC, +At DESC, +Nr"},
+        {"Day, At, Nr", "+Day, +At, +Nr"},
+        {"Ratio, Nr", "+Ratio, +Nr"},
+        {"Ratio DESC, Nr DESC", "+Ratio DESC, +Nr DESC"},
+        {"At DESC, Day, Nr", "+At DESC, +Day, +Nr"},
+    };
+    for (const auto& o : orders) {
+        const auto ours = numbers(conn, std::string("select Nr, Note from Sorted order by ") + o[0]);
+        const auto sqlite = numbers(conn, std::string("select Nr, Note from Sorted order by ") + o[1]);
+        ASSERT_EQ(ours.size(), 8u) << o[0];
+        EXPECT_EQ(ours, sqlite) << o[0];
+    }
+    // Rows equal in every term keep their stored order; a sort after an equality keeps to
+    // the matching rows.
+    EXPECT_EQ(numbers(conn, "select Nr from Sorted order by Ratio"), (std::vector<std::int64_t>{3, 8, 2, 5, 6, 1, 4, 7}));
+    EXPECT_EQ(numbers(conn, "select Nr from Sorted where Day=738001 order by At desc"),
+              (std::vector<std::int64_t>{1, 6, 3}));
+    EXPECT_EQ(numbers(conn, "select Nr from Sorted where Nr=4 order by Day desc"), (std::vector<std::int64_t>{4}));
+}
+
+TEST_F(RealTableTest, MemoTextIsSharedWithTheDecodedTableAndOutlivesTheConnection) {
+    writeSortTable((folder + "sorted.db").toStdString());
+    localsql::Query::SharedBytes kept;
+    {
+        localsql::Connection conn("dbJob");
+        conn.point(folder);
+        localsql::Query q(conn, "select Note, Note || '!', Nr from Sorted where Nr=5");
+        ASSERT_TRUE(q.next());
+        kept = q.sharedBytes(0);
+        ASSERT_TRUE(kept.owner);
+        EXPECT_EQ(std::string(kept.bytes), q.text(0));
+        // A computed text and a number are SQLite's own values: nothing to share.
+        EXPECT_FALSE(q.sharedBytes(1).owner);
+        EXPECT_EQ(q.text(1), q.text(0) + "!");
+        EXPECT_FALSE(q.sharedBytes(2).owner);
+    }
+    localsql::clearKeptTables();
+    // The connection, its query and the cache are gone; the owner still holds the text.
+    EXPECT_EQ(std::string(kept.bytes), "note of row 5" + std::string(200, 'x'));
+}
