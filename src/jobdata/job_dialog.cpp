@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "jobdata/busy_cursor.h"
@@ -54,8 +55,10 @@ int JobListModel::columnCount(const QModelIndex& parent) const { return parent.i
 
 QVariant JobListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= 4) return {};
-    const QVariant v = m_rows[static_cast<std::size_t>(index.row())].value(kGridFields[index.column()]);
+    const int column = m_gridColumns[index.column()];
     if (role == Qt::DisplayRole) {
+        if (column < 0) return {};
+        const QVariant v = variantOf(m_rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(column)]);
         if (v.typeId() == QMetaType::QDate) {
             return QLocale().toString(v.toDate(), QLocale::ShortFormat);
         }
@@ -76,10 +79,42 @@ QVariant JobListModel::headerData(int section, Qt::Orientation orientation, int 
     return section >= 0 && section < m_titles.size() ? m_titles[section] : QVariant();
 }
 
-void JobListModel::setRows(std::vector<JobRow> rows) {
+QVariant JobListModel::variantOf(const Cell& cell) {
+    if (cell.shared.empty()) return toVariant(cell.value);
+    paradox::Value v;
+    v.kind = cell.value.kind;
+    v.bytes.assign(cell.shared);
+    return toVariant(v);
+}
+
+void JobListModel::setRows(QStringList names, std::vector<Values> rows, std::vector<std::shared_ptr<const void>> owners) {
     beginResetModel();
+    m_names = std::move(names);
     m_rows = std::move(rows);
+    m_owners = std::move(owners);
+    JobRow header;
+    header.names = m_names;
+    for (int i = 0; i < 4; ++i) m_gridColumns[i] = static_cast<int>(header.indexOf(kGridFields[i]));
     endResetModel();
+}
+
+JobRow JobListModel::row(int i) const {
+    const Values& values = m_rows.at(static_cast<std::size_t>(i));
+    JobRow out;
+    for (qsizetype c = 0; c < m_names.size(); ++c) {
+        out.append(m_names[c], static_cast<std::size_t>(c) < values.size() ? variantOf(values[static_cast<std::size_t>(c)])
+                                                                             : QVariant());
+    }
+    return out;
+}
+
+QVariant JobListModel::value(int i, const QString& column) const {
+    JobRow header;
+    header.names = m_names;
+    const qsizetype c = header.indexOf(column);
+    const Values& values = m_rows.at(static_cast<std::size_t>(i));
+    return c >= 0 && static_cast<std::size_t>(c) < values.size() ? variantOf(values[static_cast<std::size_t>(c)])
+                                                                 : QVariant();
 }
 
 void JobListModel::setTitles(const QStringList& titles) {
@@ -201,7 +236,12 @@ void TfrJob::FormCreate() {
         int row = 0;
         const int last = DS1->rowCount() - 1;
         // Walk from the first row; when no row matches, the walk ends on the last (oldest) job.
-        while (row < last && rowInteger(DS1->row(row), "Nr") != st.SelectedJobNr) ++row;
+        auto nrOf = [this](int r) {
+            JobRow nr;
+            nr.append(QStringLiteral("Nr"), DS1->value(r, QStringLiteral("Nr")));
+            return rowInteger(nr, QStringLiteral("Nr"));
+        };
+        while (row < last && nrOf(row) != st.SelectedJobNr) ++row;
         dbGrid->setCurrentIndex(DS1->index(row, 0));
         dbGrid->scrollTo(DS1->index(row, 0));
     }
@@ -247,13 +287,39 @@ void TfrJob::OpenJobList() {
     files::RefreshJobTableCopies(P, W);
     ConnectMachineData(m_dbMach, W);
 
-    std::vector<JobRow> rows;
+    QStringList names;
+    std::vector<JobListModel::Values> rows;
+    std::vector<std::shared_ptr<const void>> owners;
     {
         BusyCursor busy;
         localsql::Query query(m_dbMach, kJobListQuery);
-        while (query.next()) rows.push_back(::currentRow(query));
+        std::vector<paradox::ValueKind> shareable;  // Text or Bytes for a memo or blob column
+        for (const localsql::ResultColumn& c : query.columns()) {
+            names << QString::fromStdString(c.name);
+            const paradox::ValueKind kind = c.hasFieldType ? paradox::valueKindOf(c.fieldType) : paradox::ValueKind::Null;
+            shareable.push_back(kind == paradox::ValueKind::Text || kind == paradox::ValueKind::Bytes ? kind
+                                                                                                     : paradox::ValueKind::Null);
+        }
+        while (query.next()) {
+            JobListModel::Values values(query.columnCount());
+            for (std::size_t i = 0; i < query.columnCount(); ++i) {
+                if (shareable[i] != paradox::ValueKind::Null) {
+                    localsql::Query::SharedBytes shared = query.sharedBytes(i);
+                    if (shared.owner) {
+                        values[i].value.kind = shareable[i];
+                        values[i].shared = shared.bytes;
+                        if (std::find(owners.begin(), owners.end(), shared.owner) == owners.end()) {
+                            owners.push_back(std::move(shared.owner));
+                        }
+                        continue;
+                    }
+                }
+                values[i].value = query.value(i);
+            }
+            rows.push_back(std::move(values));
+        }
     }
-    DS1->setRows(std::move(rows));
+    DS1->setRows(std::move(names), std::move(rows), std::move(owners));
     m_listOpen = true;
     DS1->setProperty("enabled", true);
     dbGrid->setVisible(true);

@@ -11,10 +11,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "jobdata/job_row.h"
 #include "platform/localsql/connection.h"
+#include "platform/paradox/table.h"
 
 class QComboBox;
 class QLabel;
@@ -22,6 +25,8 @@ class QPushButton;
 class QTableView;
 
 // The rows of the open job list, shown in the grid's four columns Nr, Job, StartDate, EndDate.
+// Rows are held as the query gave them; a row's Qt values are made when the row is asked for,
+// since the list carries every memo of the job table and the grid shows four short columns.
 class JobListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,13 +36,30 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void setRows(std::vector<JobRow> rows);
-    void clear() { setRows({}); }
-    const JobRow& row(int i) const { return m_rows.at(static_cast<std::size_t>(i)); }
+    // One value of a row. A memo's text (or a blob's bytes) is not copied: shared views it
+    // where the query found it, in a decoded table that the list keeps alive.
+    struct Cell {
+        paradox::Value value;
+        std::string_view shared;
+    };
+    using Values = std::vector<Cell>;
+    // names: the result's columns; each row holds one value per name; owners keep the
+    // shared values alive.
+    void setRows(QStringList names, std::vector<Values> rows, std::vector<std::shared_ptr<const void>> owners = {});
+    void clear() { setRows({}, {}); }
+    // Row i with its column names (i must be a row of the list).
+    JobRow row(int i) const;
+    // The value of one column of row i; null when the list has no such column.
+    QVariant value(int i, const QString& column) const;
     void setTitles(const QStringList& titles);
 
 private:
-    std::vector<JobRow> m_rows;
+    static QVariant variantOf(const Cell& cell);
+
+    QStringList m_names;
+    std::vector<Values> m_rows;
+    std::vector<std::shared_ptr<const void>> m_owners;
+    int m_gridColumns[4] = {-1, -1, -1, -1};
     QStringList m_titles;
 };
 
