@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/error.h"
 #include "platform/files/files_detail.h"
@@ -152,9 +153,26 @@ bool copyFile(const QString& source, const QString& destination,
         QFile::remove(tempPath);
         return false;
     };
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
     qint64 copied = 0;
-    for (;;) {
+    // The kernel copies between the two files where it can, which spares the pass through a
+    // buffer of ours; another file system (or an old kernel) falls back to reading and writing.
+    const qint64 step = afterChunk ? (1 << 16) : (16 << 20);
+    bool byKernel = true;
+    while (byKernel) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, static_cast<std::size_t>(step), 0);
+        if (n < 0) {
+            if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                byKernel = false;
+                break;
+            }
+            return abandon();
+        }
+        if (n == 0) break;
+        copied += n;
+        if (afterChunk && !afterChunk(copied)) return abandon();
+    }
+    QByteArray buffer(byKernel ? 0 : (1 << 16), Qt::Uninitialized);
+    while (!byKernel) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) return abandon();
         if (n == 0) break;
