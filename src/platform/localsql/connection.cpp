@@ -303,9 +303,9 @@ struct Connection::TableModule {
         bool sorts = info->nOrderBy > 0;
         for (int i = 0; sorts && i < info->nOrderBy; ++i) {
             const auto& term = info->aOrderBy[i];
-            sorts = term.iColumn >= 0 &&
-                    sqlKindOf(tab->columnTypes[static_cast<std::size_t>(term.iColumn)]) != SqlKind::Text &&
-                    sqlKindOf(tab->columnTypes[static_cast<std::size_t>(term.iColumn)]) != SqlKind::Blob;
+            const SqlKind kind = term.iColumn >= 0 ? sqlKindOf(tab->columnTypes[static_cast<std::size_t>(term.iColumn)])
+                                                   : SqlKind::Blob;
+            sorts = kind == SqlKind::Integer || kind == SqlKind::Real;
             if (!order.empty()) order += ',';
             order += std::to_string(term.iColumn) + (term.desc ? "d" : "a");
         }
@@ -446,10 +446,10 @@ struct Connection::TableModule {
             bool empty = false;
             std::vector<std::pair<std::size_t, std::int64_t>> keys;
             // idxStr: the compared columns, then after '|' the sort terms ("3d,4a").
-            const std::string spec = idxStr ? idxStr : "";
-            const std::size_t bar = spec.find('|');
-            const std::string compared = spec.substr(0, bar);
-            const std::string sortTerms = bar == std::string::npos ? std::string() : spec.substr(bar + 1);
+            const std::string plan = idxStr ? idxStr : "";
+            const std::size_t bar = plan.find('|');
+            const std::string compared = plan.substr(0, bar);
+            const std::string sortTerms = bar == std::string::npos ? std::string() : plan.substr(bar + 1);
             const char* p = compared.c_str();
             for (int i = 0; i < argc && *p; ++i) {
                 const std::size_t column = std::strtoul(p, nullptr, 10);
