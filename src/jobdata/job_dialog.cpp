@@ -92,9 +92,7 @@ void JobListModel::setRows(QStringList names, std::vector<Values> rows, std::vec
     m_names = std::move(names);
     m_rows = std::move(rows);
     m_owners = std::move(owners);
-    JobRow header;
-    header.names = m_names;
-    for (int i = 0; i < 4; ++i) m_gridColumns[i] = static_cast<int>(header.indexOf(kGridFields[i]));
+    for (int i = 0; i < 4; ++i) m_gridColumns[i] = static_cast<int>(columnIndex(m_names, kGridFields[i]));
     endResetModel();
 }
 
@@ -109,9 +107,7 @@ JobRow JobListModel::row(int i) const {
 }
 
 QVariant JobListModel::value(int i, const QString& column) const {
-    JobRow header;
-    header.names = m_names;
-    const qsizetype c = header.indexOf(column);
+    const qsizetype c = columnIndex(m_names, column);
     const Values& values = m_rows.at(static_cast<std::size_t>(i));
     return c >= 0 && static_cast<std::size_t>(c) < values.size() ? variantOf(values[static_cast<std::size_t>(c)])
                                                                  : QVariant();

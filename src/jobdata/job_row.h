@@ -8,6 +8,14 @@
 #include <QVariant>
 #include <QVariantList>
 
+// Position of the first of names equal to name without regard to case, -1 when none.
+inline qsizetype columnIndex(const QStringList& names, const QString& name) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
 struct JobRow {
     QStringList names;
     QVariantList values;  // parallel to names; a missing value reads as null
@@ -18,12 +26,7 @@ struct JobRow {
     }
     // Position of the first column of that name, -1 when there is none.
     qsizetype indexOf(const QString& name) const {
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
-                return i;
-            }
-        }
-        return -1;
+        return columnIndex(names, name);
     }
     // The value of the column, a null QVariant when the row has no such column.
     QVariant value(const QString& name) const {

@@ -196,16 +196,6 @@ void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t s
     if (done < size) std::memcpy(dst + done, src + done, size - done);
 }
 
-void decryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key) {
-    // Chunk by chunk through a small buffer, since a chunk's bytes move within it.
-    const MemoChunkPlan plan(key);
-    std::uint8_t chunk[kChunk];
-    for (std::size_t i = 0; i + kChunk <= size; i += kChunk) {
-        std::memcpy(chunk, data + i, kChunk);
-        decryptChunksPortable(plan, chunk, data + i, kChunk);
-    }
-}
-
 void encryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key) {
     auto a = static_cast<std::uint8_t>(key), b = static_cast<std::uint8_t>(key >> 8);
     for (std::size_t i = 0; i + kChunk <= size; i += kChunk)

@@ -12,10 +12,8 @@ namespace paradox {
 void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, std::uint32_t blockNumber);
 void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, std::uint32_t blockNumber);
 
-// Contents of a .MB file, from its start.
-void decryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key);
-// The same from src into dst (size bytes each; the two must not overlap), so a mapped file
-// is unscrambled straight into the buffer that keeps it.
+// Contents of a .MB file from offset 0 (or any multiple of 256), from src into dst (size
+// bytes each; the two must not overlap).
 void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key);
 // The byte-by-byte form of decryptMemoDataTo, which the vector form must match.
 void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key);

@@ -112,11 +112,7 @@ public:
     // views that read millions of values of one column.
     virtual void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const;
     // True when the n bytes at p lie inside this column's own text and byte values.
-    virtual bool holds(const char* p, std::size_t n) const {
-        (void)p;
-        (void)n;
-        return false;
-    }
+    virtual bool holds(const char* /*p*/, std::size_t /*n*/) const { return false; }
 };
 
 class DecodedTable {

@@ -1,5 +1,5 @@
-// Memo files unscramble the same way on every path: in place, into another buffer, and on
-// processors with and without the 64-byte permute instructions.
+// Memo files unscramble the same way on processors with and without the 64-byte permute
+// instructions.
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,10 @@ TEST(MemoCrypt, everyPathUndoesTheScramblingAndKeepsTheTail) {
                 EXPECT_NE(scrambled, plain) << size << " " << key;
             }
 
-            std::vector<std::uint8_t> inPlace = scrambled;
-            paradox::decryptMemoData(inPlace.data(), inPlace.size(), key);
             std::vector<std::uint8_t> portable(size), fast(size);
             paradox::decryptMemoDataPortable(scrambled.data(), portable.data(), size, key);
             paradox::decryptMemoDataTo(scrambled.data(), fast.data(), size, key);
 
-            EXPECT_EQ(inPlace, plain) << "in place, " << size << " bytes, key " << key;
             EXPECT_EQ(portable, plain) << "portable, " << size << " bytes, key " << key;
             EXPECT_EQ(fast, plain) << (paradox::memoDecryptAccelerated() ? "vector" : "portable")
                                    << ", " << size << " bytes, key " << key;
