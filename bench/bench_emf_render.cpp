@@ -26,7 +26,9 @@ QByteArray reportPage(int* recordCount) {
     b.selectObject(2);
     b.setTextAlign(emf::TA_BASELINE);
     b.rectangle(QRect(40, 40, 747, 30));
-    b.textOut(50, 62, QStringLiteral("Measurement report - job 4711 / press 2 - colour deviations per zone"));
+    b.textOut(
+        50, 62,
+        QStringLiteral("Measurement report - job 4711 / press 2 - colour deviations per zone"));
     const int columns[] = {50, 160, 270, 380, 490, 600, 700};
     int records = 0;
     for (int row = 0; row < 87; ++row) {
@@ -36,21 +38,25 @@ QByteArray reportPage(int* recordCount) {
         for (int col = 0; col < 7; ++col) {
             b.selectObject(col == 0 ? 2 : (col == 6 ? 3 : 1));
             b.setTextColor(col == 3 && row % 5 == 0 ? 0x0000C0 : 0x000000);
-            const QString text = col == 0 ? QStringLiteral("Zone %1").arg(row + 1)
-                                          : QString::number((row * 7 + col * 13) % 997 / 10.0, 'f', 2);
+            const QString text = col == 0
+                                     ? QStringLiteral("Zone %1").arg(row + 1)
+                                     : QString::number((row * 7 + col * 13) % 997 / 10.0, 'f', 2);
             std::vector<int> dx(std::size_t(text.size()), col == 6 ? 7 : 8);
-            b.textOut(columns[col], y, text, emf::ETO_CLIPPED, QRect(columns[col], y - 10, 105, 12), dx);
+            b.textOut(columns[col], y, text, emf::ETO_CLIPPED, QRect(columns[col], y - 10, 105, 12),
+                      dx);
         }
     }
     QByteArray data = b.finish();
-    records = int(static_cast<unsigned char>(data[52])) | (int(static_cast<unsigned char>(data[53])) << 8);
+    records = int(static_cast<unsigned char>(data[52])) |
+              (int(static_cast<unsigned char>(data[53])) << 8);
     *recordCount = records;
     return data;
 }
 
 void BM_RenderReportPage(benchmark::State& state) {
     int records = 0;
-    const emf::Metafile mf = emf::Metafile::fromBytes(reportPage(&records), QStringLiteral("report page"));
+    const emf::Metafile mf =
+        emf::Metafile::fromBytes(reportPage(&records), QStringLiteral("report page"));
     QImage image(1240, 1754, QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -66,7 +72,8 @@ BENCHMARK(BM_RenderReportPage)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -28,7 +28,8 @@ double listJobs(bool* ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir tmp;
     setProgramDataFolderForTesting(tmp.filePath("program") + "/");
@@ -50,9 +51,11 @@ int main(int argc, char** argv) {
     localsql::clearKeptTables();
     const double fresh = listJobs(&ok);
     const double again = listJobs(&ok);
-    std::printf("job dialog, 5,000 jobs listed: %.1f ms with the job table copied, %.1f ms with the copy current "
-                "(first opening of a run), %.1f ms with the table already decoded%s\n",
-                first, fresh, again, ok ? "" : " (NO ROWS)");
+    std::printf(
+        "job dialog, 5,000 jobs listed: %.1f ms with the job table copied, %.1f ms with the copy "
+        "current "
+        "(first opening of a run), %.1f ms with the table already decoded%s\n",
+        first, fresh, again, ok ? "" : " (NO ROWS)");
 
     st.SelectedMachine = 1;
     st.SelectedJobNr = 13;
@@ -64,9 +67,10 @@ int main(int argc, char** argv) {
     dialog.btOkClick();
     const double okMs = t.nsecsElapsed() / 1e6;
     const qint64 size = QFileInfo(st.JobDataPath + "Meas/" + code + ".DB").size();
-    std::printf("job dialog OK on %s (%lld bytes of measurements copied, state loaded): %.1f ms%s\n",
-                qPrintable(code), static_cast<long long>(size), okMs,
-                dialog.result() == QDialog::Accepted ? "" : " (NOT OPENED)");
+    std::printf(
+        "job dialog OK on %s (%lld bytes of measurements copied, state loaded): %.1f ms%s\n",
+        qPrintable(code), static_cast<long long>(size), okMs,
+        dialog.result() == QDialog::Accepted ? "" : " (NOT OPENED)");
     setProgramDataFolderForTesting(QString());
     return 0;
 }

@@ -39,18 +39,21 @@ struct Span {
 };
 
 Span since(const Stamp& s) {
-    return {std::chrono::duration<double, std::milli>(Clock::now() - s.wall).count(), cpuMs() - s.cpu};
+    return {std::chrono::duration<double, std::milli>(Clock::now() - s.wall).count(),
+            cpuMs() - s.cpu};
 }
 
 // Runs the 256 trend queries; returns the rows seen and adds every value into checksum.
-std::size_t trendQueries(localsql::Connection& conn, const std::string& code, std::int64_t& checksum) {
+std::size_t trendQueries(localsql::Connection& conn, const std::string& code,
+                         std::int64_t& checksum) {
     std::size_t rows = 0;
     for (int s = 0; s < 4; ++s) {
         for (int f = 0; f < 64; ++f) {
             localsql::Query q(conn, "select * from '" + code + "' where MK=" + std::to_string(s) +
                                         " and feldNr=" + std::to_string(f));
             while (q.next()) {
-                for (std::size_t c = 0; c < q.columnCount(); ++c) checksum += q.value(c).integer;
+                for (std::size_t c = 0; c < q.columnCount(); ++c)
+                    checksum += q.value(c).integer;
                 ++rows;
             }
         }
@@ -74,7 +77,8 @@ int main() {
     paradox::writeSampleMeasurementTable(path, 4, 64, 5000, 12345);
     const double writeMs = since(t0).wall;
     const auto fileBytes = QFileInfo(QString::fromStdString(path)).size();
-    std::printf("generated %s: %lld bytes in %.0f ms\n", path.c_str(), static_cast<long long>(fileBytes), writeMs);
+    std::printf("generated %s: %lld bytes in %.0f ms\n", path.c_str(),
+                static_cast<long long>(fileBytes), writeMs);
 
     localsql::Connection conn("dbMeas");
     conn.point(folder);
@@ -92,10 +96,13 @@ int main() {
     std::size_t rows = trendQueries(conn, code, checksum);
     const Span cold = since(t0);
     std::printf("decode of the table file: %.1f ms wall, %.1f ms CPU\n", decode.wall, decode.cpu);
-    std::printf("256 trend queries, index build included: %.1f ms wall, %.1f ms CPU (%zu rows, checksum %lld)\n",
-                cold.wall, cold.cpu, rows, static_cast<long long>(checksum));
-    std::printf("decode + index build + 256 trend queries: %.1f ms wall, %.1f ms CPU (target 500 ms)\n",
-                decode.wall + cold.wall, decode.cpu + cold.cpu);
+    std::printf(
+        "256 trend queries, index build included: %.1f ms wall, %.1f ms CPU (%zu rows, checksum "
+        "%lld)\n",
+        cold.wall, cold.cpu, rows, static_cast<long long>(checksum));
+    std::printf(
+        "decode + index build + 256 trend queries: %.1f ms wall, %.1f ms CPU (target 500 ms)\n",
+        decode.wall + cold.wall, decode.cpu + cold.cpu);
 
     // Warm: the table and its indexes are kept.
     Span best{1e300, 1e300};
@@ -106,7 +113,8 @@ int main() {
         const Span s = since(t0);
         best = {std::min(best.wall, s.wall), std::min(best.cpu, s.cpu)};
     }
-    std::printf("256 trend queries on the kept table: %.1f ms wall, %.1f ms CPU (best of 3)\n", best.wall, best.cpu);
+    std::printf("256 trend queries on the kept table: %.1f ms wall, %.1f ms CPU (best of 3)\n",
+                best.wall, best.cpu);
 
     best = {1e300, 1e300};
     std::int64_t lo = 0, hi = 0;
@@ -120,9 +128,10 @@ int main() {
         const Span s = since(t0);
         best = {std::min(best.wall, s.wall), std::min(best.cpu, s.cpu)};
     }
-    std::printf("select Min(BogenNr),Max(BogenNr): %.2f ms wall, %.2f ms CPU (best of 5; %lld..%lld; target 50 ms)\n",
-                best.wall, best.cpu,
-                static_cast<long long>(lo), static_cast<long long>(hi));
+    std::printf(
+        "select Min(BogenNr),Max(BogenNr): %.2f ms wall, %.2f ms CPU (best of 5; %lld..%lld; "
+        "target 50 ms)\n",
+        best.wall, best.cpu, static_cast<long long>(lo), static_cast<long long>(hi));
 
     // Min/Max on a table just decoded, its column range not yet known.
     localsql::clearKeptTables();
@@ -136,11 +145,13 @@ int main() {
         q.next();
     }
     const Span firstRange = since(t0);
-    std::printf("select Min(BogenNr),Max(BogenNr), range not yet known: %.2f ms wall, %.2f ms CPU\n",
-                firstRange.wall, firstRange.cpu);
+    std::printf(
+        "select Min(BogenNr),Max(BogenNr), range not yet known: %.2f ms wall, %.2f ms CPU\n",
+        firstRange.wall, firstRange.cpu);
 
     kept = localsql::keptTable(path, options);
     const double ratio = static_cast<double>(kept->memoryBytes()) / static_cast<double>(fileBytes);
-    std::printf("kept table in memory: %zu bytes = %.2f x the file size (target 2.00)\n", kept->memoryBytes(), ratio);
+    std::printf("kept table in memory: %zu bytes = %.2f x the file size (target 2.00)\n",
+                kept->memoryBytes(), ratio);
     return 0;
 }

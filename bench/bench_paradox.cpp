@@ -15,14 +15,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 // Touches every value so the decoding cannot be skipped.
 std::int64_t checksum(const paradox::DecodedTable& t) {
     std::int64_t sum = 0;
     for (std::size_t c = 0; c < t.columnCount(); ++c) {
         const paradox::Column& col = t.column(c);
-        for (std::size_t r = 0; r < t.rowCount(); ++r) sum += col.integer(r);
+        for (std::size_t r = 0; r < t.rowCount(); ++r)
+            sum += col.integer(r);
     }
     return sum;
 }
@@ -32,7 +35,8 @@ std::int64_t checksum(const paradox::DecodedTable& t) {
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const int scans = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
-    const fs::path dir = fs::temp_directory_path() / ("ostrel_bench_paradox_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("ostrel_bench_paradox_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string path = (dir / "A12.DB").string();
 
@@ -63,14 +67,17 @@ int main(int argc, char** argv) {
     const int opens = 2000;
     t0 = Clock::now();
     std::size_t fields = 0;
-    for (int i = 0; i < opens; ++i) fields += paradox::readTableInfo(path).fields.size();
+    for (int i = 0; i < opens; ++i)
+        fields += paradox::readTableInfo(path).fields.size();
     const double openMs = seconds(t0) * 1000.0 / opens;
 
     std::printf("table                 %zu rows x 7 fields, %llu bytes on disk\n", rows,
                 static_cast<unsigned long long>(fileSize));
     std::printf("write                 %.3f s\n", writeS);
-    std::printf("decode all columns    %.3f s = %.1f million rows/s (target >= 10)\n", best, rows / best / 1e6);
-    std::printf("decode one column     %.3f s = %.1f million rows/s\n", bestColumn, rows / bestColumn / 1e6);
+    std::printf("decode all columns    %.3f s = %.1f million rows/s (target >= 10)\n", best,
+                rows / best / 1e6);
+    std::printf("decode one column     %.3f s = %.1f million rows/s\n", bestColumn,
+                rows / bestColumn / 1e6);
     std::printf("open (header, fields) %.4f ms (target <= 1 ms)\n", openMs);
     std::printf("decoded memory        %zu bytes = %.2f x file size (target <= 2)\n", memory,
                 static_cast<double>(memory) / static_cast<double>(fileSize));

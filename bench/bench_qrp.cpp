@@ -22,7 +22,8 @@ long residentKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
     }
     return -1;
 }
@@ -45,11 +46,13 @@ QByteArray page(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     QList<QByteArray> pages;
-    for (int n = 1; n <= 200; ++n) pages.append(page(n));
+    for (int n = 1; n <= 200; ++n)
+        pages.append(page(n));
     const QString path = dir.filePath(QStringLiteral("bench.QRP"));
     qrp::saveStoredReport(path, pages);
     const qint64 fileSize = QFileInfo(path).size();
@@ -65,7 +68,8 @@ int main(int argc, char** argv) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
-        if (file.pageCount() != 200) return 1;
+        if (file.pageCount() != 200)
+            return 1;
         best = std::min(best, ms);
         total += ms;
         rssAfter = residentKiB();
@@ -80,7 +84,8 @@ int main(int argc, char** argv) {
     const auto file = qrp::StoredReportFile::open(path);
     const auto t0 = std::chrono::steady_clock::now();
     qint64 bytes = 0;
-    for (int n = 1; n <= file.pageCount(); ++n) bytes += file.pageBytes(n).size();
+    for (int n = 1; n <= file.pageCount(); ++n)
+        bytes += file.pageBytes(n).size();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::printf("reading all 200 pages one after another: %.2f ms (%.1f MB), resident %ld KiB\n",

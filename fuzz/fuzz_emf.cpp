@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const emf::Metafile mf = emf::Metafile::fromBytes(
-            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), QStringLiteral("fuzz"));
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+            QStringLiteral("fuzz"));
         (void)mf.frameSizeMm();
         QImage image(64, 64, QImage::Format_RGB32);
         image.fill(Qt::white);

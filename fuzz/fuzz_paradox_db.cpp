@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.checkPassword = false;
     for (int withMemo = 0; withMemo < 2; ++withMemo) {
         try {
-            auto t = paradox::readTableFromMemory("fuzz.db", bytes, withMemo ? &bytes : nullptr, options);
+            auto t = paradox::readTableFromMemory("fuzz.db", bytes, withMemo ? &bytes : nullptr,
+                                                  options);
             for (std::size_t c = 0; c < t->columnCount(); ++c)
-                for (std::size_t r = 0; r < t->rowCount(); ++r) (void)paradox::formatValueTsv(t->column(c), r);
+                for (std::size_t r = 0; r < t->rowCount(); ++r)
+                    (void)paradox::formatValueTsv(t->column(c), r);
         } catch (const ostrel::Error&) {
         }
     }

@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.deleteSection(QStringLiteral("Machine"));
     file.writeString(QStringLiteral("Machine"), QStringLiteral("NAME1"), QStringLiteral("x"));
     const profile::ProfileFile again(QStringLiteral("fuzz.ini"), file.bytes());
-    if (again.readString(QStringLiteral("Machine"), QStringLiteral("NAME1")) != QLatin1String("x") ||
-        again.readString(QStringLiteral("Selected"), QStringLiteral("Machine")) != QLatin1String("3")) {
+    if (again.readString(QStringLiteral("Machine"), QStringLiteral("NAME1")) !=
+            QLatin1String("x") ||
+        again.readString(QStringLiteral("Selected"), QStringLiteral("Machine")) !=
+            QLatin1String("3")) {
         std::abort();  // a write that does not read back
     }
     return 0;

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int n = file.pageCount(); n >= 1 && n > file.pageCount() - 3; --n) {
             (void)file.pageBytes(n);
         }
-        for (int n = 1; n <= file.pageCount() && n <= 64; ++n) (void)file.pageInfo(n);
+        for (int n = 1; n <= file.pageCount() && n <= 64; ++n)
+            (void)file.pageInfo(n);
     } catch (const ostrel::Error&) {
     }
     return 0;

@@ -8,8 +8,12 @@
 namespace {
 
 // Splits total into count parts that differ by at most one, larger parts first.
-int partStart(int total, int count, int i) { return total / count * i + std::min(i, total % count); }
-int partLength(int total, int count, int i) { return total / count + (i < total % count ? 1 : 0); }
+int partStart(int total, int count, int i) {
+    return total / count * i + std::min(i, total % count);
+}
+int partLength(int total, int count, int i) {
+    return total / count + (i < total % count ? 1 : 0);
+}
 
 }  // namespace
 
@@ -22,7 +26,8 @@ QVector<QRect> cascadeGeometry(int count, QSize area, int step) {
     const int w = std::clamp(area.width() - step * (count - 1), area.width() * 3 / 5, area.width());
     const int h =
         std::clamp(area.height() - step * (count - 1), area.height() * 3 / 5, area.height());
-    const int run = std::max(1, std::min((area.width() - w) / step, (area.height() - h) / step) + 1);
+    const int run =
+        std::max(1, std::min((area.width() - w) / step, (area.height() - h) / step) + 1);
     for (int i = 0; i < count; ++i) {
         const int offset = (i % run) * step;
         rects.push_back(QRect(offset, offset, w, h));

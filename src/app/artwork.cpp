@@ -12,9 +12,8 @@
 namespace {
 
 // Process inks and two spot tones, the colours of a typical control strip.
-const std::array<QColor, 6> kInks = {QColor(0, 158, 224), QColor(226, 0, 122),
-                                     QColor(255, 229, 0), QColor(35, 31, 32),
-                                     QColor(232, 78, 27), QColor(0, 140, 80)};
+const std::array<QColor, 6> kInks = {QColor(0, 158, 224), QColor(226, 0, 122), QColor(255, 229, 0),
+                                     QColor(35, 31, 32),  QColor(232, 78, 27), QColor(0, 140, 80)};
 
 // A control strip: solids followed by halftones of the same ink (checkerboard over white).
 void paintControlStrip(QPainter& p, QRectF area, int patches) {
@@ -153,8 +152,12 @@ void paintAlarmBars(QPainter& p, qreal s, bool halftone) {
         p.fillRect(bar, halftone ? QBrush(alarm, Qt::Dense4Pattern) : QBrush(alarm));
     }
 }
-void paintDensityAlarm(QPainter& p, qreal s) { paintAlarmBars(p, s, false); }
-void paintDotAreaAlarm(QPainter& p, qreal s) { paintAlarmBars(p, s, true); }
+void paintDensityAlarm(QPainter& p, qreal s) {
+    paintAlarmBars(p, s, false);
+}
+void paintDotAreaAlarm(QPainter& p, qreal s) {
+    paintAlarmBars(p, s, true);
+}
 
 QPixmap paintSplash() {
     QPixmap pm(650, 360);
@@ -219,7 +222,8 @@ QPixmap paintLogo() {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 4; ++i) {
-        p.fillRect(QRectF(2 + (i % 2) * 14, 3 + (i / 2) * 14, 12, 12), kInks[static_cast<size_t>(i)]);
+        p.fillRect(QRectF(2 + (i % 2) * 14, 3 + (i / 2) * 14, 12, 12),
+                   kInks[static_cast<size_t>(i)]);
     }
     QFont f(QStringLiteral("DejaVu Sans"), 15, QFont::Bold);
     f.setPixelSize(20);
@@ -274,16 +278,33 @@ QIcon applicationIcon() {
     QPainter p(&pm);
     p.fillRect(QRect(4, 4, 56, 56), QColor(250, 250, 246));
     for (int i = 0; i < 4; ++i) {
-        p.fillRect(QRect(10 + (i % 2) * 24, 10 + (i / 2) * 24, 20, 20), kInks[static_cast<size_t>(i)]);
+        p.fillRect(QRect(10 + (i % 2) * 24, 10 + (i / 2) * 24, 20, 20),
+                   kInks[static_cast<size_t>(i)]);
     }
     p.end();
     return QIcon(pm);
 }
-QIcon openJobFace() { return iconFrom(56, paintFolderWithSheet); }
-QIcon printFace() { return iconFrom(56, paintPrinter); }
-QIcon displaysFace() { return iconFrom(20, paintDisplays); }
-QIcon trendGlyph() { return iconFrom(18, paintTrend); }
-QIcon stripGlyph() { return iconFrom(18, paintStrip); }
-QIcon reportGlyph() { return iconFrom(18, paintReport); }
-QIcon densityAlarmGlyph() { return iconFrom(18, paintDensityAlarm); }
-QIcon dotAreaAlarmGlyph() { return iconFrom(18, paintDotAreaAlarm); }
+QIcon openJobFace() {
+    return iconFrom(56, paintFolderWithSheet);
+}
+QIcon printFace() {
+    return iconFrom(56, paintPrinter);
+}
+QIcon displaysFace() {
+    return iconFrom(20, paintDisplays);
+}
+QIcon trendGlyph() {
+    return iconFrom(18, paintTrend);
+}
+QIcon stripGlyph() {
+    return iconFrom(18, paintStrip);
+}
+QIcon reportGlyph() {
+    return iconFrom(18, paintReport);
+}
+QIcon densityAlarmGlyph() {
+    return iconFrom(18, paintDensityAlarm);
+}
+QIcon dotAreaAlarmGlyph() {
+    return iconFrom(18, paintDotAreaAlarm);
+}

@@ -9,12 +9,12 @@ QPixmap splashPicture();  // 650 x 360
 QPixmap headerLogo();     // 110 x 35, the word mark
 QPixmap headerStrip();    // 141 x 71, transparent: a control strip under a measuring head
 
-QIcon applicationIcon();  // the four ink squares of the word mark
-QIcon openJobFace();      // SelJobBtn
-QIcon printFace();        // PrintBtn
-QIcon displaysFace();     // setDisplay
-QIcon trendGlyph();       // tb1
-QIcon stripGlyph();       // tb2
-QIcon reportGlyph();      // tb3
-QIcon densityAlarmGlyph();   // tb4
-QIcon dotAreaAlarmGlyph();   // tb5
+QIcon applicationIcon();    // the four ink squares of the word mark
+QIcon openJobFace();        // SelJobBtn
+QIcon printFace();          // PrintBtn
+QIcon displaysFace();       // setDisplay
+QIcon trendGlyph();         // tb1
+QIcon stripGlyph();         // tb2
+QIcon reportGlyph();        // tb3
+QIcon densityAlarmGlyph();  // tb4
+QIcon dotAreaAlarmGlyph();  // tb5

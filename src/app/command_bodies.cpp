@@ -44,6 +44,7 @@ void installCommandBodies(TfrMain* main) {
         // the job report once they exist.
         QMdiArea* frame = dispatcher().frame;
         QMdiSubWindow* active = frame ? frame->activeSubWindow() : nullptr;
-        if (active && qobject_cast<TFrmPreview*>(active->widget())) PrintStoredReport();
+        if (active && qobject_cast<TFrmPreview*>(active->widget()))
+            PrintStoredReport();
     };
 }

@@ -47,75 +47,79 @@ void rebuildStrips() {
 
 }  // namespace
 
-DispatcherState& dispatcher() { return stateStorage(); }
+DispatcherState& dispatcher() {
+    return stateStorage();
+}
 
-void resetDispatcher() { stateStorage() = DispatcherState{}; }
+void resetDispatcher() {
+    stateStorage() = DispatcherState{};
+}
 
 void ExecuteCommand(unsigned command, unsigned kind) {
     const CommandBodies& bodies = stateStorage().bodies;
     switch (command) {
-    case kCmdInstallations:
-        if (kind == 1 && bodies.installationList) {
-            bodies.installationList();
-        }
-        return;
-    case kCmdJob:
-        if (kind == 1 && bodies.jobDialog && bodies.jobDialog()) {
-            EnableJobCommands(true);
-            if (bodies.fieldSelection) {
-                bodies.fieldSelection();
+        case kCmdInstallations:
+            if (kind == 1 && bodies.installationList) {
+                bodies.installationList();
             }
-        }
-        return;
-    case kCmdTrend:
-        if (kind == 1 && bodies.trendWindows) {
-            BusyCursor busy;
-            CloseChildWindows(1);
-            ProcessPendingMessages();
-            bodies.trendWindows();
-            arrangeAfterBatch();
-        }
-        return;
-    case kCmdStoredReport:
-        if (kind == 1 && bodies.storedReport && bodies.storedReport()) {
-            arrangeAfterBatch();
-        }
-        return;
-    case kCmdAlarm:
-        if ((kind == kDensityAlarmKind || kind == kDotAreaAlarmKind) && bodies.alarmWindow) {
-            bodies.alarmWindow(kind);
-            arrangeAfterBatch();
-        }
-        return;
-    case kCmdStrip:
-        if (kind == 1 && bodies.stripWindows) {
-            BusyCursor busy;
-            CloseChildWindows(2);
-            ProcessPendingMessages();
-            bodies.stripWindows();
-            arrangeAfterBatch();
-        }
-        return;
-    case kCmdDisplays: {
-        if (!bodies.fieldSelection) {
+            return;
+        case kCmdJob:
+            if (kind == 1 && bodies.jobDialog && bodies.jobDialog()) {
+                EnableJobCommands(true);
+                if (bodies.fieldSelection) {
+                    bodies.fieldSelection();
+                }
+            }
+            return;
+        case kCmdTrend:
+            if (kind == 1 && bodies.trendWindows) {
+                BusyCursor busy;
+                CloseChildWindows(1);
+                ProcessPendingMessages();
+                bodies.trendWindows();
+                arrangeAfterBatch();
+            }
+            return;
+        case kCmdStoredReport:
+            if (kind == 1 && bodies.storedReport && bodies.storedReport()) {
+                arrangeAfterBatch();
+            }
+            return;
+        case kCmdAlarm:
+            if ((kind == kDensityAlarmKind || kind == kDotAreaAlarmKind) && bodies.alarmWindow) {
+                bodies.alarmWindow(kind);
+                arrangeAfterBatch();
+            }
+            return;
+        case kCmdStrip:
+            if (kind == 1 && bodies.stripWindows) {
+                BusyCursor busy;
+                CloseChildWindows(2);
+                ProcessPendingMessages();
+                bodies.stripWindows();
+                arrangeAfterBatch();
+            }
+            return;
+        case kCmdDisplays: {
+            if (!bodies.fieldSelection) {
+                return;
+            }
+            const bool strips = ChildWindowExists(QStringLiteral("TfrStrip"));
+            const bool trends = ChildWindowExists(QStringLiteral("TfrTrend"));
+            if (!bodies.fieldSelection()) {
+                return;  // cancelled: the open windows stay
+            }
+            // Trends before strips.
+            if (trends) {
+                rebuildTrends();
+            }
+            if (strips) {
+                rebuildStrips();
+            }
             return;
         }
-        const bool strips = ChildWindowExists(QStringLiteral("TfrStrip"));
-        const bool trends = ChildWindowExists(QStringLiteral("TfrTrend"));
-        if (!bodies.fieldSelection()) {
-            return;  // cancelled: the open windows stay
-        }
-        // Trends before strips.
-        if (trends) {
-            rebuildTrends();
-        }
-        if (strips) {
-            rebuildStrips();
-        }
-        return;
-    }
-    default:
-        return;
+        default:
+            return;
     }
 }
 

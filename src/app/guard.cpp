@@ -10,7 +10,9 @@ ErrorPresenter& presenterStorage() {
 }
 }  // namespace
 
-void setErrorPresenter(ErrorPresenter presenter) { presenterStorage() = std::move(presenter); }
+void setErrorPresenter(ErrorPresenter presenter) {
+    presenterStorage() = std::move(presenter);
+}
 
 void presentError(QWidget* parent, const QString& message) {
     if (presenterStorage()) {
@@ -27,4 +29,3 @@ void presentError(QWidget* parent, const QString& message) {
         QGuiApplication::restoreOverrideCursor();
     }
 }
-

@@ -31,4 +31,3 @@ bool guarded(QWidget* parent, F&& f) {
     }
     return false;
 }
-

@@ -10,8 +10,8 @@
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
@@ -114,18 +114,18 @@ TfrMain::TfrMain(QWidget* parent) : QMainWindow(parent) {
     CheckLanguageItem(true);
     CheckUnitItem(true);
     switch (state.WindowsSetting) {
-    case kTileHorizontally:
-        TileHor2->setChecked(true);
-        break;
-    case kTileVertically:
-        TileVer3->setChecked(true);
-        break;
-    case kMinimizeAll:
-        Minim4->setChecked(true);
-        break;
-    default:
-        Cascade1->setChecked(true);
-        break;
+        case kTileHorizontally:
+            TileHor2->setChecked(true);
+            break;
+        case kTileVertically:
+            TileVer3->setChecked(true);
+            break;
+        case kMinimizeAll:
+            Minim4->setChecked(true);
+            break;
+        default:
+            Cascade1->setChecked(true);
+            break;
     }
     if (state.HalftoneBitmap.isNull()) {
         state.HalftoneBitmap = buildHalftoneBitmap();
@@ -298,8 +298,8 @@ void TfrMain::buildMenu() {
     Display1->setEnabled(false);
 
     Option = makeMenu(MainMenu1, "Option", QStringLiteral("&Options"), 27);
-    Ostrelinstallations = makeAction(this, Option, "Ostrelinstallations",
-                                     QStringLiteral("&Ostrel Installation"), 28);
+    Ostrelinstallations =
+        makeAction(this, Option, "Ostrelinstallations", QStringLiteral("&Ostrel Installation"), 28);
     Unitlength = makeMenu(Option, "Unitlength", QStringLiteral("Unit length"), 52);
     Option->addMenu(Unitlength);
     mm0 = makeAction(this, Unitlength, "mm0", QStringLiteral("mm"), 0);
@@ -374,8 +374,8 @@ void TfrMain::fillWindowList() {
         const QString title = w->windowTitle().isEmpty() && w->widget() != nullptr
                                   ? w->widget()->windowTitle()
                                   : w->windowTitle();
-        const QString caption =
-            n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : QStringLiteral("%1 %2").arg(n).arg(title);
+        const QString caption = n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title)
+                                       : QStringLiteral("%1 %2").arg(n).arg(title);
         QAction* item = Window1->addAction(caption);
         item->setCheckable(true);
         item->setChecked(w == m_mdi->activeSubWindow());
@@ -501,8 +501,12 @@ void TfrMain::Export1Click() {
     }
 }
 
-void TfrMain::setDisplayClick() { ExecuteCommand(kCmdDisplays, 1); }
-void TfrMain::OstrelinstallationsClick() { ExecuteCommand(kCmdInstallations, 1); }
+void TfrMain::setDisplayClick() {
+    ExecuteCommand(kCmdDisplays, 1);
+}
+void TfrMain::OstrelinstallationsClick() {
+    ExecuteCommand(kCmdInstallations, 1);
+}
 
 void TfrMain::tb1xClick() {
     tb1->setEnabled(false);
@@ -516,9 +520,15 @@ void TfrMain::tb2xClick() {
     tb2->setEnabled(true);
 }
 
-void TfrMain::tb3xClick() { ExecuteCommand(kCmdStoredReport, 1); }
-void TfrMain::tb4xClick() { ExecuteCommand(kCmdAlarm, kDensityAlarmKind); }
-void TfrMain::tb5xClick() { ExecuteCommand(kCmdAlarm, kDotAreaAlarmKind); }
+void TfrMain::tb3xClick() {
+    ExecuteCommand(kCmdStoredReport, 1);
+}
+void TfrMain::tb4xClick() {
+    ExecuteCommand(kCmdAlarm, kDensityAlarmKind);
+}
+void TfrMain::tb5xClick() {
+    ExecuteCommand(kCmdAlarm, kDotAreaAlarmKind);
+}
 
 void TfrMain::Englis1Click(QAction* item) {
     CloseChildWindows(0);
@@ -565,6 +575,10 @@ void TfrMain::WindowClose1Execute() {
     CloseChildWindows(0);
 }
 
-void TfrMain::FileExit1Execute() { close(); }
+void TfrMain::FileExit1Execute() {
+    close();
+}
 
-void TfrMain::InfoExecute() { showInfoSplash(this); }
+void TfrMain::InfoExecute() {
+    showInfoSplash(this);
+}

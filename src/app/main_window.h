@@ -61,8 +61,8 @@ public:
     void tb3xClick();
     void tb4xClick();
     void tb5xClick();
-    void Englis1Click(QAction* item);  // one of the five language items
-    void mm0Click(QAction* item);      // mm0 or inch1
+    void Englis1Click(QAction* item);      // one of the five language items
+    void mm0Click(QAction* item);          // mm0 or inch1
     void arrangementClick(QAction* item);  // Cascade1, TileHor2, TileVer3 or Minim4
     void WindowClose1Execute();
     void FileExit1Execute();

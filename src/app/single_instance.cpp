@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 SingleInstance::SingleInstance(const QString& lockPath)
     : m_path(lockPath.isEmpty() ? defaultLockPath() : lockPath) {}

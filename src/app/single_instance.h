@@ -13,9 +13,9 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when this process now holds the lock (the file then holds its process id) (or already held it); false when another
-    // process holds it. A lock file that cannot be opened at all counts as held by nobody,
-    // so the viewer still starts.
+    // True when this process now holds the lock (the file then holds its process id) (or already
+    // held it); false when another process holds it. A lock file that cannot be opened at all
+    // counts as held by nobody, so the viewer still starts.
     bool acquire();
     const QString& lockPath() const { return m_path; }
 

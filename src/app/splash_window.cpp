@@ -11,7 +11,8 @@ namespace {
 constexpr int kFrame = 2;  // grey frame around the picture
 constexpr int kPictureWidth = 650;
 constexpr int kPictureHeight = 360;
-const char* kBlackWhiteBold = "color: white; background: black; font-weight: bold; padding: 1px 6px;";
+const char* kBlackWhiteBold =
+    "color: white; background: black; font-weight: bold; padding: 1px 6px;";
 }  // namespace
 
 TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
@@ -35,17 +36,18 @@ TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
 
     btnClose = new QPushButton(QStringLiteral("OK"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setStyleSheet(QStringLiteral("QPushButton { color: white; background: black; "
-                                           "font-weight: bold; border: 1px solid #c0c0c0; "
-                                           "padding: 3px 18px; }"
-                                           "QPushButton:hover { background: #303030; }"));
+    btnClose->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: black; "
+                       "font-weight: bold; border: 1px solid #c0c0c0; "
+                       "padding: 3px 18px; }"
+                       "QPushButton:hover { background: #303030; }"));
     btnClose->adjustSize();
     btnClose->move(kFrame + kPictureWidth - btnClose->width() - 18, kFrame + 18);
     btnClose->setDefault(true);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
-    lNotice = new QLabel(QStringLiteral("Reads the job data the press records; writes nothing back."),
-                         this);
+    lNotice = new QLabel(
+        QStringLiteral("Reads the job data the press records; writes nothing back."), this);
     lNotice->setObjectName(QStringLiteral("lNotice"));
     lNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lNotice->setStyleSheet(QStringLiteral("color: silver; background: transparent;"));
@@ -93,7 +95,9 @@ void TfrmSplash::imgSplashClick() {
     }
 }
 
-void TfrmSplash::Tim1Timer() { deleteLater(); }
+void TfrmSplash::Tim1Timer() {
+    deleteLater();
+}
 
 void showInfoSplash(QWidget* parent) {
     TfrmSplash splash(TfrmSplash::kInfoMode, parent);

@@ -31,7 +31,8 @@ std::unique_ptr<TfrMain> startViewer(const StartupOptions& options) {
 
     auto window = std::make_unique<TfrMain>();
     installCommandBodies(window.get());
-    if (!options.firstActivation) window->skipFirstActivation();
+    if (!options.firstActivation)
+        window->skipFirstActivation();
     // Without a window manager a maximize request is not honoured; the screen's free area
     // as the normal geometry gives the same picture.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

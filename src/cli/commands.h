@@ -2,7 +2,8 @@
 // Commands of ostrel-cli. Each command file defines its commands and registers them with
 // a static CommandRegistrar, so main.cpp needs no list of them:
 //
-//   static CommandRegistrar reg{{"table", "FILE [--password P]", "print a table as TSV", runTable}};
+//   static CommandRegistrar reg{{"table", "FILE [--password P]", "print a table as TSV",
+//   runTable}};
 //
 // A command gets its arguments after the command name, writes its result to standard
 // output and returns the exit status; an ostrel::Error thrown by it is printed to standard
@@ -39,14 +40,16 @@ class TsvOut {
 public:
     ~TsvOut() { flush(); }
     void field(const std::string& text) {
-        if (!m_lineStart) m_out += '\t';
+        if (!m_lineStart)
+            m_out += '\t';
         m_out += text;
         m_lineStart = false;
     }
     void endLine() {
         m_out += '\n';
         m_lineStart = true;
-        if (m_out.size() > (1u << 20)) flush();
+        if (m_out.size() > (1u << 20))
+            flush();
     }
     void flush() {
         std::fwrite(m_out.data(), 1, m_out.size(), stdout);

@@ -16,21 +16,26 @@ std::vector<CliCommand>& cliCommands() {
 
 QString takeOption(QStringList& args, const QString& name, const QString& fallback) {
     int i = args.indexOf(name);
-    if (i < 0) return fallback;
-    if (i + 1 >= args.size()) throw ostrel::Error("option " + name.toStdString() + " needs a value");
+    if (i < 0)
+        return fallback;
+    if (i + 1 >= args.size())
+        throw ostrel::Error("option " + name.toStdString() + " needs a value");
     QString value = args.at(i + 1);
     args.remove(i, 2);
     return value;
 }
 
-bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
+bool takeFlag(QStringList& args, const QString& name) {
+    return args.removeAll(name) > 0;
+}
 
 namespace {
 
 void printHelp() {
-    std::printf("Usage: ostrel-cli COMMAND [ARGUMENTS]\n\n"
-                "The command-line companion of OstrelViewer: reads the tables, metafiles and\n"
-                "stored reports of a press installation.\n\nCommands:\n");
+    std::printf(
+        "Usage: ostrel-cli COMMAND [ARGUMENTS]\n\n"
+        "The command-line companion of OstrelViewer: reads the tables, metafiles and\n"
+        "stored reports of a press installation.\n\nCommands:\n");
     auto commands = cliCommands();
     std::sort(commands.begin(), commands.end(),
               [](const CliCommand& a, const CliCommand& b) { return qstrcmp(a.name, b.name) < 0; });
@@ -43,7 +48,8 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {

@@ -16,16 +16,16 @@
 namespace {
 
 void needArgs(const QStringList& args, int n, const char* usage) {
-    if (args.size() != n) throw ostrel::Error(std::string("usage: ") + usage);
+    if (args.size() != n)
+        throw ostrel::Error(std::string("usage: ") + usage);
 }
 
 int runInfo(const QStringList& argsIn) {
     QStringList args = argsIn;
     needArgs(args, 1, "qrp-info FILE.QRP");
     const qrp::StoredReportFile file = qrp::StoredReportFile::open(args[0]);
-    std::printf("file\t%s\nheader length\t%d\nformat\t%d.%d\npage count\t%d\n",
-                qPrintable(args[0]), file.headerLength(), file.formatNumber(),
-                file.formatNumber2(), file.pageCount());
+    std::printf("file\t%s\nheader length\t%d\nformat\t%d.%d\npage count\t%d\n", qPrintable(args[0]),
+                file.headerLength(), file.formatNumber(), file.formatNumber2(), file.pageCount());
     std::printf("page\toffset\tframe (0.01 mm)\tsize (mm)\n");
     for (int n = 1; n <= file.pageCount(); ++n) {
         const qrp::PageInfo p = file.pageInfo(n);
@@ -45,8 +45,8 @@ int runRender(const QStringList& argsIn) {
     const int page = args[1].toInt(&ok);
     const qrp::StoredReportFile file = qrp::StoredReportFile::open(args[0]);
     if (!ok || page < 1 || page > file.pageCount()) {
-        throw ostrel::Error("page must be a number from 1 to " +
-                            std::to_string(file.pageCount()) + ", not " + args[1].toStdString());
+        throw ostrel::Error("page must be a number from 1 to " + std::to_string(file.pageCount()) +
+                            ", not " + args[1].toStdString());
     }
     const emf::Metafile mf = emf::Metafile::fromBytes(
         file.pageBytes(page), args[0] + QStringLiteral(", page %1").arg(page));
@@ -64,8 +64,8 @@ int runPdf(const QStringList& argsIn) {
     printer.setOutputFileName(args[1]);
     int pages = 0;
     PrintStoredPages(report, printer, [&pages](int) { ++pages; });
-    const StoredPaper paper = report.pageCount() > 0 ? StoredPaperSize(report.pageSizeMm(1))
-                                                     : StoredPaper{};
+    const StoredPaper paper =
+        report.pageCount() > 0 ? StoredPaperSize(report.pageSizeMm(1)) : StoredPaper{};
     std::printf("%d pages, paper %s%s\n", pages,
                 paper.paper ? qPrintable(paper.pageSize().name()) : "of the printer",
                 paper.paper && paper.landscape ? ", landscape" : "");
@@ -78,7 +78,7 @@ CommandRegistrar regInfo{{"qrp-info", "FILE.QRP",
 CommandRegistrar regRender{{"qrp-render", "FILE.QRP PAGE OUT.png [--width W]",
                             "draw one page of a stored report into a PNG (default 800 wide)",
                             runRender}};
-CommandRegistrar regPdf{{"qrp-pdf", "FILE.QRP OUT.pdf",
-                         "print every page of a stored report into a PDF", runPdf}};
+CommandRegistrar regPdf{
+    {"qrp-pdf", "FILE.QRP OUT.pdf", "print every page of a stored report into a PDF", runPdf}};
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 int runQuery(const QStringList& arguments) {
     QStringList args = arguments;
     const QString password = takeOption(args, "--password");
-    if (args.size() != 2) throw ostrel::Error("usage: ostrel-cli query FOLDER SQL [--password P]");
+    if (args.size() != 2)
+        throw ostrel::Error("usage: ostrel-cli query FOLDER SQL [--password P]");
     localsql::clearPasswords();
     if (password.isNull()) {
         localsql::setPasswordCheck(false);
@@ -27,7 +28,8 @@ int runQuery(const QStringList& arguments) {
     localsql::Query query(connection, args.at(1).toStdString());
 
     TsvOut out;
-    for (std::size_t c = 0; c < query.columnCount(); ++c) out.field(query.columns()[c].name);
+    for (std::size_t c = 0; c < query.columnCount(); ++c)
+        out.field(query.columns()[c].name);
     out.endLine();
     while (query.next()) {
         for (std::size_t c = 0; c < query.columnCount(); ++c) {
@@ -40,8 +42,8 @@ int runQuery(const QStringList& arguments) {
     return 0;
 }
 
-CommandRegistrar queryCommand{{"query", "FOLDER SQL [--password P]",
-                               "run a query on the tables of a folder and print the result as tab-separated text",
-                               runQuery}};
+CommandRegistrar queryCommand{
+    {"query", "FOLDER SQL [--password P]",
+     "run a query on the tables of a folder and print the result as tab-separated text", runQuery}};
 
 }  // namespace

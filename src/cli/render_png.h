@@ -14,4 +14,5 @@
 // Value of "--width W" in args (removed from args): 1 to 20000 pixels, fallback when absent.
 int takeWidthOption(QStringList& args, int fallback);
 
-int renderMetafilePng(const emf::Metafile& metafile, int width, const QString& out, const char* command);
+int renderMetafilePng(const emf::Metafile& metafile, int width, const QString& out,
+                      const char* command);

@@ -34,10 +34,12 @@ int runTable(const QStringList& arguments) {
     auto table = paradox::readTable(path, options);
     const auto& fields = table->info().fields;
     TsvOut out;
-    for (const paradox::FieldInfo& f : fields) out.field(f.name);
+    for (const paradox::FieldInfo& f : fields)
+        out.field(f.name);
     out.endLine();
     for (std::size_t r = 0; r < table->rowCount(); ++r) {
-        for (std::size_t c = 0; c < fields.size(); ++c) out.field(paradox::formatValueTsv(table->column(c), r));
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            out.field(paradox::formatValueTsv(table->column(c), r));
         out.endLine();
     }
     return 0;
@@ -56,18 +58,20 @@ int runSchema(const QStringList& arguments) {
     std::printf("fields\t%zu\n", info.fields.size());
     for (const paradox::FieldInfo& f : info.fields) {
         if (f.type == paradox::FieldType::Bcd)
-            std::printf("%s\t%s\t%d\t%d\n", f.name.c_str(), paradox::fieldTypeName(f.type), f.size, f.bcdDigits);
+            std::printf("%s\t%s\t%d\t%d\n", f.name.c_str(), paradox::fieldTypeName(f.type), f.size,
+                        f.bcdDigits);
         else
             std::printf("%s\t%s\t%d\n", f.name.c_str(), paradox::fieldTypeName(f.type), f.size);
     }
     return 0;
 }
 
-CommandRegistrar tableCommand{{"table", "FILE [--password P]",
-                               "print a table as tab-separated text (with --password: check it as the viewer does)",
-                               runTable}};
-CommandRegistrar schemaCommand{{"schema", "FILE",
-                                "print a table's format version, code page, encryption, record count and fields",
-                                runSchema}};
+CommandRegistrar tableCommand{
+    {"table", "FILE [--password P]",
+     "print a table as tab-separated text (with --password: check it as the viewer does)",
+     runTable}};
+CommandRegistrar schemaCommand{
+    {"schema", "FILE",
+     "print a table's format version, code page, encryption, record count and fields", runSchema}};
 
 }  // namespace

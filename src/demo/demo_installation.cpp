@@ -27,7 +27,9 @@ public:
         return z ^ (z >> 31);
     }
     double uniform() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
-    int range(int lo, int hi) { return lo + int(next() % std::uint64_t(hi - lo + 1)); }  // inclusive
+    int range(int lo, int hi) {
+        return lo + int(next() % std::uint64_t(hi - lo + 1));
+    }  // inclusive
     double normal() {
         // Box-Muller; 1 - u keeps the logarithm finite.
         const double u1 = 1.0 - uniform();
@@ -39,7 +41,9 @@ private:
     std::uint64_t m_state;
 };
 
-constexpr std::int32_t rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr std::int32_t rgb(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 
 std::int64_t dayNumber(int year, int month, int day) {
     return QDate(year, month, day).toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
@@ -54,10 +58,10 @@ struct SpotInk {
 };
 
 const SpotInk kSpotInks[] = {
-    {rgb(255, 121, 0), 470},   // orange
-    {rgb(0, 150, 80), 640},    // green
-    {rgb(0, 56, 168), 590},    // blue
-    {rgb(200, 16, 46), 520},   // red
+    {rgb(255, 121, 0), 470},  // orange
+    {rgb(0, 150, 80), 640},   // green
+    {rgb(0, 56, 168), 590},   // blue
+    {rgb(200, 16, 46), 520},  // red
 };
 
 // Density of a tint that prints `percent` dot area on a solid of density `solid`
@@ -90,7 +94,8 @@ DemoStrip buildStrip(int fieldCount, Layout layout, bool spot, int spotIndex, Ra
             block.insert(block.end(), {{ink, 40}, {ink, 80}, {ink, 100}});
         }
     }
-    if (spot) block.push_back({Ink::Spot, 100});
+    if (spot)
+        block.push_back({Ink::Spot, 100});
 
     DemoStrip strip;
     for (int i = 0; i < fieldCount; ++i) {
@@ -109,13 +114,16 @@ DemoStrip buildStrip(int fieldCount, Layout layout, bool spot, int spotIndex, Ra
         const int blockStart = (f.number - 1) / int(block.size()) * int(block.size());
         int best = 0;
         for (const DemoField& g : strip.fields) {
-            if (g.ink != f.ink || g.tone != 100) continue;
-            const bool sameBlock = (g.number - 1) / int(block.size()) * int(block.size()) == blockStart;
+            if (g.ink != f.ink || g.tone != 100)
+                continue;
+            const bool sameBlock =
+                (g.number - 1) / int(block.size()) * int(block.size()) == blockStart;
             if (sameBlock) {
                 best = g.number;
                 break;
             }
-            if (best == 0 || std::abs(g.number - f.number) < std::abs(best - f.number)) best = g.number;
+            if (best == 0 || std::abs(g.number - f.number) < std::abs(best - f.number))
+                best = g.number;
         }
         // A strip with tints and no solid of their ink does not occur with these blocks,
         // but a field must never name itself as solid when it is a tint.
@@ -125,18 +133,31 @@ DemoStrip buildStrip(int fieldCount, Layout layout, bool spot, int spotIndex, Ra
         const int inkIndex = int(f.ink);
         const double solid = (solidRif[std::size_t(inkIndex)] + random.range(-2, 2)) / 100.0;
         switch (f.ink) {
-        case Ink::Black: f.colour = rgb(32, 32, 32); f.wavelength = 560; break;
-        case Ink::Cyan: f.colour = rgb(0, 160, 227); f.wavelength = 620; break;
-        case Ink::Magenta: f.colour = rgb(228, 0, 124); f.wavelength = 530; break;
-        case Ink::Yellow: f.colour = rgb(255, 237, 0); f.wavelength = 450; break;
-        case Ink::Spot:
-            f.colour = kSpotInks[spotIndex % 4].colour;
-            f.wavelength = kSpotInks[spotIndex % 4].wavelength;
-            break;
+            case Ink::Black:
+                f.colour = rgb(32, 32, 32);
+                f.wavelength = 560;
+                break;
+            case Ink::Cyan:
+                f.colour = rgb(0, 160, 227);
+                f.wavelength = 620;
+                break;
+            case Ink::Magenta:
+                f.colour = rgb(228, 0, 124);
+                f.wavelength = 530;
+                break;
+            case Ink::Yellow:
+                f.colour = rgb(255, 237, 0);
+                f.wavelength = 450;
+                break;
+            case Ink::Spot:
+                f.colour = kSpotInks[spotIndex % 4].colour;
+                f.wavelength = kSpotInks[spotIndex % 4].wavelength;
+                break;
         }
         if (f.tone == 100) {
             f.rif = int(std::lround(solid * 100));
-            f.prealarm = f.ink == Ink::Black || f.ink == Ink::Spot ? 10 : (f.ink == Ink::Yellow ? 9 : 8);
+            f.prealarm =
+                f.ink == Ink::Black || f.ink == Ink::Spot ? 10 : (f.ink == Ink::Yellow ? 9 : 8);
             f.alarm = 15;
         } else {
             f.rif = int(std::lround(tintDensity(f.tone, solid) * 100));
@@ -167,48 +188,258 @@ struct JobPlan {
 
 // The jobs of every size: each special case of the job table appears once.
 const JobPlan kCoreJobs[] = {
-    {"Catalogue Spring", "CAT0302", "Hansen Versand", "M. Keller", 3, 2, 6, 12, 7200,
-     {52, 52, 0, 0}, 0, Layout::SolidFirst, true, "-1", {1, 2, 0, 0}, 420, true, true},
+    {"Catalogue Spring",
+     "CAT0302",
+     "Hansen Versand",
+     "M. Keller",
+     3,
+     2,
+     6,
+     12,
+     7200,
+     {52, 52, 0, 0},
+     0,
+     Layout::SolidFirst,
+     true,
+     "-1",
+     {1, 2, 0, 0},
+     420,
+     true,
+     true},
     // Strip 2 repeats the layout of strip 1.
-    {"Folding Box Tea", "FBT0302", "Teehaus Nordlicht", "M. Keller", 3, 2, 14, 5, 10200,
-     {39, 39, 0, 0}, 1, Layout::SolidFirst, true, "-1", {1, 2, 0, 0}, 260, true, true},
+    {"Folding Box Tea",
+     "FBT0302",
+     "Teehaus Nordlicht",
+     "M. Keller",
+     3,
+     2,
+     14,
+     5,
+     10200,
+     {39, 39, 0, 0},
+     1,
+     Layout::SolidFirst,
+     true,
+     "-1",
+     {1, 2, 0, 0},
+     260,
+     true,
+     true},
     // Log gives the number of strip 1; Stripenr1..3 number strips 2..4, Stripenr4 is unused.
-    {"Magazine Week 11", "MAG0311", "Verlag Am Ring", "S. Brandt", 3, 3, 6, 40, 6300,
-     {64, 64, 64, 64}, 0, Layout::SolidFirst, true, "1", {2, 3, 4, 0}, 380, true, true},
+    {"Magazine Week 11",
+     "MAG0311",
+     "Verlag Am Ring",
+     "S. Brandt",
+     3,
+     3,
+     6,
+     40,
+     6300,
+     {64, 64, 64, 64},
+     0,
+     Layout::SolidFirst,
+     true,
+     "1",
+     {2, 3, 4, 0},
+     380,
+     true,
+     true},
     // Strip 2 is numbered 101: its trend runs over the sheet number.
-    {"Wine Labels", "WIN0303", "Weingut Sonnhalde", "S. Brandt", 3, 3, 15, 20, 5000,
-     {26, 26, 0, 0}, 0, Layout::TintsFirst, false, "-1", {1, 101, 0, 0}, 300, true, true},
+    {"Wine Labels",
+     "WIN0303",
+     "Weingut Sonnhalde",
+     "S. Brandt",
+     3,
+     3,
+     15,
+     20,
+     5000,
+     {26, 26, 0, 0},
+     0,
+     Layout::TintsFirst,
+     false,
+     "-1",
+     {1, 101, 0, 0},
+     300,
+     true,
+     true},
     // No stored report for this job.
-    {"Flyer Garden Centre", "FLY0304", "Gartenwelt Müller", "A. Novak", 3, 4, 7, 0, 4200,
-     {40, 0, 0, 0}, 0, Layout::SolidFirst, true, "-1", {1, 0, 0, 0}, 200, true, false},
+    {"Flyer Garden Centre",
+     "FLY0304",
+     "Gartenwelt Müller",
+     "A. Novak",
+     3,
+     4,
+     7,
+     0,
+     4200,
+     {40, 0, 0, 0},
+     0,
+     Layout::SolidFirst,
+     true,
+     "-1",
+     {1, 0, 0, 0},
+     200,
+     true,
+     false},
     // The measurement table of this job is missing from the installation.
-    {"Annual Report", "ANN0304", "Stadtwerke Lindau", "A. Novak", 3, 4, 12, 30, 7200,
-     {52, 0, 0, 0}, 0, Layout::SolidFirst, true, "-1", {1, 0, 0, 0}, 240, false, true},
-    {"Poster Concert", "POS0305", "Konzerthaus", "M. Keller", 3, 5, 8, 45, 10200,
-     {64, 0, 0, 0}, 0, Layout::TintsFirst, true, "-1", {1, 0, 0, 0}, 180, true, true},
-    {"Calendar 2027", "CAL0305", "Druckhaus Eigenverlag", "M. Keller", 3, 5, 13, 10, 6300,
-     {48, 48, 48, 0}, 0, Layout::SolidFirst, false, "-1", {1, 2, 3, 0}, 340, true, true},
+    {"Annual Report",
+     "ANN0304",
+     "Stadtwerke Lindau",
+     "A. Novak",
+     3,
+     4,
+     12,
+     30,
+     7200,
+     {52, 0, 0, 0},
+     0,
+     Layout::SolidFirst,
+     true,
+     "-1",
+     {1, 0, 0, 0},
+     240,
+     false,
+     true},
+    {"Poster Concert",
+     "POS0305",
+     "Konzerthaus",
+     "M. Keller",
+     3,
+     5,
+     8,
+     45,
+     10200,
+     {64, 0, 0, 0},
+     0,
+     Layout::TintsFirst,
+     true,
+     "-1",
+     {1, 0, 0, 0},
+     180,
+     true,
+     true},
+    {"Calendar 2027",
+     "CAL0305",
+     "Druckhaus Eigenverlag",
+     "M. Keller",
+     3,
+     5,
+     13,
+     10,
+     6300,
+     {48, 48, 48, 0},
+     0,
+     Layout::SolidFirst,
+     false,
+     "-1",
+     {1, 2, 3, 0},
+     340,
+     true,
+     true},
 };
 
 // Further ordinary jobs of the typical and large installations.
 const JobPlan kTypicalJobs[] = {
-    {"Brochure Travel", "BRO0306", "Reisebüro Weitblick", "S. Brandt", 3, 6, 6, 30, 7200,
-     {52, 52, 0, 0}, 0, Layout::SolidFirst, true, "-1", {1, 2, 0, 0}, 310, true, true},
-    {"Cereal Box", "CER0306", "Mühle Korn", "S. Brandt", 3, 6, 11, 55, 10200,
-     {39, 39, 39, 0}, 0, Layout::TintsFirst, true, "-1", {1, 2, 3, 0}, 280, true, true},
-    {"Newsletter April", "NEW0309", "Verband Druck", "A. Novak", 3, 9, 6, 0, 5000,
-     {26, 0, 0, 0}, 0, Layout::SolidFirst, false, "-1", {1, 0, 0, 0}, 150, true, true},
-    {"Product Sheet", "PRS0309", "Hansen Versand", "A. Novak", 3, 9, 9, 25, 6300,
-     {60, 60, 0, 0}, 0, Layout::SolidFirst, true, "-1", {1, 2, 0, 0}, 220, true, true},
+    {"Brochure Travel",
+     "BRO0306",
+     "Reisebüro Weitblick",
+     "S. Brandt",
+     3,
+     6,
+     6,
+     30,
+     7200,
+     {52, 52, 0, 0},
+     0,
+     Layout::SolidFirst,
+     true,
+     "-1",
+     {1, 2, 0, 0},
+     310,
+     true,
+     true},
+    {"Cereal Box",
+     "CER0306",
+     "Mühle Korn",
+     "S. Brandt",
+     3,
+     6,
+     11,
+     55,
+     10200,
+     {39, 39, 39, 0},
+     0,
+     Layout::TintsFirst,
+     true,
+     "-1",
+     {1, 2, 3, 0},
+     280,
+     true,
+     true},
+    {"Newsletter April",
+     "NEW0309",
+     "Verband Druck",
+     "A. Novak",
+     3,
+     9,
+     6,
+     0,
+     5000,
+     {26, 0, 0, 0},
+     0,
+     Layout::SolidFirst,
+     false,
+     "-1",
+     {1, 0, 0, 0},
+     150,
+     true,
+     true},
+    {"Product Sheet",
+     "PRS0309",
+     "Hansen Versand",
+     "A. Novak",
+     3,
+     9,
+     9,
+     25,
+     6300,
+     {60, 60, 0, 0},
+     0,
+     Layout::SolidFirst,
+     true,
+     "-1",
+     {1, 2, 0, 0},
+     220,
+     true,
+     true},
 };
 
-const JobPlan kLargeJob = {"Long Run Catalogue", "LRC0310", "Hansen Versand", "M. Keller", 3, 10, 6,
-                           0, 7200, {64, 64, 64, 64}, 0, Layout::SolidFirst, true, "-1",
-                           {1, 2, 3, 4}, 5000, true, true};
+const JobPlan kLargeJob = {"Long Run Catalogue",
+                           "LRC0310",
+                           "Hansen Versand",
+                           "M. Keller",
+                           3,
+                           10,
+                           6,
+                           0,
+                           7200,
+                           {64, 64, 64, 64},
+                           0,
+                           Layout::SolidFirst,
+                           true,
+                           "-1",
+                           {1, 2, 3, 4},
+                           5000,
+                           true,
+                           true};
 
-int inkIndex(Ink ink) { return int(ink); }
+int inkIndex(Ink ink) {
+    return int(ink);
+}
 
-DemoJob makeJob(const JobPlan& plan, int nr, int scans, std::int64_t startDate, std::int64_t startTime) {
+DemoJob makeJob(const JobPlan& plan, int nr, int scans, std::int64_t startDate,
+                std::int64_t startTime) {
     DemoJob job;
     job.nr = nr;
     job.name = plan.name;
@@ -238,8 +469,8 @@ DemoJob makeJob(const JobPlan& plan, int nr, int scans, std::int64_t startDate, 
             job.strips[std::size_t(s)] = job.strips[std::size_t(eq - 1)];
             job.strips[std::size_t(s)].equalStripe = eq;
         } else {
-            job.strips[std::size_t(s)] = buildStrip(plan.fields[std::size_t(s)], plan.layout, plan.spot,
-                                                    spotIndex, random, solidRif);
+            job.strips[std::size_t(s)] = buildStrip(plan.fields[std::size_t(s)], plan.layout,
+                                                    plan.spot, spotIndex, random, solidRif);
         }
     }
 
@@ -263,7 +494,8 @@ DemoJob makeJob(const JobPlan& plan, int nr, int scans, std::int64_t startDate, 
             e.ink = kInks[random.range(0, 3)];
             e.tints = i == 2;
             e.scans = std::max(2, scans / random.range(40, 80));
-            e.firstScan = random.range(scans / 5 + i * scans / 4, scans / 5 + i * scans / 4 + scans / 8);
+            e.firstScan =
+                random.range(scans / 5 + i * scans / 4, scans / 5 + i * scans / 4 + scans / 8);
             e.firstScan = std::min(e.firstScan, scans - e.scans - 3);
             const int over = e.tints ? random.range(3, 6) + 7 : random.range(3, 9) + 15;
             e.amount = random.range(0, 1) ? over : -over;
@@ -277,7 +509,8 @@ DemoJob makeJob(const JobPlan& plan, int nr, int scans, std::int64_t startDate, 
 struct Drift {
     double a1, f1, p1, a2, f2, p2;
     double at(double t) const {
-        return a1 * std::sin(6.283185307179586 * (f1 * t + p1)) + a2 * std::sin(6.283185307179586 * (f2 * t + p2));
+        return a1 * std::sin(6.283185307179586 * (f1 * t + p1)) +
+               a2 * std::sin(6.283185307179586 * (f2 * t + p2));
     }
 };
 
@@ -291,13 +524,18 @@ struct FieldModel {
 // from here, so the memos agree with the tables.
 class ScanGenerator {
 public:
-    explicit ScanGenerator(const DemoJob& job) : m_job(job), m_random(job.seed ^ 0xA5A5A5A5DEADBEEFull) {
+    explicit ScanGenerator(const DemoJob& job)
+        : m_job(job), m_random(job.seed ^ 0xA5A5A5A5DEADBEEFull) {
         for (int i = 0; i < 5; ++i) {
-            m_drift[std::size_t(i)] = {2.0 + 2.5 * m_random.uniform(), 0.5 + 1.5 * m_random.uniform(),
-                                       m_random.uniform(), 1.0 + 1.5 * m_random.uniform(),
-                                       3.0 + 4.0 * m_random.uniform(), m_random.uniform()};
-            m_gain[std::size_t(i)] = {1.0 + 1.0 * m_random.uniform(), 0.5 + m_random.uniform(),
-                                      m_random.uniform(), 0.5, 2.0, m_random.uniform()};
+            m_drift[std::size_t(i)] = {
+                2.0 + 2.5 * m_random.uniform(), 0.5 + 1.5 * m_random.uniform(), m_random.uniform(),
+                1.0 + 1.5 * m_random.uniform(), 3.0 + 4.0 * m_random.uniform(), m_random.uniform()};
+            m_gain[std::size_t(i)] = {1.0 + 1.0 * m_random.uniform(),
+                                      0.5 + m_random.uniform(),
+                                      m_random.uniform(),
+                                      0.5,
+                                      2.0,
+                                      m_random.uniform()};
         }
         for (int s = 0; s < 4; ++s) {
             for (const DemoField& f : job.strips[std::size_t(s)].fields) {
@@ -316,7 +554,8 @@ public:
     int nextScan(std::vector<MeasurementRow>& rows) {
         const int scan = m_scan++;
         if (scan > 0) {
-            m_sheet += m_job.sheetsPerScan + m_random.range(-m_job.sheetsPerScan / 8, m_job.sheetsPerScan / 8);
+            m_sheet += m_job.sheetsPerScan +
+                       m_random.range(-m_job.sheetsPerScan / 8, m_job.sheetsPerScan / 8);
         }
         const double t = m_job.scans > 1 ? double(scan) / (m_job.scans - 1) : 0.0;
         // Make-ready: the first scans come in under-inked and settle.
@@ -347,7 +586,8 @@ public:
                 value = f.rif + follow * (deviation + fm.offset) + m_gain[ink].at(t) + jump +
                         1.0 * m_random.normal();
             }
-            if (scan == m_spikeScan && int(i) == m_spikeField) value += 2 * f.alarm;
+            if (scan == m_spikeScan && int(i) == m_spikeField)
+                value += 2 * f.alarm;
             MeasurementRow row;
             row.mk = fm.mk;
             row.feldNr = f.number - 1;
@@ -376,11 +616,16 @@ private:
 
 const char* inkName(Ink ink) {
     switch (ink) {
-    case Ink::Black: return "Black";
-    case Ink::Cyan: return "Cyan";
-    case Ink::Magenta: return "Magenta";
-    case Ink::Yellow: return "Yellow";
-    case Ink::Spot: return "Spot";
+        case Ink::Black:
+            return "Black";
+        case Ink::Cyan:
+            return "Cyan";
+        case Ink::Magenta:
+            return "Magenta";
+        case Ink::Yellow:
+            return "Yellow";
+        case Ink::Spot:
+            return "Spot";
     }
     return "";
 }
@@ -396,45 +641,57 @@ std::string metres(int sheets, int paperLength) {
 }
 
 void ensureFolder(const QString& path) {
-    if (!QDir().mkpath(path)) throw ostrel::Error("cannot create the folder " + path.toStdString());
+    if (!QDir().mkpath(path))
+        throw ostrel::Error("cannot create the folder " + path.toStdString());
 }
 
 }  // namespace
 
 std::optional<DemoSize> parseDemoSize(std::string_view text) {
     const QString t = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower();
-    if (t == QLatin1String("small")) return DemoSize::Small;
-    if (t == QLatin1String("typical")) return DemoSize::Typical;
-    if (t == QLatin1String("large")) return DemoSize::Large;
+    if (t == QLatin1String("small"))
+        return DemoSize::Small;
+    if (t == QLatin1String("typical"))
+        return DemoSize::Typical;
+    if (t == QLatin1String("large"))
+        return DemoSize::Large;
     return std::nullopt;
 }
 
-int inkingUnitOf(Ink ink) { return inkIndex(ink) + 1; }
+int inkingUnitOf(Ink ink) {
+    return inkIndex(ink) + 1;
+}
 
 std::array<int, 4> DemoJob::stripNumbers() const {
-    if (log == "-1") return stripeNrColumns;
+    if (log == "-1")
+        return stripeNrColumns;
     return {std::atoi(log.c_str()), stripeNrColumns[0], stripeNrColumns[1], stripeNrColumns[2]};
 }
 
 int DemoJob::rowsPerScan() const {
     int n = 0;
-    for (const DemoStrip& s : strips) n += int(s.fields.size());
+    for (const DemoStrip& s : strips)
+        n += int(s.fields.size());
     return n;
 }
 
 std::vector<DemoJob> demoJobs(const DemoOptions& options) {
     std::vector<const JobPlan*> plans;
-    for (const JobPlan& p : kCoreJobs) plans.push_back(&p);
+    for (const JobPlan& p : kCoreJobs)
+        plans.push_back(&p);
     if (options.size != DemoSize::Small) {
-        for (const JobPlan& p : kTypicalJobs) plans.push_back(&p);
+        for (const JobPlan& p : kTypicalJobs)
+            plans.push_back(&p);
     }
-    if (options.size == DemoSize::Large) plans.push_back(&kLargeJob);
-    if (options.jobCount > 0 && int(plans.size()) > options.jobCount) plans.resize(std::size_t(options.jobCount));
+    if (options.size == DemoSize::Large)
+        plans.push_back(&kLargeJob);
+    if (options.jobCount > 0 && int(plans.size()) > options.jobCount)
+        plans.resize(std::size_t(options.jobCount));
 
     std::vector<DemoJob> jobs;
     int nr = 1;
     for (const JobPlan* p : plans) {
-        const int scans = p == &kLargeJob ? p->typicalScans
+        const int scans = p == &kLargeJob                   ? p->typicalScans
                           : options.size == DemoSize::Small ? std::max(12, p->typicalScans / 10)
                                                             : p->typicalScans;
         jobs.push_back(makeJob(*p, nr++, scans, dayNumber(2026, p->month, p->day),
@@ -461,12 +718,14 @@ std::vector<DemoJob> demoJobs(const DemoOptions& options) {
     return jobs;
 }
 
-void forEachMeasurementRow(const DemoJob& job, const std::function<void(const MeasurementRow&)>& visit) {
+void forEachMeasurementRow(const DemoJob& job,
+                           const std::function<void(const MeasurementRow&)>& visit) {
     ScanGenerator generator(job);
     std::vector<MeasurementRow> rows;
     for (int scan = 0; scan < job.scans; ++scan) {
         generator.nextScan(rows);
-        for (const MeasurementRow& r : rows) visit(r);
+        for (const MeasurementRow& r : rows)
+            visit(r);
     }
 }
 
@@ -478,10 +737,13 @@ std::vector<MeasurementRow> measurementRows(const DemoJob& job) {
 }
 
 double dotArea(double tone, double solid, double paper) {
-    if (tone == paper || solid == paper) return 0;
-    if (tone == solid) return 100;
+    if (tone == paper || solid == paper)
+        return 0;
+    if (tone == solid)
+        return 100;
     const double f = 1 - std::pow(10.0, -(solid - paper));
-    if (f == 0) return 100;
+    if (f == 0)
+        return 100;
     return 100 * (1 - std::pow(10.0, -(tone - paper))) / f;
 }
 
@@ -500,7 +762,8 @@ std::vector<FieldStatistics> fieldStatistics(const DemoJob& job) {
         st.minimum = 1e9;
         st.maximum = -1e9;
         for (int j = 0; j < n; ++j) {
-            if (generator.model(j).mk == m.mk && generator.model(j).field->number == m.field->solidField) {
+            if (generator.model(j).mk == m.mk &&
+                generator.model(j).field->number == m.field->solidField) {
                 solidIndex[std::size_t(i)] = j;
             }
         }
@@ -525,8 +788,10 @@ std::vector<FieldStatistics> fieldStatistics(const DemoJob& job) {
             st.minimum = std::min(st.minimum, value);
             st.maximum = std::max(st.maximum, value);
             const int dev = std::abs(r.meas - r.rif);
-            if (dev >= r.alarm) st.outOfAlarmSheets += covered;
-            if (dev >= r.prealarm) st.outOfWarningSheets += covered;
+            if (dev >= r.alarm)
+                st.outOfAlarmSheets += covered;
+            if (dev >= r.prealarm)
+                st.outOfWarningSheets += covered;
         }
     }
     const int runSheets = previousSheet;
@@ -555,17 +820,21 @@ std::vector<FieldStatistics> fieldStatistics(const DemoJob& job) {
     return stats;
 }
 
-std::string stripeColorMemo(const DemoJob& job, int strip, const std::vector<FieldStatistics>& stats) {
+std::string stripeColorMemo(const DemoJob& job, int strip,
+                            const std::vector<FieldStatistics>& stats) {
     const DemoStrip& s = job.strips.at(std::size_t(strip - 1));
     std::string memo;
-    if (s.fields.empty()) return memo;
-    for (const DemoField& f : s.fields) memo += std::to_string(f.colour) + "\r\n";
+    if (s.fields.empty())
+        return memo;
+    for (const DemoField& f : s.fields)
+        memo += std::to_string(f.colour) + "\r\n";
     memo += "-1\r\n";
     // The grid of the statistics is shared by the four memos; every header gives the rows
     // of all of them (plus the header row), so that each memo alone sizes it right.
     memo += "|" + std::to_string(job.rowsPerScan() + 1) + "|19|\r\n";
     for (const FieldStatistics& st : stats) {
-        if (st.strip != strip) continue;
+        if (st.strip != strip)
+            continue;
         const DemoField& f = s.fields.at(std::size_t(st.field - 1));
         const bool tint = !f.isSolid();
         const char* value = tint ? "%.1f %%" : "%.2f";
@@ -591,7 +860,8 @@ std::string stripeColorMemo(const DemoJob& job, int strip, const std::vector<Fie
         cells[17] = format(tint ? "%.0f %%" : "%.2f", st.reference);
         cells[18] = std::to_string(f.wavelength) + " nm";
         memo += "|";
-        for (const std::string& c : cells) memo += c + "|";
+        for (const std::string& c : cells)
+            memo += c + "|";
         memo += "\r\n";
     }
     return memo;
@@ -601,7 +871,8 @@ std::string fullFieldMemo(const DemoJob& job) {
     std::string memo;
     for (const DemoStrip& s : job.strips) {
         for (int f = 1; f <= 64; ++f) {
-            const int solid = f <= int(s.fields.size()) ? s.fields[std::size_t(f - 1)].solidField : 0;
+            const int solid =
+                f <= int(s.fields.size()) ? s.fields[std::size_t(f - 1)].solidField : 0;
             memo += std::to_string(solid) + "\r\n";
         }
     }
@@ -610,7 +881,8 @@ std::string fullFieldMemo(const DemoJob& job) {
 
 std::string sysFieldMemo(const DemoJob& job, int strip) {
     const DemoStrip& s = job.strips.at(std::size_t(strip - 1));
-    if (s.fields.empty()) return {};
+    if (s.fields.empty())
+        return {};
     std::string memo;
     for (int unit = 1; unit <= kInkingUnits; ++unit) {
         int field = 0;
@@ -628,25 +900,25 @@ std::string sysFieldMemo(const DemoJob& job, int strip) {
 std::vector<paradox::WriteField> jobTableFields() {
     using paradox::FieldType;
     std::vector<paradox::WriteField> f = {
-        {"Nr", FieldType::Long, 0},
-        {"Job", FieldType::Alpha, 40},
-        {"Code", FieldType::Alpha, 12},
-        {"Customer", FieldType::Alpha, 40},
-        {"Operator", FieldType::Alpha, 20},
-        {"StartDate", FieldType::Date, 0},
-        {"StartTime", FieldType::Time, 0},
-        {"EndDate", FieldType::Date, 0},
-        {"EndTime", FieldType::Time, 0},
-        {"PaperLength", FieldType::Long, 0},
+        {"Nr", FieldType::Long, 0},         {"Job", FieldType::Alpha, 40},
+        {"Code", FieldType::Alpha, 12},     {"Customer", FieldType::Alpha, 40},
+        {"Operator", FieldType::Alpha, 20}, {"StartDate", FieldType::Date, 0},
+        {"StartTime", FieldType::Time, 0},  {"EndDate", FieldType::Date, 0},
+        {"EndTime", FieldType::Time, 0},    {"PaperLength", FieldType::Long, 0},
         {"Sheets", FieldType::Long, 0},
     };
-    for (int s = 1; s <= 4; ++s) f.push_back({"Fieldcount" + std::to_string(s), FieldType::Short, 0});
-    for (int s = 1; s <= 4; ++s) f.push_back({"stripecolor" + std::to_string(s), FieldType::Memo, 10});
+    for (int s = 1; s <= 4; ++s)
+        f.push_back({"Fieldcount" + std::to_string(s), FieldType::Short, 0});
+    for (int s = 1; s <= 4; ++s)
+        f.push_back({"stripecolor" + std::to_string(s), FieldType::Memo, 10});
     f.push_back({"FullField", FieldType::Memo, 10});
-    for (int s = 1; s <= 4; ++s) f.push_back({"SysField" + std::to_string(s), FieldType::Memo, 10});
-    for (int s = 1; s <= 4; ++s) f.push_back({"EqualStripe" + std::to_string(s), FieldType::Short, 0});
+    for (int s = 1; s <= 4; ++s)
+        f.push_back({"SysField" + std::to_string(s), FieldType::Memo, 10});
+    for (int s = 1; s <= 4; ++s)
+        f.push_back({"EqualStripe" + std::to_string(s), FieldType::Short, 0});
     f.push_back({"Log", FieldType::Alpha, 6});
-    for (int s = 1; s <= 4; ++s) f.push_back({"Stripenr" + std::to_string(s), FieldType::Short, 0});
+    for (int s = 1; s <= 4; ++s)
+        f.push_back({"Stripenr" + std::to_string(s), FieldType::Short, 0});
     f.push_back({"CMYK", FieldType::Alpha, 8});
     f.push_back({"Smooth", FieldType::Short, 0});
     return f;
@@ -655,23 +927,28 @@ std::vector<paradox::WriteField> jobTableFields() {
 std::vector<paradox::WriteField> measurementTableFields() {
     using paradox::FieldType;
     return {
-        {"MK", FieldType::Short, 0},      {"FeldNr", FieldType::Short, 0},
-        {"BogenNr", FieldType::Long, 0},  {"meas", FieldType::Short, 0},
-        {"rif", FieldType::Short, 0},     {"prealarm", FieldType::Short, 0},
-        {"alarm", FieldType::Short, 0},   {"ScanNr", FieldType::Long, 0},
+        {"MK", FieldType::Short, 0},     {"FeldNr", FieldType::Short, 0},
+        {"BogenNr", FieldType::Long, 0}, {"meas", FieldType::Short, 0},
+        {"rif", FieldType::Short, 0},    {"prealarm", FieldType::Short, 0},
+        {"alarm", FieldType::Short, 0},  {"ScanNr", FieldType::Long, 0},
     };
 }
 
-std::vector<paradox::Value> jobTableRow(const DemoJob& job, const std::vector<FieldStatistics>& stats) {
+std::vector<paradox::Value> jobTableRow(const DemoJob& job,
+                                        const std::vector<FieldStatistics>& stats) {
     using paradox::Value;
-    const int sheets = stats.empty() ? job.firstSheet + (job.scans - 1) * job.sheetsPerScan : stats.front().runSheets;
+    const int sheets = stats.empty() ? job.firstSheet + (job.scans - 1) * job.sheetsPerScan
+                                     : stats.front().runSheets;
     std::vector<Value> row = {
-        Value::ofInteger(job.nr),         Value::ofText(job.name),         Value::ofText(job.code),
-        Value::ofText(job.customer),      Value::ofText(job.operatorName), Value::ofDate(job.startDate),
-        Value::ofTime(job.startTime),     Value::ofDate(job.endDate),      Value::ofTime(job.endTime),
-        Value::ofInteger(job.paperLength), Value::ofInteger(sheets),
+        Value::ofInteger(job.nr),        Value::ofText(job.name),
+        Value::ofText(job.code),         Value::ofText(job.customer),
+        Value::ofText(job.operatorName), Value::ofDate(job.startDate),
+        Value::ofTime(job.startTime),    Value::ofDate(job.endDate),
+        Value::ofTime(job.endTime),      Value::ofInteger(job.paperLength),
+        Value::ofInteger(sheets),
     };
-    for (int s = 1; s <= 4; ++s) row.push_back(Value::ofInteger(job.fieldCount(s)));
+    for (int s = 1; s <= 4; ++s)
+        row.push_back(Value::ofInteger(job.fieldCount(s)));
     for (int s = 1; s <= 4; ++s) {
         std::string memo = stripeColorMemo(job, s, stats);
         row.push_back(memo.empty() ? Value::null() : Value::ofText(std::move(memo)));
@@ -681,21 +958,25 @@ std::vector<paradox::Value> jobTableRow(const DemoJob& job, const std::vector<Fi
         std::string memo = sysFieldMemo(job, s);
         row.push_back(memo.empty() ? Value::null() : Value::ofText(std::move(memo)));
     }
-    for (const DemoStrip& s : job.strips) row.push_back(Value::ofInteger(s.equalStripe));
+    for (const DemoStrip& s : job.strips)
+        row.push_back(Value::ofInteger(s.equalStripe));
     row.push_back(Value::ofText(job.log));
-    for (int n : job.stripeNrColumns) row.push_back(Value::ofInteger(n));
+    for (int n : job.stripeNrColumns)
+        row.push_back(Value::ofInteger(n));
     row.push_back(Value::ofText(job.inks));
     row.push_back(Value::ofInteger(job.smooth));
     return row;
 }
 
 QString measurementTablePath(const QString& folder, const DemoJob& job) {
-    return QDir(folder).filePath(QStringLiteral("Meas/") + QString::fromStdString(job.code) + QStringLiteral(".DB"));
+    return QDir(folder).filePath(QStringLiteral("Meas/") + QString::fromStdString(job.code) +
+                                 QStringLiteral(".DB"));
 }
 
 QString storedReportPath(const QString& folder, const DemoJob& job) {
-    return QDir(folder).filePath(QStringLiteral("Meas/QRP/") + QString::fromStdString(job.name) + QLatin1Char('_') +
-                                 QString::fromStdString(job.code) + QStringLiteral(".QRP"));
+    return QDir(folder).filePath(QStringLiteral("Meas/QRP/") + QString::fromStdString(job.name) +
+                                 QLatin1Char('_') + QString::fromStdString(job.code) +
+                                 QStringLiteral(".QRP"));
 }
 
 DemoSummary writeDemoInstallation(const QString& folder, const DemoOptions& options) {
@@ -708,8 +989,8 @@ DemoSummary writeDemoInstallation(const QString& folder, const DemoOptions& opti
     writeOptions.password = kTablePassword;
 
     DemoSummary summary;
-    paradox::TableWriter jobTable(root.filePath(QStringLiteral("Data/job.db")).toStdString(), jobTableFields(),
-                                  writeOptions);
+    paradox::TableWriter jobTable(root.filePath(QStringLiteral("Data/job.db")).toStdString(),
+                                  jobTableFields(), writeOptions);
     for (const DemoJob& job : jobs) {
         const std::vector<FieldStatistics> stats = fieldStatistics(job);
         jobTable.addRow(jobTableRow(job, stats));
@@ -720,7 +1001,8 @@ DemoSummary writeDemoInstallation(const QString& folder, const DemoOptions& opti
             // Left over from an earlier demo with other options, it would hide the gap.
             QFile::remove(measPath);
         } else if (options.measurementTables) {
-            paradox::TableWriter meas(measPath.toStdString(), measurementTableFields(), writeOptions);
+            paradox::TableWriter meas(measPath.toStdString(), measurementTableFields(),
+                                      writeOptions);
             std::vector<paradox::Value> values(8);
             forEachMeasurementRow(job, [&](const MeasurementRow& r) {
                 values[0] = paradox::Value::ofInteger(r.mk);

@@ -70,10 +70,10 @@ inline constexpr int kInkingUnits = 6;
 int inkingUnitOf(Ink ink);
 
 struct DemoField {
-    int number = 0;      // 1..64, position in the strip
+    int number = 0;  // 1..64, position in the strip
     Ink ink = Ink::Black;
-    int tone = 100;      // nominal tone in percent: 100 = solid, 80 or 40 = tint
-    int solidField = 0;  // number of the solid this field belongs to (== number for a solid)
+    int tone = 100;           // nominal tone in percent: 100 = solid, 80 or 40 = tint
+    int solidField = 0;       // number of the solid this field belongs to (== number for a solid)
     std::int32_t colour = 0;  // Windows colour value (red in the low byte)
     int rif = 0;              // reference density, hundredths
     int prealarm = 0;         // warning tolerance, hundredths
@@ -83,7 +83,7 @@ struct DemoField {
 };
 
 struct DemoStrip {
-    int equalStripe = 0;  // 0, or the strip (1..4) whose layout this one repeats
+    int equalStripe = 0;            // 0, or the strip (1..4) whose layout this one repeats
     std::vector<DemoField> fields;  // fields.size() is the strip's field count (0 = no strip)
 };
 
@@ -111,11 +111,11 @@ struct DemoJob {
     std::array<DemoStrip, 4> strips;
     std::string log = "-1";  // "-1": strips numbered by stripeNrColumns; else number of strip 1
     std::array<int, 4> stripeNrColumns{};  // Stripenr1..4 as stored
-    std::string inks;   // CMYK column: the ink sequence, e.g. "KCMY+S"
-    int smooth = 3;     // Smooth column: the press's smoothing of its own trend
-    int scans = 0;      // number of scans of the run
-    int firstSheet = 0; // sheet of the first scan
-    int sheetsPerScan = 0;  // average sheets between two scans
+    std::string inks;                      // CMYK column: the ink sequence, e.g. "KCMY+S"
+    int smooth = 3;                        // Smooth column: the press's smoothing of its own trend
+    int scans = 0;                         // number of scans of the run
+    int firstSheet = 0;                    // sheet of the first scan
+    int sheetsPerScan = 0;                 // average sheets between two scans
     std::uint64_t seed = 0;
     std::vector<DemoExcursion> excursions;
     bool hasMeasurementTable = true;
@@ -145,7 +145,8 @@ struct MeasurementRow {
 
 // Every measurement row of the job in scan order: for each scan every strip, and within
 // it every field, in ascending order. Deterministic.
-void forEachMeasurementRow(const DemoJob& job, const std::function<void(const MeasurementRow&)>& visit);
+void forEachMeasurementRow(const DemoJob& job,
+                           const std::function<void(const MeasurementRow&)>& visit);
 std::vector<MeasurementRow> measurementRows(const DemoJob& job);
 
 // Figures the press stores per field in the strip memo, computed from the rows.
@@ -177,7 +178,8 @@ double dotArea(double tone, double solid, double paper = 0);
 //     ...|out-of-warning m|%||warning|alarm|reference|wavelength|
 //  FullField: 256 lines, 64 per strip; 0 for a field the strip does not have.
 //  SysField<s>: one line per inking unit of the press, 0 = no field for that unit.
-std::string stripeColorMemo(const DemoJob& job, int strip, const std::vector<FieldStatistics>& stats);
+std::string stripeColorMemo(const DemoJob& job, int strip,
+                            const std::vector<FieldStatistics>& stats);
 std::string fullFieldMemo(const DemoJob& job);
 std::string sysFieldMemo(const DemoJob& job, int strip);
 
@@ -185,7 +187,8 @@ std::string sysFieldMemo(const DemoJob& job, int strip);
 std::vector<paradox::WriteField> jobTableFields();
 std::vector<paradox::WriteField> measurementTableFields();
 // The job table row of a job, in jobTableFields() order.
-std::vector<paradox::Value> jobTableRow(const DemoJob& job, const std::vector<FieldStatistics>& stats);
+std::vector<paradox::Value> jobTableRow(const DemoJob& job,
+                                        const std::vector<FieldStatistics>& stats);
 
 // File names below the installation folder.
 QString measurementTablePath(const QString& folder, const DemoJob& job);

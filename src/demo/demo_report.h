@@ -19,9 +19,11 @@ inline constexpr int kReportDpi = 96;
 
 // The pages as complete enhanced metafiles, page 1 first: 1 title page, 1 page per strip
 // that has fields, 1 chart page.
-std::vector<QByteArray> storedReportPages(const DemoJob& job, const std::vector<FieldStatistics>& stats);
+std::vector<QByteArray> storedReportPages(const DemoJob& job,
+                                          const std::vector<FieldStatistics>& stats);
 
 // Writes the stored report of the job. Raises ostrel::Error naming the file.
-void writeStoredReport(const QString& path, const DemoJob& job, const std::vector<FieldStatistics>& stats);
+void writeStoredReport(const QString& path, const DemoJob& job,
+                       const std::vector<FieldStatistics>& stats);
 
 }  // namespace demo

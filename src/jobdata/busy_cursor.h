@@ -8,11 +8,14 @@
 
 class BusyCursor {
 public:
-    BusyCursor() : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (m_active) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    BusyCursor()
+        : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (m_active)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
     ~BusyCursor() {
-        if (m_active) QGuiApplication::restoreOverrideCursor();
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
     }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;

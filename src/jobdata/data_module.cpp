@@ -18,7 +18,9 @@ void PointConnection(localsql::Connection& connection, const QString& folder) {
     localsql::registerPassword(kTablePassword);
 }
 
-TdatMod::TdatMod() { DataModuleCreate(); }
+TdatMod::TdatMod() {
+    DataModuleCreate();
+}
 
 void TdatMod::DataModuleCreate() {
     dbJob.close();

@@ -9,18 +9,18 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,8 +31,7 @@
 namespace {
 
 // A fixed border and no title-bar buttons; Escape still cancels.
-constexpr Qt::WindowFlags kDialogFlags =
-    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
 // A folder named by a stored path, which may use '\' as its separator.
 bool folderExists(const QString& path) {
@@ -103,7 +102,8 @@ private:
             return;
         }
         QString clip = QGuiApplication::clipboard()->text();
-        clip.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        clip.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
         insert(clip.left(std::max<qsizetype>(0, room())));
     }
 

@@ -51,14 +51,19 @@ int JobListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int JobListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+int JobListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 4;
+}
 
 QVariant JobListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= 4) return {};
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= 4)
+        return {};
     const int column = m_gridColumns[index.column()];
     if (role == Qt::DisplayRole) {
-        if (column < 0) return {};
-        const QVariant v = variantOf(m_rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(column)]);
+        if (column < 0)
+            return {};
+        const QVariant v = variantOf(
+            m_rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(column)]);
         if (v.typeId() == QMetaType::QDate) {
             return QLocale().toString(v.toDate(), QLocale::ShortFormat);
         }
@@ -74,25 +79,30 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant JobListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Vertical) return {};
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return {};
     return section >= 0 && section < m_titles.size() ? m_titles[section] : QVariant();
 }
 
 QVariant JobListModel::variantOf(const Cell& cell) {
-    if (cell.shared.empty()) return toVariant(cell.value);
+    if (cell.shared.empty())
+        return toVariant(cell.value);
     paradox::Value v;
     v.kind = cell.value.kind;
     v.bytes.assign(cell.shared);
     return toVariant(v);
 }
 
-void JobListModel::setRows(QStringList names, std::vector<Values> rows, std::vector<std::shared_ptr<const void>> owners) {
+void JobListModel::setRows(QStringList names, std::vector<Values> rows,
+                           std::vector<std::shared_ptr<const void>> owners) {
     beginResetModel();
     m_names = std::move(names);
     m_rows = std::move(rows);
     m_owners = std::move(owners);
-    for (int i = 0; i < 4; ++i) m_gridColumns[i] = static_cast<int>(columnIndex(m_names, kGridFields[i]));
+    for (int i = 0; i < 4; ++i)
+        m_gridColumns[i] = static_cast<int>(columnIndex(m_names, kGridFields[i]));
     endResetModel();
 }
 
@@ -100,8 +110,9 @@ JobRow JobListModel::row(int i) const {
     const Values& values = m_rows.at(static_cast<std::size_t>(i));
     JobRow out;
     for (qsizetype c = 0; c < m_names.size(); ++c) {
-        out.append(m_names[c], static_cast<std::size_t>(c) < values.size() ? variantOf(values[static_cast<std::size_t>(c)])
-                                                                             : QVariant());
+        out.append(m_names[c], static_cast<std::size_t>(c) < values.size()
+                                   ? variantOf(values[static_cast<std::size_t>(c)])
+                                   : QVariant());
     }
     return out;
 }
@@ -109,8 +120,9 @@ JobRow JobListModel::row(int i) const {
 QVariant JobListModel::value(int i, const QString& column) const {
     const qsizetype c = columnIndex(m_names, column);
     const Values& values = m_rows.at(static_cast<std::size_t>(i));
-    return c >= 0 && static_cast<std::size_t>(c) < values.size() ? variantOf(values[static_cast<std::size_t>(c)])
-                                                                 : QVariant();
+    return c >= 0 && static_cast<std::size_t>(c) < values.size()
+               ? variantOf(values[static_cast<std::size_t>(c)])
+               : QVariant();
 }
 
 void JobListModel::setTitles(const QStringList& titles) {
@@ -187,7 +199,8 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
     layout->addWidget(gridFrame, 1);
     layout->addLayout(bottom);
 
-    connect(cbMac, &QComboBox::activated, this, [this](int) { guardedRun([this] { cbMacChange(); }); });
+    connect(cbMac, &QComboBox::activated, this,
+            [this](int) { guardedRun([this] { cbMacChange(); }); });
     connect(btOk, &QPushButton::clicked, this, [this] { guardedRun([this] { btOkClick(); }); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(dbGrid, &QTableView::doubleClicked, this,
@@ -209,23 +222,27 @@ void TfrJob::guardedRun(const std::function<void()>& f) {
 }
 
 int TfrJob::currentRow() const {
-    if (!m_listOpen || DS1->rowCount() == 0) return -1;
+    if (!m_listOpen || DS1->rowCount() == 0)
+        return -1;
     const QModelIndex current = dbGrid->currentIndex();
     return current.isValid() ? current.row() : 0;
 }
 
 void TfrJob::showError(const QString& text) {
-    if (m_errorBox) m_errorBox(this, text);
+    if (m_errorBox)
+        m_errorBox(this, text);
 }
 
 void TfrJob::FormCreate() {
     ApplyLanguage(this);
-    DS1->setTitles({LanguageText(2001), LanguageText(2002), LanguageText(2003), LanguageText(2004)});
+    DS1->setTitles(
+        {LanguageText(2001), LanguageText(2002), LanguageText(2003), LanguageText(2004)});
     const ViewerState& st = viewerState();
     cbMac->addItems(st.MachineNames);
     cbMac->setCurrentIndex(-1);
     if (st.SelectedMachine >= 0) {
-        if (st.SelectedMachine < cbMac->count()) cbMac->setCurrentIndex(st.SelectedMachine);
+        if (st.SelectedMachine < cbMac->count())
+            cbMac->setCurrentIndex(st.SelectedMachine);
         cbMacChange();
     }
     if (st.SelectedJobNr >= 0 && m_listOpen && DS1->rowCount() > 0) {
@@ -237,7 +254,8 @@ void TfrJob::FormCreate() {
             nr.append(QStringLiteral("Nr"), DS1->value(r, QStringLiteral("Nr")));
             return rowInteger(nr, QStringLiteral("Nr"));
         };
-        while (row < last && nrOf(row) != st.SelectedJobNr) ++row;
+        while (row < last && nrOf(row) != st.SelectedJobNr)
+            ++row;
         dbGrid->setCurrentIndex(DS1->index(row, 0));
         dbGrid->scrollTo(DS1->index(row, 0));
     }
@@ -260,16 +278,20 @@ void TfrJob::cbMacChange() {
         showError(LanguageText(5) + "\n\n" + QString::fromUtf8(e.what()));
         return;
     }
-    if (m_listOpen && DS1->rowCount() > 0) btOk->setEnabled(true);
+    if (m_listOpen && DS1->rowCount() > 0)
+        btOk->setEnabled(true);
 }
 
 void TfrJob::OpenJobList() {
     const int index = cbMac->currentIndex();
-    if (index < 0) return;
+    if (index < 0)
+        return;
     closeJobList();
     const ViewerState& st = viewerState();
-    const QString installation = index < st.MachinePaths.size() ? st.MachinePaths[index] : QString();
-    if (installation.isEmpty()) return;
+    const QString installation =
+        index < st.MachinePaths.size() ? st.MachinePaths[index] : QString();
+    if (installation.isEmpty())
+        return;
     dbGrid->setVisible(false);
     DS1->setProperty("enabled", false);
 
@@ -292,9 +314,12 @@ void TfrJob::OpenJobList() {
         std::vector<paradox::ValueKind> shareable;  // Text or Bytes for a memo or blob column
         for (const localsql::ResultColumn& c : query.columns()) {
             names << QString::fromStdString(c.name);
-            const paradox::ValueKind kind = c.hasFieldType ? paradox::valueKindOf(c.fieldType) : paradox::ValueKind::Null;
-            shareable.push_back(kind == paradox::ValueKind::Text || kind == paradox::ValueKind::Bytes ? kind
-                                                                                                     : paradox::ValueKind::Null);
+            const paradox::ValueKind kind =
+                c.hasFieldType ? paradox::valueKindOf(c.fieldType) : paradox::ValueKind::Null;
+            shareable.push_back(kind == paradox::ValueKind::Text ||
+                                        kind == paradox::ValueKind::Bytes
+                                    ? kind
+                                    : paradox::ValueKind::Null);
         }
         while (query.next()) {
             JobListModel::Values values(query.columnCount());
@@ -319,15 +344,19 @@ void TfrJob::OpenJobList() {
     m_listOpen = true;
     DS1->setProperty("enabled", true);
     dbGrid->setVisible(true);
-    if (DS1->rowCount() > 0) dbGrid->setCurrentIndex(DS1->index(0, 0));
-    if (isVisible()) dbGrid->setFocus();
+    if (DS1->rowCount() > 0)
+        dbGrid->setCurrentIndex(DS1->index(0, 0));
+    if (isVisible())
+        dbGrid->setFocus();
 }
 
 void TfrJob::btOkClick() {
     const int index = cbMac->currentIndex();
-    if (index < 0) return;
+    if (index < 0)
+        return;
     const ViewerState& st = viewerState();
-    const QString P = files::AddPathDelimiter(index < st.MachinePaths.size() ? st.MachinePaths[index] : QString());
+    const QString P = files::AddPathDelimiter(
+        index < st.MachinePaths.size() ? st.MachinePaths[index] : QString());
     const int rowIndex = currentRow();
     const JobRow row = rowIndex >= 0 ? DS1->row(rowIndex) : JobRow{};
     const QString code = rowText(row, "Code");
@@ -343,9 +372,13 @@ void TfrJob::btOkClick() {
         files::RefreshJobCopies(P, MachineTempPath, job, code);
     }
     LoadJobState(index, MachineTempPath, row);
-    if (m_hooks.closeChildWindows) m_hooks.closeChildWindows();
-    if (m_hooks.fillFieldLists) m_hooks.fillFieldLists();
+    if (m_hooks.closeChildWindows)
+        m_hooks.closeChildWindows();
+    if (m_hooks.fillFieldLists)
+        m_hooks.fillFieldLists();
     accept();
 }
 
-void TfrJob::dbGridDblClick() { btOkClick(); }
+void TfrJob::dbGridDblClick() {
+    btOkClick();
+}

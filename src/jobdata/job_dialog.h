@@ -45,7 +45,8 @@ public:
     using Values = std::vector<Cell>;
     // names: the result's columns; each row holds one value per name; owners keep the
     // shared values alive.
-    void setRows(QStringList names, std::vector<Values> rows, std::vector<std::shared_ptr<const void>> owners = {});
+    void setRows(QStringList names, std::vector<Values> rows,
+                 std::vector<std::shared_ptr<const void>> owners = {});
     void clear() { setRows({}, {}); }
     // Row i with its column names (i must be a row of the list).
     JobRow row(int i) const;

@@ -11,7 +11,8 @@
 // Position of the first of names equal to name without regard to case, -1 when none.
 inline qsizetype columnIndex(const QStringList& names, const QString& name) {
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
     }
     return -1;
 }
@@ -25,9 +26,7 @@ struct JobRow {
         values << value;
     }
     // Position of the first column of that name, -1 when there is none.
-    qsizetype indexOf(const QString& name) const {
-        return columnIndex(names, name);
-    }
+    qsizetype indexOf(const QString& name) const { return columnIndex(names, name); }
     // The value of the column, a null QVariant when the row has no such column.
     QVariant value(const QString& name) const {
         const qsizetype i = indexOf(name);

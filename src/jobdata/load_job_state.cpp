@@ -20,9 +20,13 @@ std::int32_t lineValue(const QString& line) {
     return ok ? value : 0;
 }
 
-std::uint8_t low8(std::int32_t value) { return std::uint8_t(std::uint32_t(value) & 0xFFu); }
+std::uint8_t low8(std::int32_t value) {
+    return std::uint8_t(std::uint32_t(value) & 0xFFu);
+}
 
-QString column(const char* base, int s) { return QLatin1String(base) + QString::number(s); }
+QString column(const char* base, int s) {
+    return QLatin1String(base) + QString::number(s);
+}
 
 }  // namespace
 
@@ -32,22 +36,22 @@ std::int32_t rowInteger(const JobRow& row, const QString& name) {
         return 0;
     }
     switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0) {
-            return 0;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0) {
+                return 0;
+            }
+            return std::int32_t(std::nearbyint(d));
         }
-        return std::int32_t(std::nearbyint(d));
-    }
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return lineValue(v.toString());
-    default: {
-        bool ok = false;
-        const qlonglong n = v.toLongLong(&ok);
-        return ok ? std::int32_t(n) : 0;
-    }
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            return lineValue(v.toString());
+        default: {
+            bool ok = false;
+            const qlonglong n = v.toLongLong(&ok);
+            return ok ? std::int32_t(n) : 0;
+        }
     }
 }
 
@@ -59,9 +63,13 @@ QString rowText(const JobRow& row, const QString& name) {
     return v.isNull() ? QString() : v.toString();
 }
 
-QStringList splitMemoLines(const QString& memo) { return splitTextLines(memo); }
+QStringList splitMemoLines(const QString& memo) {
+    return splitTextLines(memo);
+}
 
-QStringList rowMemoLines(const JobRow& row, const QString& name) { return splitMemoLines(rowText(row, name)); }
+QStringList rowMemoLines(const JobRow& row, const QString& name) {
+    return splitMemoLines(rowText(row, name));
+}
 
 void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const JobRow& row) {
     ViewerState& st = viewerState();
@@ -91,7 +99,8 @@ void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const
     }
 
     QString folder = workingFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) {
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) &&
+        !folder.endsWith(QLatin1Char('\\'))) {
         folder += QLatin1Char('/');
     }
     st.JobDataPath = folder;
@@ -126,7 +135,8 @@ void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const
         for (int f = 1; f <= ViewerState::kFields; ++f) {
             const int line = (s - 1) * ViewerState::kFields + (f - 1);
             if (line < solids.size() && line < kFullFieldLines) {
-                st.FullFieldArr[size_t((f - 1) * ViewerState::kStrips + (s - 1))] = lineValue(solids[line]);
+                st.FullFieldArr[size_t((f - 1) * ViewerState::kStrips + (s - 1))] =
+                    lineValue(solids[line]);
             }
         }
     }

@@ -10,7 +10,8 @@ constexpr qint64 kMsPerDay = 86400000;
 }  // namespace
 
 QDate tableDateToQDate(std::int64_t days) {
-    if (days <= 0) return {};
+    if (days <= 0)
+        return {};
     return QDate::fromJulianDay(kJulianDayOfYearOne + days - 1);
 }
 

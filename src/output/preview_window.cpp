@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -11,7 +12,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -47,7 +47,8 @@ QIcon glyph(Glyph g) {
             arrow.lineTo(8, 16);
             arrow.lineTo(22, 27);
             arrow.closeSubpath();
-            if (g == Glyph::Next) arrow = QTransform(-1, 0, 0, 1, 30, 0).map(arrow);
+            if (g == Glyph::Next)
+                arrow = QTransform(-1, 0, 0, 1, 30, 0).map(arrow);
             p.setBrush(QColor(0x40, 0x80, 0xC0));
             p.drawPath(arrow);
             break;
@@ -58,13 +59,15 @@ QIcon glyph(Glyph g) {
             p.drawEllipse(QRectF(4, 4, 18, 18));
             p.drawLine(QPointF(19, 19), QPointF(28, 28));
             p.drawLine(QPointF(9, 13), QPointF(17, 13));
-            if (g == Glyph::ZoomIn) p.drawLine(QPointF(13, 9), QPointF(13, 17));
+            if (g == Glyph::ZoomIn)
+                p.drawLine(QPointF(13, 9), QPointF(13, 17));
             break;
         case Glyph::FitPage:
             p.setBrush(Qt::white);
             p.drawRect(QRectF(8, 3, 16, 26));
             p.setPen(QPen(ink, 1.2));
-            for (int y = 9; y <= 23; y += 4) p.drawLine(11, y, 21, y);
+            for (int y = 9; y <= 23; y += 4)
+                p.drawLine(11, y, 21, y);
             break;
         case Glyph::Print:
             p.setBrush(Qt::white);
@@ -108,7 +111,8 @@ void guarded(QWidget* parent, F&& body) {
 }  // namespace
 
 int FitWidthZoom(int viewWidth, double pageWidthPx) {
-    if (pageWidthPx <= 0) return 100;
+    if (pageWidthPx <= 0)
+        return 100;
     return int(std::lround(90.0 * viewWidth / pageWidthPx));
 }
 
@@ -177,11 +181,14 @@ void PreviewPageView::setPicture(const QImage& picture, const QString& message) 
     m_canvas->setPicture(picture, message);
 }
 
-const QImage& PreviewPageView::picture() const { return m_canvas->picture(); }
+const QImage& PreviewPageView::picture() const {
+    return m_canvas->picture();
+}
 
 void PreviewPageView::keyPressEvent(QKeyEvent* event) {
     int key = event->key();
-    if (key == Qt::Key_Equal) key = Qt::Key_Plus;
+    if (key == Qt::Key_Equal)
+        key = Qt::Key_Plus;
     switch (key) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
@@ -192,14 +199,16 @@ void PreviewPageView::keyPressEvent(QKeyEvent* event) {
             emit keyCommand(key);
             event->accept();
             return;
-        default: QScrollArea::keyPressEvent(event);
+        default:
+            QScrollArea::keyPressEvent(event);
     }
 }
 
 void PreviewPageView::wheelEvent(QWheelEvent* event) {
     if (event->modifiers() & Qt::ControlModifier) {
         const int dy = event->angleDelta().y();
-        if (dy != 0) emit zoomStep(dy > 0 ? 1 : -1);
+        if (dy != 0)
+            emit zoomStep(dy > 0 ? 1 : -1);
         event->accept();
         return;
     }
@@ -280,22 +289,37 @@ TFrmPreview::TFrmPreview(QWidget* parent) : QWidget(parent) {
     connect(btnNext, &QToolButton::clicked, this, &TFrmPreview::btnNextClick);
     connect(btnPrint, &QToolButton::clicked, this, &TFrmPreview::btnPrintClick);
     connect(btnClose, &QToolButton::clicked, this, &TFrmPreview::btnCloseClick);
-    connect(btnZoomIn, &QToolButton::clicked, this, [this] { guarded(this, [this] { zoomIn(); }); });
-    connect(btnZoomOut, &QToolButton::clicked, this, [this] { guarded(this, [this] { zoomOut(); }); });
-    connect(btnFitPage, &QToolButton::clicked, this, [this] { guarded(this, [this] { fitPage(); }); });
-    connect(rPreview, &PreviewPageView::zoomStep, this, [this](int dir) {
-        guarded(this, [this, dir] { dir > 0 ? zoomIn() : zoomOut(); });
-    });
+    connect(btnZoomIn, &QToolButton::clicked, this,
+            [this] { guarded(this, [this] { zoomIn(); }); });
+    connect(btnZoomOut, &QToolButton::clicked, this,
+            [this] { guarded(this, [this] { zoomOut(); }); });
+    connect(btnFitPage, &QToolButton::clicked, this,
+            [this] { guarded(this, [this] { fitPage(); }); });
+    connect(rPreview, &PreviewPageView::zoomStep, this,
+            [this](int dir) { guarded(this, [this, dir] { dir > 0 ? zoomIn() : zoomOut(); }); });
 
     connect(rPreview, &PreviewPageView::keyCommand, this, [this](int key) {
         switch (key) {
-            case Qt::Key_PageUp: btnPreviousClick(); break;
-            case Qt::Key_PageDown: btnNextClick(); break;
-            case Qt::Key_Plus: guarded(this, [this] { zoomIn(); }); break;
-            case Qt::Key_Minus: guarded(this, [this] { zoomOut(); }); break;
-            case Qt::Key_Asterisk: guarded(this, [this] { fitWidth(); }); break;
-            case Qt::Key_Slash: guarded(this, [this] { fitPage(); }); break;
-            default: break;
+            case Qt::Key_PageUp:
+                btnPreviousClick();
+                break;
+            case Qt::Key_PageDown:
+                btnNextClick();
+                break;
+            case Qt::Key_Plus:
+                guarded(this, [this] { zoomIn(); });
+                break;
+            case Qt::Key_Minus:
+                guarded(this, [this] { zoomOut(); });
+                break;
+            case Qt::Key_Asterisk:
+                guarded(this, [this] { fitWidth(); });
+                break;
+            case Qt::Key_Slash:
+                guarded(this, [this] { fitPage(); });
+                break;
+            default:
+                break;
         }
     });
     setFocusProxy(rPreview);
@@ -304,10 +328,13 @@ TFrmPreview::TFrmPreview(QWidget* parent) : QWidget(parent) {
     rPreview->setPicture(QImage());
 }
 
-int TFrmPreview::pageCount() const { return m_report ? m_report->pageCount() : 0; }
+int TFrmPreview::pageCount() const {
+    return m_report ? m_report->pageCount() : 0;
+}
 
 QSizeF TFrmPreview::pageSizePx() const {
-    if (m_page < 1 || pageCount() < m_page) return QSizeF();
+    if (m_page < 1 || pageCount() < m_page)
+        return QSizeF();
     const QSizeF mm = m_report->pageSizeMm(m_page);
     const double dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96;
     const double dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96;
@@ -317,17 +344,19 @@ QSizeF TFrmPreview::pageSizePx() const {
 void TFrmPreview::setReport(TQuickReport1* report) {
     m_report = report;
     m_page = pageCount() > 0 ? 1 : 0;
-    if (layout()) layout()->activate();
+    if (layout())
+        layout()->activate();
     const QSizeF page = pageSizePx();
-    m_zoom = std::clamp(FitWidthZoom(rPreview->viewport()->width(), page.width()), kMinZoom,
-                        kMaxZoom);
+    m_zoom =
+        std::clamp(FitWidthZoom(rPreview->viewport()->width(), page.width()), kMinZoom, kMaxZoom);
     renderPage();
     updateCounter();
 }
 
 void TFrmPreview::goToPage(int n) {
     const int count = pageCount();
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const int page = std::clamp(n, 1, count);
     if (page != m_page) {
         m_page = page;
@@ -339,7 +368,8 @@ void TFrmPreview::goToPage(int n) {
 
 void TFrmPreview::setZoom(int percent) {
     const int zoom = std::clamp(percent, kMinZoom, kMaxZoom);
-    if (zoom == m_zoom) return;
+    if (zoom == m_zoom)
+        return;
     m_zoom = zoom;
     renderPage();
 }
@@ -355,7 +385,8 @@ bool TFrmPreview::eventFilter(QObject* watched, QEvent* event) {
 void TFrmPreview::zoomIn() {
     m_keepWidthFitted = false;
     for (int step : kZoomSteps) {
-        if (step > m_zoom) return setZoom(step);
+        if (step > m_zoom)
+            return setZoom(step);
     }
     setZoom(kMaxZoom);
 }
@@ -363,7 +394,8 @@ void TFrmPreview::zoomIn() {
 void TFrmPreview::zoomOut() {
     m_keepWidthFitted = false;
     for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
-        if (*it < m_zoom) return setZoom(*it);
+        if (*it < m_zoom)
+            return setZoom(*it);
     }
     setZoom(kMinZoom);
 }
@@ -376,7 +408,8 @@ void TFrmPreview::fitWidth() {
 void TFrmPreview::fitPage() {
     m_keepWidthFitted = false;
     const QSizeF page = pageSizePx();
-    if (page.isEmpty()) return;
+    if (page.isEmpty())
+        return;
     const QSize view = rPreview->viewport()->size() - QSize(2 * kPageMargin, 2 * kPageMargin);
     const double z = 100.0 * std::min(view.width() / page.width(), view.height() / page.height());
     setZoom(int(std::floor(z)));
@@ -384,14 +417,16 @@ void TFrmPreview::fitPage() {
 
 void TFrmPreview::btnPreviousClick() {
     guarded(this, [this] {
-        if (m_page > 1) goToPage(m_page - 1);
+        if (m_page > 1)
+            goToPage(m_page - 1);
         updateCounter();
     });
 }
 
 void TFrmPreview::btnNextClick() {
     guarded(this, [this] {
-        if (m_page < pageCount()) goToPage(m_page + 1);
+        if (m_page < pageCount())
+            goToPage(m_page + 1);
         updateCounter();
     });
 }
@@ -450,8 +485,8 @@ StoredReportRefs& storedReportRefs() {
 
 QString StoredReportPath() {
     const ViewerState& st = viewerState();
-    const QString name = QStringLiteral("Meas/QRP/") + st.JobName + QLatin1Char('_') +
-                         st.JobCode + QStringLiteral(".QRP");
+    const QString name = QStringLiteral("Meas/QRP/") + st.JobName + QLatin1Char('_') + st.JobCode +
+                         QStringLiteral(".QRP");
     return files::resolveNoCase(st.JobDataPath, name);
 }
 
@@ -467,7 +502,8 @@ bool ShowStoredReport(QMdiArea* frame) {
         // The open preview keeps what it shows; it only comes to the front.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(refs.PreviewWindow->parentWidget())) {
             sub->showNormal();
-            if (frame) frame->setActiveSubWindow(sub);
+            if (frame)
+                frame->setActiveSubWindow(sub);
         }
         return true;
     }
@@ -504,16 +540,20 @@ bool ShowStoredReport(QMdiArea* frame) {
 
 void PrintStoredReport(QPrinter& printer) {
     TQuickReport1* report = storedReportRefs().StoredReport;
-    if (!report) return;
-    if (!report->isLoaded()) report->load();
+    if (!report)
+        return;
+    if (!report->isLoaded())
+        report->load();
     PrintStoredPages(*report, printer);
 }
 
 void PrintStoredReport() {
     TQuickReport1* report = storedReportRefs().StoredReport;
-    if (!report) return;
+    if (!report)
+        return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, storedReportRefs().PreviewWindow);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     PrintStoredReport(printer);
 }

@@ -60,11 +60,11 @@ public:
 
     int currentPage() const { return m_page; }  // 1-based; 0 without pages
     int pageCount() const;
-    int zoom() const { return m_zoom; }        // percent
+    int zoom() const { return m_zoom; }  // percent
     // Width and height of the current page in screen pixels at 100 %.
     QSizeF pageSizePx() const;
 
-    void goToPage(int n);  // clamped to 1..pageCount()
+    void goToPage(int n);       // clamped to 1..pageCount()
     void setZoom(int percent);  // clamped to kMinZoom..kMaxZoom
     void zoomIn();
     void zoomOut();

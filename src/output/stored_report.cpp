@@ -15,20 +15,25 @@ TQuickReport1::TQuickReport1(QObject* parent) : QObject(parent) {}
 
 void TQuickReport1::load() {
     m_file.reset();
-    if (ReportFileName.isEmpty()) return;
+    if (ReportFileName.isEmpty())
+        return;
     m_file = qrp::StoredReportFile::open(ReportFileName);
 }
 
-int TQuickReport1::pageCount() const { return m_file ? m_file->pageCount() : 0; }
+int TQuickReport1::pageCount() const {
+    return m_file ? m_file->pageCount() : 0;
+}
 
 emf::Metafile TQuickReport1::page(int n) const {
-    if (!m_file) throw ostrel::Error("no stored report is loaded");
+    if (!m_file)
+        throw ostrel::Error("no stored report is loaded");
     return emf::Metafile::fromBytes(m_file->pageBytes(n),
                                     m_file->fileName() + QStringLiteral(", page %1").arg(n));
 }
 
 QSizeF TQuickReport1::pageSizeMm(int n) const {
-    if (!m_file) throw ostrel::Error("no stored report is loaded");
+    if (!m_file)
+        throw ostrel::Error("no stored report is loaded");
     return m_file->pageInfo(n).sizeMm();
 }
 
@@ -37,45 +42,49 @@ namespace {
 // The standard papers 1..26 of the printer interface, portrait, in millimetres.
 constexpr double kInch = 25.4;
 const std::array<QSizeF, 26> kPapers = {{
-    {8.5 * kInch, 11 * kInch},         // 1 Letter
-    {8.5 * kInch, 11 * kInch},         // 2 Letter small
-    {11 * kInch, 17 * kInch},          // 3 Tabloid
-    {17 * kInch, 11 * kInch},          // 4 Ledger
-    {8.5 * kInch, 14 * kInch},         // 5 Legal
-    {5.5 * kInch, 8.5 * kInch},        // 6 Statement
-    {7.25 * kInch, 10.5 * kInch},      // 7 Executive
-    {297, 420},                        // 8 A3
-    {210, 297},                        // 9 A4
-    {210, 297},                        // 10 A4 small
-    {148, 210},                        // 11 A5
-    {250, 354},                        // 12 B4
-    {182, 257},                        // 13 B5
-    {8.5 * kInch, 13 * kInch},         // 14 Folio
-    {215, 275},                        // 15 Quarto
-    {10 * kInch, 14 * kInch},          // 16 10 x 14 in
-    {11 * kInch, 17 * kInch},          // 17 11 x 17 in
-    {8.5 * kInch, 11 * kInch},         // 18 Note
-    {3.875 * kInch, 8.875 * kInch},    // 19 Envelope #9
-    {4.125 * kInch, 9.5 * kInch},      // 20 Envelope #10
-    {4.5 * kInch, 10.375 * kInch},     // 21 Envelope #11
-    {4.75 * kInch, 11 * kInch},        // 22 Envelope #12
-    {5 * kInch, 11.5 * kInch},         // 23 Envelope #14
-    {17 * kInch, 22 * kInch},          // 24 C sheet
-    {22 * kInch, 34 * kInch},          // 25 D sheet
-    {34 * kInch, 44 * kInch},          // 26 E sheet
+    {8.5 * kInch, 11 * kInch},       // 1 Letter
+    {8.5 * kInch, 11 * kInch},       // 2 Letter small
+    {11 * kInch, 17 * kInch},        // 3 Tabloid
+    {17 * kInch, 11 * kInch},        // 4 Ledger
+    {8.5 * kInch, 14 * kInch},       // 5 Legal
+    {5.5 * kInch, 8.5 * kInch},      // 6 Statement
+    {7.25 * kInch, 10.5 * kInch},    // 7 Executive
+    {297, 420},                      // 8 A3
+    {210, 297},                      // 9 A4
+    {210, 297},                      // 10 A4 small
+    {148, 210},                      // 11 A5
+    {250, 354},                      // 12 B4
+    {182, 257},                      // 13 B5
+    {8.5 * kInch, 13 * kInch},       // 14 Folio
+    {215, 275},                      // 15 Quarto
+    {10 * kInch, 14 * kInch},        // 16 10 x 14 in
+    {11 * kInch, 17 * kInch},        // 17 11 x 17 in
+    {8.5 * kInch, 11 * kInch},       // 18 Note
+    {3.875 * kInch, 8.875 * kInch},  // 19 Envelope #9
+    {4.125 * kInch, 9.5 * kInch},    // 20 Envelope #10
+    {4.5 * kInch, 10.375 * kInch},   // 21 Envelope #11
+    {4.75 * kInch, 11 * kInch},      // 22 Envelope #12
+    {5 * kInch, 11.5 * kInch},       // 23 Envelope #14
+    {17 * kInch, 22 * kInch},        // 24 C sheet
+    {22 * kInch, 34 * kInch},        // 25 D sheet
+    {34 * kInch, 44 * kInch},        // 26 E sheet
 }};
 
-int quarter(double mm) { return int(std::floor(mm / 4.0)); }
+int quarter(double mm) {
+    return int(std::floor(mm / 4.0));
+}
 
 }  // namespace
 
 QSizeF standardPaperMm(int n) {
-    if (n < 1 || n > int(kPapers.size())) return QSizeF();
+    if (n < 1 || n > int(kPapers.size()))
+        return QSizeF();
     return kPapers[std::size_t(n - 1)];
 }
 
 QPageSize StoredPaper::pageSize() const {
-    if (paper == 0) return QPageSize();
+    if (paper == 0)
+        return QPageSize();
     return QPageSize(paperMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
 }
 
@@ -92,8 +101,10 @@ StoredPaper StoredPaperSize(const QSizeF& pageMm, double screenDpi) {
     for (int n = 1; n <= int(kPapers.size()); ++n) {
         const QSizeF p = kPapers[std::size_t(n - 1)];
         const int pw = quarters(p.width()), ph = quarters(p.height());
-        if (w == pw && h == ph) return {n, false, p};
-        if (w == ph && h == pw) return {n, true, p};
+        if (w == pw && h == ph)
+            return {n, false, p};
+        if (w == ph && h == pw)
+            return {n, true, p};
     }
     return {};
 }
@@ -101,7 +112,8 @@ StoredPaper StoredPaperSize(const QSizeF& pageMm, double screenDpi) {
 void PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
                       const std::function<void(int page)>& onPage) {
     const int count = report.pageCount();
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     BusyCursor busy;
     const StoredPaper paper = StoredPaperSize(report.pageSizeMm(1));
     if (paper.paper != 0) {
@@ -125,19 +137,22 @@ void PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
         for (int copy = 0; copy < copies; ++copy) {
             for (int n = 1; n <= count; ++n) {
                 const emf::Metafile page = report.page(n);
-                if (!first) printer.newPage();
+                if (!first)
+                    printer.newPage();
                 first = false;
                 const QRectF paperRect = printer.paperRect(QPrinter::DevicePixel);
                 const QRectF area(0, 0, paperRect.width(), paperRect.height());
                 // Fit the page into the paper with its proportions kept, centred.
                 QSizeF size = page.frameSizeMm();
-                if (size.isEmpty()) size = area.size();
+                if (size.isEmpty())
+                    size = area.size();
                 size.scale(area.size(), Qt::KeepAspectRatio);
                 const QRectF target(area.left() + (area.width() - size.width()) / 2,
-                                    area.top() + (area.height() - size.height()) / 2,
-                                    size.width(), size.height());
+                                    area.top() + (area.height() - size.height()) / 2, size.width(),
+                                    size.height());
                 emf::play(page, painter, target);
-                if (onPage) onPage(n);
+                if (onPage)
+                    onPage(n);
             }
         }
     } catch (...) {

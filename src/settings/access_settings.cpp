@@ -33,7 +33,8 @@ QString withSeparator(QString folder) {
 }
 
 // A value that is not a decimal integer counts as the default, as a missing key does.
-int readInt(const profile::ProfileFile& file, const char* section, const char* key, int defaultValue) {
+int readInt(const profile::ProfileFile& file, const char* section, const char* key,
+            int defaultValue) {
     bool ok = false;
     const int value = file.readString(QLatin1String(section), QLatin1String(key)).toInt(&ok, 10);
     return ok ? value : defaultValue;
@@ -79,10 +80,12 @@ void writeMachines() {
     for (qsizetype i = 0; i < count; ++i) {
         const QString n = QString::number(i + 1);
         if (i < state.MachineNames.size()) {
-            file.writeString(QStringLiteral("Machine"), QStringLiteral("NAME") + n, state.MachineNames[i]);
+            file.writeString(QStringLiteral("Machine"), QStringLiteral("NAME") + n,
+                             state.MachineNames[i]);
         }
         if (i < state.MachinePaths.size()) {
-            file.writeString(QStringLiteral("Machine"), QStringLiteral("PATH") + n, state.MachinePaths[i]);
+            file.writeString(QStringLiteral("Machine"), QStringLiteral("PATH") + n,
+                             state.MachinePaths[i]);
         }
     }
     file.save();
@@ -100,16 +103,20 @@ bool SplitKeyValue(const QString& line, QString& key, QString& value) {
     return true;
 }
 
-void setPendingSelection(int machineIndex, int jobNr) { pending() = PendingSelection{machineIndex, jobNr}; }
+void setPendingSelection(int machineIndex, int jobNr) {
+    pending() = PendingSelection{machineIndex, jobNr};
+}
 
-void setProgramDataFolderForTesting(const QString& folder) { testFolder() = folder; }
+void setProgramDataFolderForTesting(const QString& folder) {
+    testFolder() = folder;
+}
 
 QString programDataFolder() {
     if (!testFolder().isEmpty()) {
         return withSeparator(testFolder());
     }
     const QString exe = viewerState().ExeName;
-    QString folder = !exe.isEmpty() ? QFileInfo(exe).absolutePath()
+    QString folder = !exe.isEmpty()                 ? QFileInfo(exe).absolutePath()
                      : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                     : QDir::currentPath();
     if (!QFileInfo(folder).isWritable()) {
@@ -119,36 +126,40 @@ QString programDataFolder() {
     return withSeparator(folder);
 }
 
-QString settingsFilePath() { return programDataFolder() + QLatin1String(kSettingsFileName); }
+QString settingsFilePath() {
+    return programDataFolder() + QLatin1String(kSettingsFileName);
+}
 
 bool AccessSettings(unsigned operation, unsigned value) {
     ViewerState& state = viewerState();
     switch (operation) {
-    case kWriteMachines:
-        writeMachines();
-        break;
-    case kWriteLanguage:
-        writeInt("Language", "SET", state.LanguageNr);
-        break;
-    case kWriteSelected: {
-        const PendingSelection chosen = pending();
-        profile::ProfileFile file(settingsFilePath());
-        file.writeString(QStringLiteral("Selected"), QStringLiteral("Machine"), QString::number(chosen.machine));
-        file.writeString(QStringLiteral("Selected"), QStringLiteral("NrJob"), QString::number(chosen.jobNr));
-        file.save();
-        state.SelectedMachine = chosen.machine;
-        state.SelectedJobNr = chosen.jobNr;
-        break;
-    }
-    case kWriteArrangement:
-        writeInt("Settings", "Windows", int(value));
-        break;
-    case kWriteUnit:
-        writeInt("Settings", "Unit", state.UnitLength);
-        break;
-    default:
-        readAll();
-        break;
+        case kWriteMachines:
+            writeMachines();
+            break;
+        case kWriteLanguage:
+            writeInt("Language", "SET", state.LanguageNr);
+            break;
+        case kWriteSelected: {
+            const PendingSelection chosen = pending();
+            profile::ProfileFile file(settingsFilePath());
+            file.writeString(QStringLiteral("Selected"), QStringLiteral("Machine"),
+                             QString::number(chosen.machine));
+            file.writeString(QStringLiteral("Selected"), QStringLiteral("NrJob"),
+                             QString::number(chosen.jobNr));
+            file.save();
+            state.SelectedMachine = chosen.machine;
+            state.SelectedJobNr = chosen.jobNr;
+            break;
+        }
+        case kWriteArrangement:
+            writeInt("Settings", "Windows", int(value));
+            break;
+        case kWriteUnit:
+            writeInt("Settings", "Unit", state.UnitLength);
+            break;
+        default:
+            readAll();
+            break;
     }
     return true;
 }

@@ -88,11 +88,13 @@ void applyTo(QObject* object, bool isTop) {
             }
             if (entry.kind == QLatin1Char('H')) {
                 if (!setHint(object, entry.text)) {
-                    reportError(QStringLiteral("Language hint %1.").arg(tag) + object->objectName());
+                    reportError(QStringLiteral("Language hint %1.").arg(tag) +
+                                object->objectName());
                 }
             } else if (entry.kind == QLatin1Char('C')) {
                 if (!setCaption(object, isTop, entry.text)) {
-                    reportError(QStringLiteral("Language caption %1.").arg(tag) + object->objectName());
+                    reportError(QStringLiteral("Language caption %1.").arg(tag) +
+                                object->objectName());
                 }
             }
         }
@@ -139,7 +141,8 @@ void AddLanguageEntry(int languageNr, const QString& line) {
     LanguageTable& t = table();
     const QString kind = ExtractField(3, line, kTab).toUpper();
     const int number = decimalOrZero(ExtractField(2, line, kTab));
-    const int column = languageNr >= 1 && languageNr <= kLanguageCount ? t.columns[size_t(languageNr - 1)] : 0;
+    const int column =
+        languageNr >= 1 && languageNr <= kLanguageCount ? t.columns[size_t(languageNr - 1)] : 0;
     const QString text = column > 0 ? ExtractField(column, line, kTab) : QString();
     if (kind == QLatin1String("MSG")) {
         t.messages.push_back(TMsgLanguage{number, text});
@@ -162,11 +165,13 @@ bool LoadLanguageFile(const QString& fileName, int languageNr) {
     t.messages.clear();
     t.created = true;
     if (!file.open(QIODevice::ReadOnly)) {
-        throw ostrel::Error("Unable to read " + QFileInfo(fileName).absoluteFilePath().toStdString());
+        throw ostrel::Error("Unable to read " +
+                            QFileInfo(fileName).absoluteFilePath().toStdString());
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw ostrel::Error("Unable to read " + QFileInfo(fileName).absoluteFilePath().toStdString());
+        throw ostrel::Error("Unable to read " +
+                            QFileInfo(fileName).absoluteFilePath().toStdString());
     }
     const QString text = QString::fromStdString(ostrel::decodeCodePage(
         std::string_view(bytes.constData(), size_t(bytes.size())), kLanguageFileCodePage));
@@ -243,7 +248,15 @@ void setLanguageErrorHandler(std::function<void(const QString&)> handler) {
     errorHandler() = std::move(handler);
 }
 
-const std::array<int, kLanguageCount>& LanguageColumn() { return table().columns; }
-const std::vector<TObjLanguage>& CaptionEntries() { return table().captions; }
-const std::vector<TMsgLanguage>& MessageEntries() { return table().messages; }
-bool LanguageTableCreated() { return table().created; }
+const std::array<int, kLanguageCount>& LanguageColumn() {
+    return table().columns;
+}
+const std::vector<TObjLanguage>& CaptionEntries() {
+    return table().captions;
+}
+const std::vector<TMsgLanguage>& MessageEntries() {
+    return table().messages;
+}
+bool LanguageTableCreated() {
+    return table().created;
+}

@@ -14,8 +14,12 @@
 #include <vector>
 
 inline constexpr const char* kTagProperty = "tag";
-inline void setTag(QObject* object, int tag) { object->setProperty(kTagProperty, tag); }
-inline int tagOf(const QObject* object) { return object->property(kTagProperty).toInt(); }
+inline void setTag(QObject* object, int tag) {
+    object->setProperty(kTagProperty, tag);
+}
+inline int tagOf(const QObject* object) {
+    return object->property(kTagProperty).toInt();
+}
 
 // Fills the table for language n (1..5; anything else counts as 1). False when the file
 // does not exist; the table then keeps what it held.

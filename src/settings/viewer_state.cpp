@@ -7,6 +7,10 @@ ViewerState& stateStorage() {
 }
 }  // namespace
 
-ViewerState& viewerState() { return stateStorage(); }
+ViewerState& viewerState() {
+    return stateStorage();
+}
 
-void resetViewerState() { stateStorage() = ViewerState{}; }
+void resetViewerState() {
+    stateStorage() = ViewerState{};
+}

@@ -25,8 +25,8 @@ constexpr int kListWidth = 121;
 constexpr int kListHeight = 246;
 constexpr int kColumnGap = 15;  // columns 136 px apart, 121 px wide
 
-constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 QListWidget* makeCheckList(QWidget* parent) {
     auto* list = new QListWidget(parent);
@@ -111,16 +111,16 @@ void FieldItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     check.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange |
                      QStyle::State_Selected | QStyle::State_HasFocus);
     check.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
-                                                                          : QStyle::State_Off;
+                                                                         : QStyle::State_Off;
     check.features |= QStyleOptionViewItem::HasCheckIndicator;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
 
     const int swatchLeft = r.left() + kCheckColumn + 4;
     const QRect swatch(swatchLeft, r.top() + 4, kColorColumn - 8, r.height() - 8);
     if (swatch.height() > 0) {
-        const QImage img = fieldSwatch(st.StripeColor(strip, field),
-                                       isHalftoneField(st, strip, field), st.HalftoneBitmap,
-                                       swatch.width(), swatch.height());
+        const QImage img =
+            fieldSwatch(st.StripeColor(strip, field), isHalftoneField(st, strip, field),
+                        st.HalftoneBitmap, swatch.width(), swatch.height());
         painter->drawImage(swatch.topLeft(), img);
     }
 
@@ -146,7 +146,8 @@ void FieldItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         focus.QStyleOption::operator=(option);
         focus.rect = QRect(r.left() + kCheckColumn, r.top(), r.width() - kCheckColumn, r.height())
                          .adjusted(1, 1, -1, -1);
-        focus.backgroundColor = selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
+        focus.backgroundColor =
+            selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
 
@@ -297,10 +298,11 @@ TfrDisplays::TfrDisplays(TfrAllunit* unitDialog, QWidget* owner)
         setTag(cb, 7000 + s);
         QListWidget* lb = makeCheckList(this);
         lb->setObjectName(QStringLiteral("LB") + n);
-        QPushButton* pb = makeButton(QStringLiteral("All of strip ") + n, 7010 + s, this, kListWidth);
+        QPushButton* pb =
+            makeButton(QStringLiteral("All of strip ") + n, 7010 + s, this, kListWidth);
         pb->setObjectName(QStringLiteral("pbAllS") + n);
-        for (QWidget* w : {static_cast<QWidget*>(cb), static_cast<QWidget*>(lb),
-                           static_cast<QWidget*>(pb)}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(cb), static_cast<QWidget*>(lb), static_cast<QWidget*>(pb)}) {
             keepPlaceWhenHidden(w);
         }
         grid->addWidget(cb, 0, s - 1);
@@ -417,7 +419,7 @@ void TfrDisplays::setSelection(const FieldSelection& sel) {
         const int n = std::min({m_lb[i]->count(), sel.ItemCount[i], FieldSelection::kFields});
         for (int f = 1; f <= n; ++f) {
             m_lb[i]->item(f - 1)->setCheckState(sel.FieldChecked[i][f - 1] ? Qt::Checked
-                                                                          : Qt::Unchecked);
+                                                                           : Qt::Unchecked);
         }
     }
     m_updating = false;

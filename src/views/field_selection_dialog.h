@@ -103,7 +103,9 @@ public:
     void setSelection(const FieldSelection& sel);
 
     // Called by OK before the dialog ends: closes the trend and strip windows.
-    void setCloseViewsCallback(std::function<void()> callback) { m_closeViews = std::move(callback); }
+    void setCloseViewsCallback(std::function<void()> callback) {
+        m_closeViews = std::move(callback);
+    }
 
     QCheckBox* stripSwitch(int s) const;
     QListWidget* fieldList(int s) const;

@@ -24,7 +24,9 @@ int listedFieldCount(const ViewerState& st, int s) {
     return std::min<int>(st.FieldCount(s), ViewerState::kFields);
 }
 
-bool isHalftoneField(const ViewerState& st, int s, int f) { return st.FullField(f, s) != f; }
+bool isHalftoneField(const ViewerState& st, int s, int f) {
+    return st.FullField(f, s) != f;
+}
 
 bool computeHasHalftoneFields(const ViewerState& st) {
     for (int s = 1; s <= ViewerState::kStrips; ++s) {
@@ -103,10 +105,18 @@ void selectSolidWithHalftones(FieldSelection& sel, const ViewerState& st, int s,
 
 }  // namespace
 
-void selectSolids(FieldSelection& sel, const ViewerState& st) { selectByKind(sel, st, false); }
-void selectHalftones(FieldSelection& sel, const ViewerState& st) { selectByKind(sel, st, true); }
-void activateAll(FieldSelection& sel) { setPresent(sel, true); }
-void deactivateAll(FieldSelection& sel) { setPresent(sel, false); }
+void selectSolids(FieldSelection& sel, const ViewerState& st) {
+    selectByKind(sel, st, false);
+}
+void selectHalftones(FieldSelection& sel, const ViewerState& st) {
+    selectByKind(sel, st, true);
+}
+void activateAll(FieldSelection& sel) {
+    setPresent(sel, true);
+}
+void deactivateAll(FieldSelection& sel) {
+    setPresent(sel, false);
+}
 
 std::vector<UnitEntry> buildUnitEntries(const ViewerState& st) {
     std::vector<UnitEntry> entries;

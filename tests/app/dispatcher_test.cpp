@@ -102,27 +102,21 @@ TEST_P(ExecuteCommandRouting, RunsTheBodyOnlyForTheRequiredKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dispatcher, ExecuteCommandRouting,
-    ::testing::Values(
-        RouteCase{"installations", 1, 1, {"installations"}},
-        RouteCase{"installations_kind2", 1, 2, {}},
-        RouteCase{"job_then_fields", 2, 1, {"job", "fields"}},
-        RouteCase{"job_kind0", 2, 0, {}},
-        RouteCase{"trends", 3, 1, {"trends"}},
-        RouteCase{"trends_kind2", 3, 2, {}},
-        RouteCase{"report", 4, 1, {"report"}},
-        RouteCase{"report_kind3", 4, 3, {}},
-        RouteCase{"density_alarm", 5, 1, {"alarm:1"}},
-        RouteCase{"dot_area_alarm", 5, 2, {"alarm:2"}},
-        RouteCase{"alarm_kind0", 5, 0, {}},
-        RouteCase{"alarm_kind3", 5, 3, {}},
-        RouteCase{"strips", 6, 1, {"strips"}},
-        RouteCase{"strips_kind0", 6, 0, {}},
-        // Command 7 takes any kind; with no view open it only shows the selection.
-        RouteCase{"displays_kind1", 7, 1, {"fields"}},
-        RouteCase{"displays_kind9", 7, 9, {"fields"}},
-        RouteCase{"command0", 0, 1, {}},
-        RouteCase{"command8", 8, 1, {}},
-        RouteCase{"command_huge", 0xFFFFFFFFu, 1, {}}),
+    ::testing::Values(RouteCase{"installations", 1, 1, {"installations"}},
+                      RouteCase{"installations_kind2", 1, 2, {}},
+                      RouteCase{"job_then_fields", 2, 1, {"job", "fields"}},
+                      RouteCase{"job_kind0", 2, 0, {}}, RouteCase{"trends", 3, 1, {"trends"}},
+                      RouteCase{"trends_kind2", 3, 2, {}}, RouteCase{"report", 4, 1, {"report"}},
+                      RouteCase{"report_kind3", 4, 3, {}},
+                      RouteCase{"density_alarm", 5, 1, {"alarm:1"}},
+                      RouteCase{"dot_area_alarm", 5, 2, {"alarm:2"}},
+                      RouteCase{"alarm_kind0", 5, 0, {}}, RouteCase{"alarm_kind3", 5, 3, {}},
+                      RouteCase{"strips", 6, 1, {"strips"}}, RouteCase{"strips_kind0", 6, 0, {}},
+                      // Command 7 takes any kind; with no view open it only shows the selection.
+                      RouteCase{"displays_kind1", 7, 1, {"fields"}},
+                      RouteCase{"displays_kind9", 7, 9, {"fields"}},
+                      RouteCase{"command0", 0, 1, {}}, RouteCase{"command8", 8, 1, {}},
+                      RouteCase{"command_huge", 0xFFFFFFFFu, 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DispatcherTest, CancelledJobDialogShowsNoFieldSelection) {
@@ -177,8 +171,8 @@ TEST_F(DispatcherTest, CloseChildWindowsByMode) {
         int mode;
         QStringList remaining;
     };
-    for (const Case& c : {Case{1, {"s1", "a1", "s2"}}, Case{2, {"t1", "a1", "t2"}},
-                          Case{0, {}}, Case{7, {}}}) {
+    for (const Case& c :
+         {Case{1, {"s1", "a1", "s2"}}, Case{2, {"t1", "a1", "t2"}}, Case{0, {}}, Case{7, {}}}) {
         SCOPED_TRACE(c.mode);
         addChild<TfrTrend>("t1");
         addChild<TfrStrip>("s1");

@@ -1,8 +1,8 @@
 // The main window in a folder of its own: settings file, language file and current folder
 // are a temporary folder, so the tests never touch a real installation.
+#include "app/main_window.h"
 #include "app/dispatcher.h"
 #include "app/guard.h"
-#include "app/main_window.h"
 #include "settings/access_settings.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
@@ -95,7 +95,9 @@ protected:
 }  // namespace
 
 TEST_F(MainWindowTest, CreationReadsSettingsAppliesLanguageAndBuildsThePattern) {
-    writeIni(QByteArray(kIni).replace("SET=1", "SET=2").replace("Windows=1", "Windows=3")
+    writeIni(QByteArray(kIni)
+                 .replace("SET=1", "SET=2")
+                 .replace("Windows=1", "Windows=3")
                  .replace("Unit=0", "Unit=1"));
     TfrMain& w = makeWindow();
     EXPECT_EQ(w.windowTitle(), "Ostrel Job Viewer ver.1.0.0");

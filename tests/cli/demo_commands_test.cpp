@@ -17,7 +17,8 @@ CliResult runOstrelCli(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(OSTREL_CLI_PATH), args);
     p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
@@ -25,13 +26,20 @@ TEST(CliDemo, WritesASmallInstallation) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("press"));
-    const CliResult r = runOstrelCli({QStringLiteral("demo"), folder, QStringLiteral("--size"), QStringLiteral("small")});
+    const CliResult r = runOstrelCli(
+        {QStringLiteral("demo"), folder, QStringLiteral("--size"), QStringLiteral("small")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("8 jobs"))) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Data/job.db")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Data/job.mb")));
-    EXPECT_EQ(QDir(folder + QStringLiteral("/Meas")).entryList({QStringLiteral("*.DB")}, QDir::Files).size(), 7);
-    EXPECT_EQ(QDir(folder + QStringLiteral("/Meas/QRP")).entryList({QStringLiteral("*.QRP")}, QDir::Files).size(), 7);
+    EXPECT_EQ(QDir(folder + QStringLiteral("/Meas"))
+                  .entryList({QStringLiteral("*.DB")}, QDir::Files)
+                  .size(),
+              7);
+    EXPECT_EQ(QDir(folder + QStringLiteral("/Meas/QRP"))
+                  .entryList({QStringLiteral("*.QRP")}, QDir::Files)
+                  .size(),
+              7);
 }
 
 TEST(CliDemo, RefusesBadArgumentsWithoutWriting) {
@@ -55,7 +63,8 @@ TEST(CliDemo, RefusesBadArgumentsWithoutWriting) {
         const QString folder = dir.filePath(QStringLiteral("press"));
         QStringList args{QStringLiteral("demo")};
         // The folder goes first except where the case is about the folder itself.
-        if (QString::fromLatin1(c.name) != QLatin1String("no folder") && QString::fromLatin1(c.name) != QLatin1String("two folders")) {
+        if (QString::fromLatin1(c.name) != QLatin1String("no folder") &&
+            QString::fromLatin1(c.name) != QLatin1String("two folders")) {
             args << folder;
         }
         args << c.args;

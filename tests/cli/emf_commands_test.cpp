@@ -28,7 +28,8 @@ CliRun runCli(const QStringList& args) {
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) ADD_FAILURE() << "cannot write " << path.toStdString();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
 }
 
@@ -49,7 +50,8 @@ TEST(EmfRenderCommand, WritesThePngAtTheAskedWidth) {
     QTemporaryDir dir;
     const QString in = writeFile(dir, QStringLiteral("page.emf"), redSquare(false));
     const QString out = dir.filePath(QStringLiteral("page.png"));
-    const CliRun r = runCli({QStringLiteral("emf-render"), in, out, QStringLiteral("--width"), QStringLiteral("300")});
+    const CliRun r = runCli(
+        {QStringLiteral("emf-render"), in, out, QStringLiteral("--width"), QStringLiteral("300")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("warning: "))) << r.err.toStdString();
     const QImage img(out);

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "output/stored_report_fixture.h"
 
@@ -39,7 +39,8 @@ TEST_F(QrpCommands, InfoListsHeaderAndEveryPage) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("page count\t3")));
     const qrp::StoredReportFile file = qrp::StoredReportFile::open(m_qrp);
     for (int n = 1; n <= 3; ++n) {
-        EXPECT_TRUE(r.out.contains(QStringLiteral("\n%1\t%2\t").arg(n).arg(file.pageInfo(n).offset)))
+        EXPECT_TRUE(
+            r.out.contains(QStringLiteral("\n%1\t%2\t").arg(n).arg(file.pageInfo(n).offset)))
             << r.out.toStdString();
     }
     EXPECT_TRUE(r.out.contains(QStringLiteral("297.1 x 210.1")));
@@ -48,7 +49,7 @@ TEST_F(QrpCommands, InfoListsHeaderAndEveryPage) {
 TEST_F(QrpCommands, RenderDrawsThePageAtTheWidthAsked) {
     const QString png = m_dir.filePath(QStringLiteral("p2.png"));
     const CliRun r = cli({QStringLiteral("qrp-render"), m_qrp, QStringLiteral("2"), png,
-                       QStringLiteral("--width"), QStringLiteral("300")});
+                          QStringLiteral("--width"), QStringLiteral("300")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QImage img(png);
     ASSERT_FALSE(img.isNull());
@@ -72,7 +73,8 @@ TEST_F(QrpCommands, ErrorsGoToStandardErrorWithStatus1) {
         QStringList args;
         const char* mentions;
     } rows[] = {
-        {{QStringLiteral("qrp-info"), m_dir.filePath(QStringLiteral("missing.QRP"))}, "missing.QRP"},
+        {{QStringLiteral("qrp-info"), m_dir.filePath(QStringLiteral("missing.QRP"))},
+         "missing.QRP"},
         {{QStringLiteral("qrp-render"), m_qrp, QStringLiteral("4"), png}, "page must be"},
         {{QStringLiteral("qrp-render"), m_qrp, QStringLiteral("1"), png, QStringLiteral("--width"),
           QStringLiteral("wide")},

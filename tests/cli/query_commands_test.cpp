@@ -19,7 +19,8 @@ CliRun runCli(const QStringList& args) {
     p.start(QStringLiteral(OSTREL_CLI_PATH), args);
     p.waitForFinished(-1);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 class CliQuery : public ::testing::Test {
@@ -41,8 +42,8 @@ protected:
                                  options);
         job.addRow({Value::ofInteger(17), Value::ofText("Cover\tA"), Value::ofDate(738000),
                     Value::ofTime(3723000), Value::ofText("1\n-1"), Value::ofReal(2.5)});
-        job.addRow({Value::ofInteger(18), Value::ofText("Inlay"), Value::ofDate(738001), Value::ofTime(0),
-                    Value::null(), Value::null()});
+        job.addRow({Value::ofInteger(18), Value::ofText("Inlay"), Value::ofDate(738001),
+                    Value::ofTime(0), Value::null(), Value::null()});
         job.finish();
         paradox::writeSampleMeasurementTable((folder + "A12.DB").toStdString(), 2, 3, 4, 7);
     }
@@ -65,7 +66,8 @@ TEST_F(CliQuery, PrintsRowsExactlyAsTheTableCommand) {
     const QStringList meas = tableLines("A12.DB");
     QString expected = meas[0] + "\n";
     for (const QString& line : meas.mid(1)) {
-        if (line.startsWith("1\t2\t")) expected += line + "\n";
+        if (line.startsWith("1\t2\t"))
+            expected += line + "\n";
     }
     r = runCli({"query", folder, "select * from 'a12' where MK=1 and feldNr=2"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -79,8 +81,10 @@ TEST_F(CliQuery, ReportsErrorsWithExitStatusOne) {
         QString error;
     } cases[] = {
         {{"query", folder, "select * from 'A99'"},
-         "ostrel-cli query: Table \"A99\" not found: there is no file A99.DB in " + folder + " (connection query)\n"},
-        {{"query", folder}, "ostrel-cli query: usage: ostrel-cli query FOLDER SQL [--password P]\n"},
+         "ostrel-cli query: Table \"A99\" not found: there is no file A99.DB in " + folder +
+             " (connection query)\n"},
+        {{"query", folder},
+         "ostrel-cli query: usage: ostrel-cli query FOLDER SQL [--password P]\n"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args);

@@ -19,7 +19,8 @@ Result cli(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(OSTREL_CLI_PATH), args);
     p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
 
@@ -40,11 +41,11 @@ protected:
                                 {"Done", FieldType::Logical, 0},
                                 {"Picture", FieldType::Graphic, 10}},
                                options);
-        w.addRow({Value::ofInteger(7), Value::ofText("Größe\t1"), Value::ofDate(paradox::daysFromCivil(2024, 3, 1)),
-                  Value::ofTime(3723004), Value::ofText("line 1\r\nline 2\\"), Value::ofBool(true),
-                  Value::ofBytes("abc")});
-        w.addRow({Value::ofInteger(8), Value::null(), Value::null(), Value::null(), Value::null(), Value::ofBool(false),
-                  Value::null()});
+        w.addRow({Value::ofInteger(7), Value::ofText("Größe\t1"),
+                  Value::ofDate(paradox::daysFromCivil(2024, 3, 1)), Value::ofTime(3723004),
+                  Value::ofText("line 1\r\nline 2\\"), Value::ofBool(true), Value::ofBytes("abc")});
+        w.addRow({Value::ofInteger(8), Value::null(), Value::null(), Value::null(), Value::null(),
+                  Value::ofBool(false), Value::null()});
         w.finish();
     }
     QTemporaryDir tmp;
@@ -56,7 +57,8 @@ TEST_F(TableCommand, printsTheHeaderAndEveryRowInTheTextForm) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
               "Nr\tJob\tDay\tAt\tNotes\tDone\tPicture\n"
-              "7\tGröße\\t1\t2024-03-01\t01:02:03.004\tline 1\\r\\nline 2\\\\\tTRUE\tblob:3:900150983cd24fb0d6963f7d28e17f72\n"
+              "7\tGröße\\t1\t2024-03-01\t01:02:03.004\tline 1\\r\\nline "
+              "2\\\\\tTRUE\tblob:3:900150983cd24fb0d6963f7d28e17f72\n"
               "8\tNULL\tNULL\tNULL\tNULL\tFALSE\tNULL\n");
 }
 
@@ -74,7 +76,8 @@ TEST_F(TableCommand, schemaListsTheLayout) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
               "version\t7.0\ncodepage\t1252\nencrypted\tyes\nrecords\t2\nfields\t7\n"
-              "Nr\tlong\t4\nJob\talpha\t20\nDay\tdate\t4\nAt\ttime\t4\nNotes\tmemo\t10\nDone\tlogical\t1\n"
+              "Nr\tlong\t4\nJob\talpha\t20\nDay\tdate\t4\nAt\ttime\t4\nNotes\tmemo\t10\nDone\tlogic"
+              "al\t1\n"
               "Picture\tgraphic\t10\n");
 }
 
@@ -83,8 +86,9 @@ TEST_F(TableCommand, damagedOrMissingFilesFailWithStatusOne) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.resize(3000);
     f.close();
-    for (const QStringList& args : {QStringList{"table", path}, QStringList{"schema", tmp.path() + "/none.db"},
-                                    QStringList{"table"}}) {
+    for (const QStringList& args :
+         {QStringList{"table", path}, QStringList{"schema", tmp.path() + "/none.db"},
+          QStringList{"table"}}) {
         const Result r = cli(args);
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
@@ -93,7 +97,8 @@ TEST_F(TableCommand, damagedOrMissingFilesFailWithStatusOne) {
 
 TEST(TableCommandCorpus, matchesTheExpectedFile) {
     const QString dir = QStringLiteral(OSTREL_CORPUS_DIR) + "/paradox";
-    if (!QDir(dir).exists()) GTEST_SKIP() << "sample folder " << dir.toStdString() << " is absent";
+    if (!QDir(dir).exists())
+        GTEST_SKIP() << "sample folder " << dir.toStdString() << " is absent";
     const Result r = cli({"table", dir + "/country.db"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile expected(dir + "/country.expected.tsv");

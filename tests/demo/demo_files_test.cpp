@@ -46,7 +46,8 @@ std::map<QString, QByteArray> folderDigest(const QString& folder) {
         const QString path = it.next();
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-        digest[QDir(folder).relativeFilePath(path)] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        digest[QDir(folder).relativeFilePath(path)] =
+            QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     }
     return digest;
 }
@@ -87,9 +88,11 @@ TEST_F(DemoFiles, JobTableReadsBackWithEveryColumn) {
     ASSERT_EQ(table->rowCount(), s_jobs->size());
     const auto fields = demo::jobTableFields();
     ASSERT_EQ(table->columnCount(), fields.size());
-    for (const char* name : {"Nr", "Job", "StartDate", "StartTime", "EndDate", "Code", "PaperLength", "Fieldcount1",
-                             "Fieldcount4", "stripecolor1", "stripecolor4", "FullField", "SysField1", "SysField4",
-                             "EqualStripe1", "EqualStripe4", "Log", "Stripenr1", "Stripenr4", "CMYK", "Smooth"}) {
+    for (const char* name :
+         {"Nr",          "Job",         "StartDate",    "StartTime",    "EndDate",      "Code",
+          "PaperLength", "Fieldcount1", "Fieldcount4",  "stripecolor1", "stripecolor4", "FullField",
+          "SysField1",   "SysField4",   "EqualStripe1", "EqualStripe4", "Log",          "Stripenr1",
+          "Stripenr4",   "CMYK",        "Smooth"}) {
         EXPECT_GE(table->info().fieldIndex(name), 0) << name;
     }
     for (std::size_t r = 0; r < s_jobs->size(); ++r) {
@@ -98,7 +101,8 @@ TEST_F(DemoFiles, JobTableReadsBackWithEveryColumn) {
         for (std::size_t c = 0; c < fields.size(); ++c) {
             const paradox::Value got = table->column(c).value(r);
             SCOPED_TRACE(job.code + " column " + fields[c].name);
-            ASSERT_EQ(got.kind == paradox::ValueKind::Null, expected[c].kind == paradox::ValueKind::Null);
+            ASSERT_EQ(got.kind == paradox::ValueKind::Null,
+                      expected[c].kind == paradox::ValueKind::Null);
             if (expected[c].kind == paradox::ValueKind::Text) {
                 EXPECT_EQ(got.bytes, expected[c].bytes);
             } else if (expected[c].kind != paradox::ValueKind::Null) {
@@ -113,7 +117,9 @@ TEST_F(DemoFiles, TablesRefuseAWrongPassword) {
     wrong.passwords = {"not the password"};
     EXPECT_THROW(paradox::readTable(path("Data/job.db").toStdString(), wrong), ostrel::Error);
     const DemoJob& first = s_jobs->front();
-    EXPECT_THROW(paradox::readTable(demo::measurementTablePath(s_dir->path(), first).toStdString(), wrong), ostrel::Error);
+    EXPECT_THROW(
+        paradox::readTable(demo::measurementTablePath(s_dir->path(), first).toStdString(), wrong),
+        ostrel::Error);
 }
 
 TEST_F(DemoFiles, MeasurementTablesHoldTheGeneratedRows) {
@@ -130,8 +136,9 @@ TEST_F(DemoFiles, MeasurementTablesHoldTheGeneratedRows) {
         ASSERT_EQ(table->rowCount(), rows.size());
         total += std::int64_t(rows.size());
         const auto& info = table->info();
-        const int mk = info.fieldIndex("MK"), fe = info.fieldIndex("feldNr"), bo = info.fieldIndex("BogenNr"),
-                  me = info.fieldIndex("meas"), ri = info.fieldIndex("rif"), pr = info.fieldIndex("prealarm"),
+        const int mk = info.fieldIndex("MK"), fe = info.fieldIndex("feldNr"),
+                  bo = info.fieldIndex("BogenNr"), me = info.fieldIndex("meas"),
+                  ri = info.fieldIndex("rif"), pr = info.fieldIndex("prealarm"),
                   al = info.fieldIndex("alarm");
         ASSERT_TRUE(mk >= 0 && fe >= 0 && bo >= 0 && me >= 0 && ri >= 0 && pr >= 0 && al >= 0);
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -154,14 +161,16 @@ TEST_F(DemoFiles, ViewerQueriesRunOnTheInstallation) {
     localsql::registerPassword(demo::kTablePassword);
     localsql::Connection dbMach("dbMach");
     dbMach.point(path("Data"));
-    localsql::Query list(dbMach,
-                         "SELECT Nr,Job,StartDate,StartTime,EndDate,Code,PaperLength,Fieldcount1,Fieldcount2,"
-                         "Fieldcount3,Fieldcount4,stripecolor1,stripecolor2,stripecolor3,stripecolor4,FullField,"
-                         "SysField1,SysField2,SysField3,SysField4\n,EqualStripe1,EqualStripe2,EqualStripe3,"
-                         "EqualStripe4,Log,Stripenr1,Stripenr2,Stripenr3,Stripenr4\n FROM Job ORDER BY StartDate "
-                         "DESC,StartTime DESC");
+    localsql::Query list(
+        dbMach,
+        "SELECT Nr,Job,StartDate,StartTime,EndDate,Code,PaperLength,Fieldcount1,Fieldcount2,"
+        "Fieldcount3,Fieldcount4,stripecolor1,stripecolor2,stripecolor3,stripecolor4,FullField,"
+        "SysField1,SysField2,SysField3,SysField4\n,EqualStripe1,EqualStripe2,EqualStripe3,"
+        "EqualStripe4,Log,Stripenr1,Stripenr2,Stripenr3,Stripenr4\n FROM Job ORDER BY StartDate "
+        "DESC,StartTime DESC");
     std::vector<std::pair<std::int64_t, std::int64_t>> order;
-    while (list.next()) order.push_back({list.integer(2), list.integer(3)});
+    while (list.next())
+        order.push_back({list.integer(2), list.integer(3)});
     ASSERT_EQ(order.size(), s_jobs->size());
     EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend()));
 
@@ -171,7 +180,8 @@ TEST_F(DemoFiles, ViewerQueriesRunOnTheInstallation) {
     localsql::Query field(dbMeas, "select * from '" + job.code + "' where MK=0 and feldNr=4");
     std::vector<int> sheets;
     for (const auto& r : demo::measurementRows(job)) {
-        if (r.mk == 0 && r.feldNr == 4) sheets.push_back(r.bogenNr);
+        if (r.mk == 0 && r.feldNr == 4)
+            sheets.push_back(r.bogenNr);
     }
     std::size_t n = 0;
     const int sheet = field.columnIndex("BogenNr");
@@ -197,16 +207,21 @@ TEST_F(DemoFiles, StoredReportsHaveTitleStripAndChartPages) {
         const qrp::StoredReportFile report = qrp::StoredReportFile::open(file);
         EXPECT_EQ(report.headerLength(), qrp::kHeaderLength);
         int strips = 0;
-        for (int s = 1; s <= 4; ++s) strips += job.fieldCount(s) > 0;
+        for (int s = 1; s <= 4; ++s)
+            strips += job.fieldCount(s) > 0;
         ASSERT_EQ(report.pageCount(), 2 + strips);
         for (int p = 1; p <= report.pageCount(); ++p) {
             SCOPED_TRACE(p);
             const QByteArray page = report.pageBytes(p);
             ASSERT_GE(page.size(), kEmfHeaderSize);
-            const auto u32 = [&](int offset) { return qFromLittleEndian<quint32>(page.constData() + offset); };
-            const auto i32 = [&](int offset) { return qFromLittleEndian<qint32>(page.constData() + offset); };
-            EXPECT_EQ(u32(0), 1u);                 // header record
-            EXPECT_EQ(u32(40), 0x464D4520u);       // " EMF"
+            const auto u32 = [&](int offset) {
+                return qFromLittleEndian<quint32>(page.constData() + offset);
+            };
+            const auto i32 = [&](int offset) {
+                return qFromLittleEndian<qint32>(page.constData() + offset);
+            };
+            EXPECT_EQ(u32(0), 1u);            // header record
+            EXPECT_EQ(u32(40), 0x464D4520u);  // " EMF"
             EXPECT_EQ(u32(48), quint32(page.size()));
             // An A4 page (frame in hundredths of a millimetre) with content on it.
             EXPECT_NEAR((i32(32) - i32(24)) / 100.0, 210, 2);
@@ -241,7 +256,8 @@ TEST(DemoRewrite, RemovesTheFilesThatMustBeMissing) {
     const auto jobs = demo::demoJobs(options);
     QDir().mkpath(dir.filePath("Meas/QRP"));
     for (const DemoJob& job : jobs) {
-        for (const QString& f : {demo::measurementTablePath(dir.path(), job), demo::storedReportPath(dir.path(), job)}) {
+        for (const QString& f : {demo::measurementTablePath(dir.path(), job),
+                                 demo::storedReportPath(dir.path(), job)}) {
             QFile file(f);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("stale");
@@ -249,8 +265,11 @@ TEST(DemoRewrite, RemovesTheFilesThatMustBeMissing) {
     }
     demo::writeDemoInstallation(dir.path(), options);
     for (const DemoJob& job : jobs) {
-        EXPECT_EQ(QFile::exists(demo::measurementTablePath(dir.path(), job)), job.hasMeasurementTable) << job.code;
-        EXPECT_EQ(QFile::exists(demo::storedReportPath(dir.path(), job)), job.hasStoredReport) << job.code;
+        EXPECT_EQ(QFile::exists(demo::measurementTablePath(dir.path(), job)),
+                  job.hasMeasurementTable)
+            << job.code;
+        EXPECT_EQ(QFile::exists(demo::storedReportPath(dir.path(), job)), job.hasStoredReport)
+            << job.code;
     }
 }
 
@@ -262,7 +281,8 @@ TEST(DemoJobCount, WritesAJobTableOfThatManyRows) {
     EXPECT_EQ(summary.jobs, 40);
     EXPECT_EQ(summary.measurementTables, 0);
     EXPECT_EQ(summary.storedReports, 0);
-    const auto table = paradox::readTable(dir.filePath("Data/job.db").toStdString(), withPassword());
+    const auto table =
+        paradox::readTable(dir.filePath("Data/job.db").toStdString(), withPassword());
     EXPECT_EQ(table->rowCount(), 40u);
     EXPECT_TRUE(QDir(dir.filePath("Meas")).entryList(QDir::Files).isEmpty());
 }
@@ -274,7 +294,8 @@ TEST(DemoErrors, UnwritableFolderNamesTheFolder) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     try {
-        demo::writeDemoInstallation(dir.filePath("file/inside"), DemoOptions{DemoSize::Small, 1, false, false});
+        demo::writeDemoInstallation(dir.filePath("file/inside"),
+                                    DemoOptions{DemoSize::Small, 1, false, false});
         FAIL() << "no error";
     } catch (const ostrel::Error& e) {
         EXPECT_NE(std::string(e.what()).find("file/inside"), std::string::npos) << e.what();
@@ -302,11 +323,19 @@ TEST_F(DemoFiles, IndependentReaderAgrees) {
             for (int i = 0; i < PX_get_num_fields(doc); ++i) {
                 // The record's text and blob values are allocated on their own.
                 switch (values[i]->type) {
-                    case pxfAlpha: case pxfMemoBLOb: case pxfBLOb: case pxfFmtMemoBLOb: case pxfOLE:
-                    case pxfGraphic: case pxfBytes: case pxfBCD:
-                        if (!values[i]->isnull && values[i]->value.str.val) doc->free(doc, values[i]->value.str.val);
+                    case pxfAlpha:
+                    case pxfMemoBLOb:
+                    case pxfBLOb:
+                    case pxfFmtMemoBLOb:
+                    case pxfOLE:
+                    case pxfGraphic:
+                    case pxfBytes:
+                    case pxfBCD:
+                        if (!values[i]->isnull && values[i]->value.str.val)
+                            doc->free(doc, values[i]->value.str.val);
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 FREE_PXVAL(doc, values[i]);
             }
@@ -333,14 +362,18 @@ TEST_F(DemoFiles, IndependentReaderAgrees) {
     }
     const DemoJob& first = s_jobs->front();
     Doc meas;
-    ASSERT_EQ(PX_open_file(meas.doc, demo::measurementTablePath(s_dir->path(), first).toStdString().c_str()), 0);
+    ASSERT_EQ(PX_open_file(meas.doc,
+                           demo::measurementTablePath(s_dir->path(), first).toStdString().c_str()),
+              0);
     checkNames(meas.doc, demo::measurementTableFields());
     const auto rows = demo::measurementRows(first);
     ASSERT_EQ(std::size_t(PX_get_num_records(meas.doc)), rows.size());
     forEachRecord(meas.doc, [&](int r, pxval_t** v) {
         const demo::MeasurementRow& e = rows[std::size_t(r)];
-        const long expected[] = {e.mk, e.feldNr, e.bogenNr, e.meas, e.rif, e.prealarm, e.alarm, e.scanNr};
-        for (int c = 0; c < 8; ++c) ASSERT_EQ(v[c]->value.lval, expected[c]) << "record " << r << " field " << c;
+        const long expected[] = {e.mk,  e.feldNr,   e.bogenNr, e.meas,
+                                 e.rif, e.prealarm, e.alarm,   e.scanNr};
+        for (int c = 0; c < 8; ++c)
+            ASSERT_EQ(v[c]->value.lval, expected[c]) << "record " << r << " field " << c;
     });
 }
 #endif

@@ -2,8 +2,8 @@
 // them, and the measurement rows.
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 
 #include <map>
@@ -29,7 +29,8 @@ QString pipeItem(const QString& line, int n) {
 
 const DemoJob& jobNamed(const std::vector<DemoJob>& jobs, const std::string& code) {
     for (const DemoJob& j : jobs) {
-        if (j.code == code) return j;
+        if (j.code == code)
+            return j;
     }
     throw std::runtime_error("no job " + code);
 }
@@ -38,7 +39,8 @@ TEST(DemoJobs, HoldTheSpecialCasesInEverySize) {
     for (DemoSize size : {DemoSize::Small, DemoSize::Typical, DemoSize::Large}) {
         SCOPED_TRACE(int(size));
         const std::vector<DemoJob> jobs = demo::demoJobs(DemoOptions{size, 0, true, true});
-        int equalStripe = 0, logNumber = 0, strip101 = 0, noReport = 0, noTable = 0, logMinusOne = 0;
+        int equalStripe = 0, logNumber = 0, strip101 = 0, noReport = 0, noTable = 0,
+            logMinusOne = 0;
         std::set<std::int64_t> days;
         std::map<std::int64_t, std::set<std::int64_t>> timesPerDay;
         std::set<std::string> codes;
@@ -46,18 +48,23 @@ TEST(DemoJobs, HoldTheSpecialCasesInEverySize) {
             codes.insert(j.code);
             days.insert(j.startDate);
             timesPerDay[j.startDate].insert(j.startTime);
-            EXPECT_TRUE(j.endDate > j.startDate || (j.endDate == j.startDate && j.endTime > j.startTime)) << j.code;
+            EXPECT_TRUE(j.endDate > j.startDate ||
+                        (j.endDate == j.startDate && j.endTime > j.startTime))
+                << j.code;
             equalStripe += j.strips[1].equalStripe == 1 && j.fieldCount(2) == j.fieldCount(1);
             logMinusOne += j.log == "-1";
             if (j.log != "-1") {
                 ++logNumber;
-                EXPECT_EQ(j.stripNumbers(), (std::array<int, 4>{std::stoi(j.log), j.stripeNrColumns[0],
-                                                                j.stripeNrColumns[1], j.stripeNrColumns[2]}));
+                EXPECT_EQ(j.stripNumbers(),
+                          (std::array<int, 4>{std::stoi(j.log), j.stripeNrColumns[0],
+                                              j.stripeNrColumns[1], j.stripeNrColumns[2]}));
             }
-            for (int n : j.stripNumbers()) strip101 += n == 101;
+            for (int n : j.stripNumbers())
+                strip101 += n == 101;
             noReport += !j.hasStoredReport;
             noTable += !j.hasMeasurementTable;
-            for (int s = 1; s <= 4; ++s) EXPECT_LE(j.fieldCount(s), 64);
+            for (int s = 1; s <= 4; ++s)
+                EXPECT_LE(j.fieldCount(s), 64);
         }
         EXPECT_EQ(codes.size(), jobs.size()) << "codes name the measurement tables and must differ";
         EXPECT_EQ(equalStripe, 1);
@@ -68,7 +75,8 @@ TEST(DemoJobs, HoldTheSpecialCasesInEverySize) {
         EXPECT_EQ(noTable, 1);
         EXPECT_GE(days.size(), 3u);
         bool sameDay = false;
-        for (const auto& [day, times] : timesPerDay) sameDay |= times.size() >= 2;
+        for (const auto& [day, times] : timesPerDay)
+            sameDay |= times.size() >= 2;
         EXPECT_TRUE(sameDay);
     }
 }
@@ -79,7 +87,8 @@ TEST(DemoJobs, LargeAddsARunOf1280000Rows) {
     ASSERT_EQ(jobs.size(), typical.size() + 1);
     const DemoJob& big = jobs.back();
     EXPECT_EQ(big.rowCount(), 1280000);
-    for (int s = 1; s <= 4; ++s) EXPECT_EQ(big.fieldCount(s), 64);
+    for (int s = 1; s <= 4; ++s)
+        EXPECT_EQ(big.fieldCount(s), 64);
 }
 
 TEST(DemoJobs, JobCountGivesThatManyDistinctJobs) {
@@ -133,16 +142,20 @@ TEST(DemoMemos, AgreeWithTheStrips) {
                 EXPECT_EQ(fullField[(s - 1) * 64 + solid - 1].toInt(), solid) << "field " << f;
                 EXPECT_EQ(colours[f - 1], colours[solid - 1]) << "field " << f;
             }
-            for (int f = count + 1; f <= 64; ++f) EXPECT_EQ(fullField[(s - 1) * 64 + f - 1], QStringLiteral("0"));
+            for (int f = count + 1; f <= 64; ++f)
+                EXPECT_EQ(fullField[(s - 1) * 64 + f - 1], QStringLiteral("0"));
 
             // Inking units name solids whose ink is that unit's.
             ASSERT_EQ(units.size(), demo::kInkingUnits);
             for (int u = 1; u <= demo::kInkingUnits; ++u) {
                 const int field = units[u - 1].toInt();
-                if (field == 0) continue;
+                if (field == 0)
+                    continue;
                 ASSERT_LE(field, count);
                 EXPECT_EQ(solidOf[std::size_t(field)], field) << "unit " << u;
-                EXPECT_EQ(demo::inkingUnitOf(job.strips[std::size_t(s - 1)].fields[std::size_t(field - 1)].ink), u);
+                EXPECT_EQ(demo::inkingUnitOf(
+                              job.strips[std::size_t(s - 1)].fields[std::size_t(field - 1)].ink),
+                          u);
             }
 
             // Statistics table: header |rows|19|, then one row per field.
@@ -156,10 +169,16 @@ TEST(DemoMemos, AgreeWithTheStrips) {
                 keys.insert({pipeItem(row, 1).toInt(), pipeItem(row, 3).toInt()});
                 EXPECT_EQ(pipeItem(row, 1), QString::number(s));
                 for (int column : {0, 2, 7, 8, 10, 11, 15, 16, 17, 18}) {
-                    EXPECT_FALSE(pipeItem(row, column + 1).isEmpty()) << "column " << column << " of " << row.toStdString();
+                    EXPECT_FALSE(pipeItem(row, column + 1).isEmpty())
+                        << "column " << column << " of " << row.toStdString();
                 }
-                EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ m$")).match(pipeItem(row, 8)).hasMatch()) << row.toStdString();
-                EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ nm$")).match(pipeItem(row, 19)).hasMatch());
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ m$"))
+                                .match(pipeItem(row, 8))
+                                .hasMatch())
+                    << row.toStdString();
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ nm$"))
+                                .match(pipeItem(row, 19))
+                                .hasMatch());
             }
         }
         EXPECT_EQ(dataRows, job.rowsPerScan());
@@ -207,17 +226,20 @@ TEST(DemoMeasurements, RowsComeInScanOrderWithPlausibleValues) {
         EXPECT_LT(outOfAlarm, std::int64_t(rows.size()) / 8);
         // The run ends in tolerance.
         for (std::size_t i = rows.size() - std::size_t(perScan); i < rows.size(); ++i) {
-            EXPECT_LT(std::abs(rows[i].meas - rows[i].rif), rows[i].alarm) << "last scan, row " << i;
+            EXPECT_LT(std::abs(rows[i].meas - rows[i].rif), rows[i].alarm)
+                << "last scan, row " << i;
         }
     }
 }
 
 TEST(DemoMeasurements, TintsGiveTheirNominalDotArea) {
-    const DemoJob job = jobNamed(demo::demoJobs(DemoOptions{DemoSize::Small, 0, true, true}), "MAG0311");
+    const DemoJob job =
+        jobNamed(demo::demoJobs(DemoOptions{DemoSize::Small, 0, true, true}), "MAG0311");
     int tints = 0;
     for (const demo::DemoStrip& strip : job.strips) {
         for (const demo::DemoField& f : strip.fields) {
-            if (f.isSolid()) continue;
+            if (f.isSolid())
+                continue;
             ++tints;
             const demo::DemoField& solid = strip.fields[std::size_t(f.solidField - 1)];
             EXPECT_EQ(solid.ink, f.ink);
@@ -228,7 +250,8 @@ TEST(DemoMeasurements, TintsGiveTheirNominalDotArea) {
 }
 
 TEST(DemoMeasurements, StatisticsFollowTheRows) {
-    const DemoJob job = jobNamed(demo::demoJobs(DemoOptions{DemoSize::Small, 0, true, true}), "CAT0302");
+    const DemoJob job =
+        jobNamed(demo::demoJobs(DemoOptions{DemoSize::Small, 0, true, true}), "CAT0302");
     const auto stats = demo::fieldStatistics(job);
     const auto rows = demo::measurementRows(job);
     ASSERT_EQ(int(stats.size()), job.rowsPerScan());
@@ -237,7 +260,8 @@ TEST(DemoMeasurements, StatisticsFollowTheRows) {
     double sum = 0;
     int n = 0, out = 0;
     for (const auto& r : rows) {
-        if (r.mk != 0 || r.feldNr != 0) continue;
+        if (r.mk != 0 || r.feldNr != 0)
+            continue;
         sum += r.meas / 100.0;
         ++n;
         out += std::abs(r.meas - r.rif) >= r.alarm;
@@ -257,7 +281,8 @@ TEST(DemoMeasurements, SameJobGivesSameRows) {
         const auto ra = demo::measurementRows(a[i]);
         const auto rb = demo::measurementRows(b[i]);
         ASSERT_EQ(ra.size(), rb.size());
-        for (std::size_t k = 0; k < ra.size(); ++k) ASSERT_EQ(ra[k].meas, rb[k].meas) << a[i].code << " row " << k;
+        for (std::size_t k = 0; k < ra.size(); ++k)
+            ASSERT_EQ(ra[k].meas, rb[k].meas) << a[i].code << " row " << k;
     }
 }
 

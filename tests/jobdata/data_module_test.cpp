@@ -1,9 +1,9 @@
 #include "jobdata/data_module.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "platform/core/error.h"
 #include "platform/localsql/mem_table.h"

@@ -162,7 +162,7 @@ TEST_F(InstallationDialogTest, AddAndChange) {
         const char* name;
         int select;  // row selected before the button, -1 = none
         QPushButton* TfrInstal::*button;
-        bool ok;     // how the machine dialog ends
+        bool ok;  // how the machine dialog ends
         QStringList names, paths;
         QStringList shown;  // what the machine dialog showed when it opened
         int selectedAfter;
@@ -170,14 +170,31 @@ TEST_F(InstallationDialogTest, AddAndChange) {
     const QStringList names3{"Press 1", "Press 2", "Press 3"};
     const QStringList paths3{"/data/p1/", "/data/p2/", "/data/p3/"};
     const Row rows[] = {
-        {"add appends, first entry selected", 2, &TfrInstal::btAdd, true,
-         names3 + QStringList{"New"}, paths3 + QStringList{"/new"}, {"", ""}, 0},
+        {"add appends, first entry selected",
+         2,
+         &TfrInstal::btAdd,
+         true,
+         names3 + QStringList{"New"},
+         paths3 + QStringList{"/new"},
+         {"", ""},
+         0},
         {"add cancelled", 2, &TfrInstal::btAdd, false, names3, paths3, {"", ""}, 2},
-        {"change entry 2 keeps it selected", 1, &TfrInstal::btChange, true,
-         {"Press 1", "New", "Press 3"}, {"/data/p1/", "/new", "/data/p3/"},
-         {"Press 2", "/data/p2/"}, 1},
-        {"change cancelled", 1, &TfrInstal::btChange, false, names3, paths3,
-         {"Press 2", "/data/p2/"}, 1},
+        {"change entry 2 keeps it selected",
+         1,
+         &TfrInstal::btChange,
+         true,
+         {"Press 1", "New", "Press 3"},
+         {"/data/p1/", "/new", "/data/p3/"},
+         {"Press 2", "/data/p2/"},
+         1},
+        {"change cancelled",
+         1,
+         &TfrInstal::btChange,
+         false,
+         names3,
+         paths3,
+         {"Press 2", "/data/p2/"},
+         1},
     };
     writeThreeMachines();
     for (const Row& row : rows) {

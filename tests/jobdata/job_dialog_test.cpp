@@ -12,8 +12,8 @@
 #include "jobdata/data_module.h"
 #include "jobdata/job_dialog.h"
 #include "jobdata/query_values.h"
-#include "platform/profile/profile.h"
 #include "platform/paradox/table.h"
+#include "platform/profile/profile.h"
 #include "settings/access_settings.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
@@ -42,32 +42,45 @@ void writeJobTable(const QString& path, const std::vector<Job>& jobs) {
         {"StartDate", FieldType::Date},  {"StartTime", FieldType::Time},
         {"EndDate", FieldType::Date},    {"Code", FieldType::Alpha, 20},
         {"PaperLength", FieldType::Long}};
-    for (int s = 1; s <= 4; ++s) fields.push_back({"Fieldcount" + std::to_string(s), FieldType::Short});
-    for (int s = 1; s <= 4; ++s) fields.push_back({"stripecolor" + std::to_string(s), FieldType::Memo, 20});
+    for (int s = 1; s <= 4; ++s)
+        fields.push_back({"Fieldcount" + std::to_string(s), FieldType::Short});
+    for (int s = 1; s <= 4; ++s)
+        fields.push_back({"stripecolor" + std::to_string(s), FieldType::Memo, 20});
     fields.push_back({"FullField", FieldType::Memo, 20});
-    for (int s = 1; s <= 4; ++s) fields.push_back({"SysField" + std::to_string(s), FieldType::Memo, 20});
-    for (int s = 1; s <= 4; ++s) fields.push_back({"EqualStripe" + std::to_string(s), FieldType::Short});
+    for (int s = 1; s <= 4; ++s)
+        fields.push_back({"SysField" + std::to_string(s), FieldType::Memo, 20});
+    for (int s = 1; s <= 4; ++s)
+        fields.push_back({"EqualStripe" + std::to_string(s), FieldType::Short});
     fields.push_back({"Log", FieldType::Alpha, 10});
-    for (int s = 1; s <= 4; ++s) fields.push_back({"Stripenr" + std::to_string(s), FieldType::Short});
+    for (int s = 1; s <= 4; ++s)
+        fields.push_back({"Stripenr" + std::to_string(s), FieldType::Short});
 
     paradox::TableWriter writer(path.toStdString(), fields, {1252, "tamblex"});
     for (const Job& j : jobs) {
-        std::vector<Value> row = {Value::ofInteger(j.nr), Value::ofText(j.name),
+        std::vector<Value> row = {Value::ofInteger(j.nr),
+                                  Value::ofText(j.name),
                                   Value::ofDate(tableDay(j.startDay)),
                                   Value::ofTime(std::int64_t(j.startMinute) * 60000),
-                                  Value::ofDate(tableDay(j.startDay + 1)), Value::ofText(j.code),
+                                  Value::ofDate(tableDay(j.startDay + 1)),
+                                  Value::ofText(j.code),
                                   Value::ofInteger(7000)};
-        for (int s = 1; s <= 4; ++s) row.push_back(Value::ofInteger(s == 1 ? 3 : 0));
+        for (int s = 1; s <= 4; ++s)
+            row.push_back(Value::ofInteger(s == 1 ? 3 : 0));
         row.push_back(Value::ofText("255\r\n65280\r\n16711680\r\n-1"));
-        for (int s = 2; s <= 4; ++s) row.push_back(Value::null());
+        for (int s = 2; s <= 4; ++s)
+            row.push_back(Value::null());
         std::string full;
-        for (int k = 1; k <= 256; ++k) full += std::to_string(k <= 3 ? k : 0) + "\r\n";
+        for (int k = 1; k <= 256; ++k)
+            full += std::to_string(k <= 3 ? k : 0) + "\r\n";
         row.push_back(Value::ofText(full));
         row.push_back(Value::ofText("1\r\n2\r\n3"));
-        for (int s = 2; s <= 4; ++s) row.push_back(Value::null());
-        for (int s = 1; s <= 4; ++s) row.push_back(Value::ofInteger(0));
+        for (int s = 2; s <= 4; ++s)
+            row.push_back(Value::null());
+        for (int s = 1; s <= 4; ++s)
+            row.push_back(Value::ofInteger(0));
         row.push_back(Value::ofText("-1"));
-        for (int s = 1; s <= 4; ++s) row.push_back(Value::ofInteger(s));
+        for (int s = 1; s <= 4; ++s)
+            row.push_back(Value::ofInteger(s));
         writer.addRow(row);
     }
     writer.finish();
@@ -75,9 +88,12 @@ void writeJobTable(const QString& path, const std::vector<Job>& jobs) {
 
 void writeMeasurementTable(const QString& path) {
     paradox::TableWriter writer(path.toStdString(),
-                                {{"MK", FieldType::Short}, {"FeldNr", FieldType::Short},
-                                 {"BogenNr", FieldType::Long}, {"meas", FieldType::Short},
-                                 {"rif", FieldType::Short}, {"prealarm", FieldType::Short},
+                                {{"MK", FieldType::Short},
+                                 {"FeldNr", FieldType::Short},
+                                 {"BogenNr", FieldType::Long},
+                                 {"meas", FieldType::Short},
+                                 {"rif", FieldType::Short},
+                                 {"prealarm", FieldType::Short},
                                  {"alarm", FieldType::Short}},
                                 {1252, "tamblex"});
     writer.addRow({Value::ofInteger(0), Value::ofInteger(0), Value::ofInteger(100),
@@ -109,12 +125,14 @@ protected:
         QDir().mkpath(root + "/Data");
         QDir().mkpath(root + "/Meas/QRP");
         writeJobTable(root + "/Data/job.db", jobs);
-        for (const QString& code : meas) writeMeasurementTable(root + "/Meas/" + code + ".DB");
+        for (const QString& code : meas)
+            writeMeasurementTable(root + "/Meas/" + code + ".DB");
         return root + "/";
     }
 
     std::unique_ptr<TfrJob> openDialog() {
-        auto dialog = std::make_unique<TfrJob>(nullptr, TfrJob::Hooks{[this] { ++closed; }, [this] { ++filled; }});
+        auto dialog = std::make_unique<TfrJob>(
+            nullptr, TfrJob::Hooks{[this] { ++closed; }, [this] { ++filled; }});
         return dialog;
     }
 
@@ -151,7 +169,8 @@ TEST_F(JobDialogTest, ListsNewestFirstAndPreselectsRememberedJob) {
         EXPECT_EQ(d->cbMac->currentIndex(), 1);
         ASSERT_EQ(d->DS1->rowCount(), 4);
         QList<int> order;
-        for (int r = 0; r < 4; ++r) order << d->DS1->row(r).value("Nr").toInt();
+        for (int r = 0; r < 4; ++r)
+            order << d->DS1->row(r).value("Nr").toInt();
         EXPECT_EQ(order, (QList<int>{18, 17, 10, 5}));
         EXPECT_EQ(nrOfCurrentRow(*d), c.expectedCurrent) << "remembered job " << c.selectedJob;
         EXPECT_TRUE(d->btOk->isEnabled());

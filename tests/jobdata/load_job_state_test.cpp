@@ -4,14 +4,15 @@
 #include "settings/access_settings.h"
 #include "settings/viewer_state.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 namespace {
 
 QString lines(int count, const QString& value) {
     QStringList l;
-    for (int i = 0; i < count; ++i) l << value;
+    for (int i = 0; i < count; ++i)
+        l << value;
     return l.join("\r\n");
 }
 
@@ -35,7 +36,9 @@ JobRow jobRow() {
     return row;
 }
 
-void set(JobRow& row, const QString& name, const QVariant& value) { row.values[row.indexOf(name)] = value; }
+void set(JobRow& row, const QString& name, const QVariant& value) {
+    row.values[row.indexOf(name)] = value;
+}
 
 class LoadJobStateTest : public ::testing::Test {
 protected:
@@ -62,7 +65,8 @@ TEST(SplitMemoLines, BreaksAtCrLfOrBoth) {
         {"\n", {""}},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(splitMemoLines(r.memo), r.lines) << QString(r.memo).toUtf8().toPercentEncoding().toStdString();
+        EXPECT_EQ(splitMemoLines(r.memo), r.lines)
+            << QString(r.memo).toUtf8().toPercentEncoding().toStdString();
     }
 }
 
@@ -107,19 +111,17 @@ TEST_F(LoadJobStateTest, StripNumbersFollowLog) {
         std::array<int, 4> expected;
     };
     const Row rows[] = {
-        {"log -1", "-1", {1, 2, 3, 4}},
-        {"log -1 as a number", -1, {1, 2, 3, 4}},
-        {"log 7", "7", {7, 1, 2, 3}},
-        {"empty log", "", {0, 1, 2, 3}},
-        {"log 101", 101, {101, 1, 2, 3}},
-        {"log beyond 8 bits", "257", {1, 1, 2, 3}},
+        {"log -1", "-1", {1, 2, 3, 4}},   {"log -1 as a number", -1, {1, 2, 3, 4}},
+        {"log 7", "7", {7, 1, 2, 3}},     {"empty log", "", {0, 1, 2, 3}},
+        {"log 101", 101, {101, 1, 2, 3}}, {"log beyond 8 bits", "257", {1, 1, 2, 3}},
     };
     for (const Row& r : rows) {
         JobRow row = jobRow();
         set(row, "Log", r.log);
         LoadJobState(0, "w/", row);
         for (int s = 1; s <= 4; ++s) {
-            EXPECT_EQ(viewerState().StripeNr(s), r.expected[size_t(s - 1)]) << r.name << ", strip " << s;
+            EXPECT_EQ(viewerState().StripeNr(s), r.expected[size_t(s - 1)])
+                << r.name << ", strip " << s;
         }
     }
 }
@@ -133,9 +135,12 @@ TEST_F(LoadJobStateTest, ColoursStopAtMinusOneAndStayInTheStrip) {
     const ViewerState& st = viewerState();
     EXPECT_EQ(st.StripeColor(1, 1), 255);
     EXPECT_EQ(st.StripeColor(1, 2), 65280);
-    for (int f = 3; f <= 64; ++f) EXPECT_EQ(st.StripeColor(1, f), -1) << f;
-    for (int f = 1; f <= 64; ++f) EXPECT_EQ(st.StripeColor(2, f), -1) << f;
-    for (int f = 1; f <= 64; ++f) EXPECT_EQ(st.StripeColor(3, f), 42) << f;
+    for (int f = 3; f <= 64; ++f)
+        EXPECT_EQ(st.StripeColor(1, f), -1) << f;
+    for (int f = 1; f <= 64; ++f)
+        EXPECT_EQ(st.StripeColor(2, f), -1) << f;
+    for (int f = 1; f <= 64; ++f)
+        EXPECT_EQ(st.StripeColor(3, f), 42) << f;
     EXPECT_EQ(st.StripeColor(4, 1), 0);  // not a number: black
     EXPECT_EQ(st.StripeColor(4, 2), 16711680);
     EXPECT_EQ(st.StripeColor(4, 3), -1);
@@ -148,19 +153,23 @@ TEST_F(LoadJobStateTest, InkingUnitsTakeEveryLineUpTo64) {
     set(row, "SysField3", "3\n0\n7");
     LoadJobState(0, "w/", row);
     const ViewerState& st = viewerState();
-    for (int u = 1; u <= 64; ++u) EXPECT_EQ(st.SysField(1, u), 9) << u;
+    for (int u = 1; u <= 64; ++u)
+        EXPECT_EQ(st.SysField(1, u), 9) << u;
     EXPECT_EQ(st.SysField(2, 1), 255);
-    for (int u = 2; u <= 64; ++u) EXPECT_EQ(st.SysField(2, u), 0) << u;
+    for (int u = 2; u <= 64; ++u)
+        EXPECT_EQ(st.SysField(2, u), 0) << u;
     EXPECT_EQ(st.SysField(3, 1), 3);
     EXPECT_EQ(st.SysField(3, 2), 0);
     EXPECT_EQ(st.SysField(3, 3), 7);
-    for (int u = 4; u <= 64; ++u) EXPECT_EQ(st.SysField(3, u), 0) << u;
+    for (int u = 4; u <= 64; ++u)
+        EXPECT_EQ(st.SysField(3, u), 0) << u;
 }
 
 TEST_F(LoadJobStateTest, SolidsComeFrom256LinesStripFirst) {
     QStringList memo;
     for (int s = 1; s <= 4; ++s) {
-        for (int f = 1; f <= 64; ++f) memo << QString::number(f);
+        for (int f = 1; f <= 64; ++f)
+            memo << QString::number(f);
     }
     memo[64] = "1";   // strip 2, field 1: a solid
     memo[65] = "1";   // strip 2, field 2: a halftone of field 1

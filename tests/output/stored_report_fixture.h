@@ -25,14 +25,17 @@ inline QByteArray storedPage(int k, QSize sizePx = QSize(794, 1123)) {
     p.drawLine(40, 60, sizePx.width() - 40, 60);
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 18, QFont::Bold));
     p.drawText(40, 48, QStringLiteral("Stored report page %1").arg(k));
-    p.fillRect(QRect(sizePx.width() / 4, sizePx.height() / 4, sizePx.width() / 2, sizePx.height() / 2),
-               pageColour(k));
+    p.fillRect(
+        QRect(sizePx.width() / 4, sizePx.height() / 4, sizePx.width() / 2, sizePx.height() / 2),
+        pageColour(k));
     p.end();
     return device.toBytes();
 }
 
-inline void writeStoredReportFile(const QString& path, int pages, QSize firstPageSize = QSize(794, 1123)) {
+inline void writeStoredReportFile(const QString& path, int pages,
+                                  QSize firstPageSize = QSize(794, 1123)) {
     QList<QByteArray> list;
-    for (int k = 1; k <= pages; ++k) list.append(storedPage(k, k == 1 ? firstPageSize : QSize(794, 1123)));
+    for (int k = 1; k <= pages; ++k)
+        list.append(storedPage(k, k == 1 ? firstPageSize : QSize(794, 1123)));
     qrp::saveStoredReport(path, list);
 }

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "output/stored_report.h"
 #include "output/stored_report_fixture.h"
@@ -42,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PaperCase{"Letter_landscape", {279.4, 215.9}, 1, true},
                     // Tabloid turned (3) comes before Ledger upright (4).
                     PaperCase{"Ledger_sized", {431.8, 279.4}, 3, true},
-                    PaperCase{"A3", {297, 420}, 8, false},
-                    PaperCase{"A5", {148, 210}, 11, false},
+                    PaperCase{"A3", {297, 420}, 8, false}, PaperCase{"A5", {148, 210}, 11, false},
                     PaperCase{"B5", {182, 257}, 13, false},
                     PaperCase{"Envelope_10", {104.775, 241.3}, 20, false},
                     PaperCase{"E_sheet", {863.6, 1117.6}, 26, false},
@@ -53,23 +52,27 @@ INSTANTIATE_TEST_SUITE_P(
 // Renders the PDF's pages with pdftoppm; empty when the program is not installed.
 QList<QImage> pdfPages(const QString& pdf, const QString& dir) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    if (tool.isEmpty()) return {};
+    if (tool.isEmpty())
+        return {};
     QProcess proc;
     proc.start(tool, {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf,
                       dir + QStringLiteral("/pg")});
-    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) return {};
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0)
+        return {};
     QList<QImage> pages;
     for (int i = 1;; ++i) {
         QImage img;
         bool found = false;
-        for (const QString& pattern : {QStringLiteral("%1/pg-%2.png"), QStringLiteral("%1/pg-0%2.png"),
-                                       QStringLiteral("%1/pg-00%2.png")}) {
+        for (const QString& pattern :
+             {QStringLiteral("%1/pg-%2.png"), QStringLiteral("%1/pg-0%2.png"),
+              QStringLiteral("%1/pg-00%2.png")}) {
             if (img.load(pattern.arg(dir).arg(i))) {
                 found = true;
                 break;
             }
         }
-        if (!found) break;
+        if (!found)
+            break;
         pages.append(img);
     }
     return pages;
@@ -97,14 +100,16 @@ TEST(PrintStoredPages, EveryPageInOrderOnTheFirstPagesPaper) {
     EXPECT_EQ(printToPdf(qrp, pdf, 1), QList<int>({1, 2, 3, 4, 5}));
 
     const QList<QImage> pages = pdfPages(pdf, dir.path());
-    if (pages.isEmpty()) GTEST_SKIP() << "pdftoppm is not installed; page contents not checked";
+    if (pages.isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed; page contents not checked";
     ASSERT_EQ(pages.size(), 5);
     for (int k = 1; k <= 5; ++k) {
         const QImage& img = pages[k - 1];
         // A4 portrait rather than the printer's Letter.
         EXPECT_NEAR(double(img.height()) / img.width(), 297.0 / 210.0, 0.01) << "page " << k;
         const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
-        EXPECT_LE(std::abs(c.red() - pageColour(k).red()) + std::abs(c.green() - pageColour(k).green()) +
+        EXPECT_LE(std::abs(c.red() - pageColour(k).red()) +
+                      std::abs(c.green() - pageColour(k).green()) +
                       std::abs(c.blue() - pageColour(k).blue()),
                   30)
             << "page " << k;
@@ -123,7 +128,8 @@ TEST(PrintStoredPages, LandscapeFirstPageTurnsThePaperAndCopiesRepeatTheReport) 
     EXPECT_EQ(order, printerCopies ? QList<int>({1, 2}) : QList<int>({1, 2, 1, 2}));
 
     const QList<QImage> pages = pdfPages(pdf, dir.path());
-    if (pages.isEmpty()) GTEST_SKIP() << "pdftoppm is not installed; page contents not checked";
+    if (pages.isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed; page contents not checked";
     ASSERT_EQ(pages.size(), order.size());
     EXPECT_NEAR(double(pages[0].width()) / pages[0].height(), 297.0 / 210.0, 0.01);
 }

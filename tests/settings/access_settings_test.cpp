@@ -3,9 +3,9 @@
 #include "platform/core/error.h"
 #include "settings/viewer_state.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -50,8 +50,10 @@ TEST_F(AccessSettingsTest, NoFileGivesDefaultsAndCreatesNothing) {
 }
 
 TEST_F(AccessSettingsTest, ReadsEveryValue) {
-    writeFile("[Machine]\r\nNAME1=Press 1\r\nPATH1=D:\\Press1\\\r\n[Selected]\r\nMachine=0\r\nNrJob=17\r\n"
-              "[Language]\r\nSET=2\r\n[Settings]\r\nWindows=3\r\nUnit=1\r\n");
+    writeFile(
+        "[Machine]\r\nNAME1=Press "
+        "1\r\nPATH1=D:\\Press1\\\r\n[Selected]\r\nMachine=0\r\nNrJob=17\r\n"
+        "[Language]\r\nSET=2\r\n[Settings]\r\nWindows=3\r\nUnit=1\r\n");
     AccessSettings(kReadSettings);
     const ViewerState& s = viewerState();
     EXPECT_EQ(s.MachineNames, QStringList{"Press 1"});
@@ -72,8 +74,10 @@ TEST_F(AccessSettingsTest, MachineKeysGoByPrefixAndPosition) {
     };
     const Row rows[] = {
         {"pairs by position", "NAME1=a\nNAME2=b\nPATH2=p2\nPATH1=p1\n", {"a", "b"}, {"p2", "p1"}},
-        {"lower case and longer prefixes", "name1=a\npath1=p\nNAMES=n\nPATHWAY=w\nID1=x\nNAM=y\n",
-         {"a", "n"}, {"p", "w"}},
+        {"lower case and longer prefixes",
+         "name1=a\npath1=p\nNAMES=n\nPATHWAY=w\nID1=x\nNAM=y\n",
+         {"a", "n"},
+         {"p", "w"}},
         {"only the first equals sign separates", "NAME1=A=B\nPATH1==x\n", {"A=B"}, {"=x"}},
         {"empty value counts", "NAME1=\nPATH1=\n", {""}, {""}},
     };
@@ -86,7 +90,8 @@ TEST_F(AccessSettingsTest, MachineKeysGoByPrefixAndPosition) {
 }
 
 TEST_F(AccessSettingsTest, ValueThatIsNoDecimalIntegerFallsBackToDefault) {
-    writeFile("[Language]\nSET=two\n[Settings]\nWindows=0x2\nUnit=\n[Selected]\nMachine=1.5\nNrJob=-8\n");
+    writeFile(
+        "[Language]\nSET=two\n[Settings]\nWindows=0x2\nUnit=\n[Selected]\nMachine=1.5\nNrJob=-8\n");
     AccessSettings(kReadSettings);
     const ViewerState& s = viewerState();
     EXPECT_EQ(s.LanguageNr, 1);
@@ -107,7 +112,8 @@ TEST_F(AccessSettingsTest, WritingMachinesReplacesTheWholeSection) {
     viewerState().MachineNames = {"A", "B"};
     viewerState().MachinePaths = {"/a/", "/b/"};
     AccessSettings(kWriteMachines);
-    EXPECT_EQ(fileBytes(), "[Language]\nSET=2\n[Machine]\nNAME1=A\nPATH1=/a/\nNAME2=B\nPATH2=/b/\n");
+    EXPECT_EQ(fileBytes(),
+              "[Language]\nSET=2\n[Machine]\nNAME1=A\nPATH1=/a/\nNAME2=B\nPATH2=/b/\n");
 
     viewerState().MachineNames.clear();
     viewerState().MachinePaths.clear();

@@ -4,9 +4,9 @@
 
 #include "platform/core/codepage.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QSet>
-#include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
@@ -17,18 +17,27 @@ const QString kFile = QStringLiteral(OSTREL_SOURCE_DIR "/data/OstrelViewer.lng")
 
 std::vector<int> captionTags() {
     std::vector<int> tags;
-    for (int t = 20; t <= 42; ++t) tags.push_back(t);
-    for (int t = 3000; t <= 3003; ++t) tags.push_back(t);
-    for (int t = 4000; t <= 4003; ++t) tags.push_back(t);
-    for (int t = 6000; t <= 6008; ++t) tags.push_back(t);
-    for (int t = 7000; t <= 7004; ++t) tags.push_back(t);
-    for (int t = 7006; t <= 7014; ++t) tags.push_back(t);
-    for (int t = 1010; t <= 1014; ++t) tags.push_back(t);
-    for (int t : {52, 100, 101, 2000, 50, 51, 4007, 5000, 48, 49, 8000, 1101, 5107}) tags.push_back(t);
+    for (int t = 20; t <= 42; ++t)
+        tags.push_back(t);
+    for (int t = 3000; t <= 3003; ++t)
+        tags.push_back(t);
+    for (int t = 4000; t <= 4003; ++t)
+        tags.push_back(t);
+    for (int t = 6000; t <= 6008; ++t)
+        tags.push_back(t);
+    for (int t = 7000; t <= 7004; ++t)
+        tags.push_back(t);
+    for (int t = 7006; t <= 7014; ++t)
+        tags.push_back(t);
+    for (int t = 1010; t <= 1014; ++t)
+        tags.push_back(t);
+    for (int t : {52, 100, 101, 2000, 50, 51, 4007, 5000, 48, 49, 8000, 1101, 5107})
+        tags.push_back(t);
     return tags;
 }
 const std::vector<int> kHintTags = {1010, 1011, 1012, 1013, 1014, 5101, 5102, 5105};
-const std::vector<int> kMessages = {5, 10, 11, 12, 13, 14, 16, 17, 18, 19, 2001, 2002, 2003, 2004, 2005};
+const std::vector<int> kMessages = {5,  10, 11,   12,   13,   14,   16,  17,
+                                    18, 19, 2001, 2002, 2003, 2004, 2005};
 
 class LanguageFileTest : public ::testing::TestWithParam<int> {
 protected:
@@ -39,8 +48,10 @@ TEST(LanguageFile, IsWindows1252WithFiveLanguageColumns) {
     QFile file(kFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kFile.toStdString();
     const QByteArray bytes = file.readAll();
-    const std::string text = ostrel::decodeCodePage(std::string_view(bytes.constData(), size_t(bytes.size())), 1252);
-    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << "a byte Windows-1252 leaves undefined";
+    const std::string text =
+        ostrel::decodeCodePage(std::string_view(bytes.constData(), size_t(bytes.size())), 1252);
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos)
+        << "a byte Windows-1252 leaves undefined";
     // Accented letters written as UTF-8 would decode to "Ã" pairs.
     EXPECT_EQ(text.find("\xC3\x83"), std::string::npos) << "UTF-8 text in the file";
     ASSERT_TRUE(LoadLanguageFile(kFile, 1));
@@ -61,7 +72,8 @@ TEST_P(LanguageFileTest, EveryTagAndMessageHasText) {
     }
     auto has = [](int tag, QChar kind) {
         for (const TObjLanguage& e : CaptionEntries()) {
-            if (e.number == tag && e.kind == kind && !e.text.isEmpty()) return true;
+            if (e.number == tag && e.kind == kind && !e.text.isEmpty())
+                return true;
         }
         return false;
     };
@@ -72,7 +84,8 @@ TEST_P(LanguageFileTest, EveryTagAndMessageHasText) {
         EXPECT_TRUE(has(tag, 'H')) << "hint of Tag " << tag << " in language " << language;
     }
     for (int number : kMessages) {
-        EXPECT_FALSE(LanguageText(number).isEmpty()) << "message " << number << " in language " << language;
+        EXPECT_FALSE(LanguageText(number).isEmpty())
+            << "message " << number << " in language " << language;
     }
 }
 
@@ -82,7 +95,8 @@ TEST_P(LanguageFileTest, LanguageMenuNamesEachLanguage) {
     ASSERT_TRUE(LoadLanguageFile(kFile, language));
     QSet<QString> names;
     for (const TObjLanguage& e : CaptionEntries()) {
-        if (e.number >= 30 && e.number <= 34) names.insert(e.text);
+        if (e.number >= 30 && e.number <= 34)
+            names.insert(e.text);
     }
     EXPECT_EQ(names.size(), 5);
 }

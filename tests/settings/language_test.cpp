@@ -2,6 +2,7 @@
 
 #include "platform/core/codepage.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(ExtractField, FieldsBetweenSeparators) {
     };
     const Row rows[] = {
         {1, "a\tb\tc", "a"}, {2, "a\tb\tc", "b"}, {3, "a\tb\tc", "c"}, {4, "a\tb\tc", ""},
-        {2, "a\t\tc", ""},   {1, "", ""},        {0, "a\tb", ""},     {2, " a \t b ", " b "},
+        {2, "a\t\tc", ""},   {1, "", ""},         {0, "a\tb", ""},     {2, " a \t b ", " b "},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(ExtractField(r.n, r.line, '\t'), QString(r.expected)) << r.n << " of " << r.line;
@@ -58,7 +58,9 @@ TEST_F(LanguageTest, HeaderNamesTheColumns) {
     };
     const Row rows[] = {
         {"designed header", kHeader, {4, 5, 6, 7, 8}},
-        {"lower case", "id\ttag\tkind\tenglish\tgerman\tspanish\tfrench\titalian\n", {4, 5, 6, 7, 8}},
+        {"lower case",
+         "id\ttag\tkind\tenglish\tgerman\tspanish\tfrench\titalian\n",
+         {4, 5, 6, 7, 8}},
         {"later field wins, missing language", "English\tx\tENGLISH\tGerman\n", {3, 4, 0, 0, 0}},
         {"fields beyond 20 ignored", QByteArray("a\t").repeated(20) + "Italian\n", {0, 0, 0, 0, 0}},
         {"blank around a name does not match", " English\tGerman\n", {0, 2, 0, 0, 0}},
@@ -70,17 +72,22 @@ TEST_F(LanguageTest, HeaderNamesTheColumns) {
 }
 
 TEST_F(LanguageTest, EntriesOfTheChosenLanguage) {
-    const QString path = writeFile(kHeader + "\r\nx\t23\tC\tT1\tT2\r\n\r\nm\t14\tMSG\tNo report\tKein Bericht\r\n"
-                                             "h\t1010\thint\tTrend h\r\nc\t24\tCaption\tP\r\n"
-                                             "x\t25\tX\tnever\r\nx\t26\t\tignored\r\nx\tabc\tC\tzero\r\n"
-                                             "s\t27\tC\r\n");
+    const QString path =
+        writeFile(kHeader +
+                  "\r\nx\t23\tC\tT1\tT2\r\n\r\nm\t14\tMSG\tNo report\tKein Bericht\r\n"
+                  "h\t1010\thint\tTrend h\r\nc\t24\tCaption\tP\r\n"
+                  "x\t25\tX\tnever\r\nx\t26\t\tignored\r\nx\tabc\tC\tzero\r\n"
+                  "s\t27\tC\r\n");
     struct Row {
         int languageNr;
         const char* caption23;
         const char* message14;
     };
-    const Row rows[] = {{1, "T1", "No report"}, {2, "T2", "Kein Bericht"}, {7, "T1", "No report"},
-                        {0, "T1", "No report"}, {3, "", ""}};
+    const Row rows[] = {{1, "T1", "No report"},
+                        {2, "T2", "Kein Bericht"},
+                        {7, "T1", "No report"},
+                        {0, "T1", "No report"},
+                        {3, "", ""}};
     for (const Row& r : rows) {
         ASSERT_TRUE(LoadLanguageFile(path, r.languageNr));
         const auto& captions = CaptionEntries();
@@ -91,8 +98,8 @@ TEST_F(LanguageTest, EntriesOfTheChosenLanguage) {
         EXPECT_EQ(captions[1].kind, QChar('H'));
         EXPECT_EQ(captions[2].kind, QChar('C'));
         EXPECT_EQ(captions[3].kind, QChar('X'));
-        EXPECT_EQ(captions[4].number, 0);   // number field not a number
-        EXPECT_EQ(captions[5].text, "");    // line stops before the column
+        EXPECT_EQ(captions[4].number, 0);  // number field not a number
+        EXPECT_EQ(captions[5].text, "");   // line stops before the column
         EXPECT_EQ(LanguageText(14), QString(r.message14));
     }
     QString text = "unchanged";
@@ -122,9 +129,10 @@ TEST_F(LanguageTest, NoTableLeavesCaptionsAndGivesEmptyMessages) {
 
 TEST_F(LanguageTest, Windows1252TextAndLineEnds) {
     const std::string german = ostrel::encodeCodePage("Schließen – Größe", 1252);
-    ASSERT_TRUE(LoadLanguageFile(writeFile(kHeader + "a\t1\tMSG\tx\t" + QByteArray::fromStdString(german) +
-                                           "\rb\t2\tMSG\tx\ty\n"),
-                                 2));
+    ASSERT_TRUE(
+        LoadLanguageFile(writeFile(kHeader + "a\t1\tMSG\tx\t" + QByteArray::fromStdString(german) +
+                                   "\rb\t2\tMSG\tx\ty\n"),
+                         2));
     EXPECT_EQ(LanguageText(1), QString::fromUtf8("Schließen – Größe"));
     EXPECT_EQ(LanguageText(2), "y");
 }
@@ -174,7 +182,8 @@ TEST_F(LanguageTest, ApplySetsCaptionsAndHintsByTag) {
 }
 
 TEST_F(LanguageTest, ObjectThatCannotTakeTheTextIsReported) {
-    ASSERT_TRUE(LoadLanguageFile(writeFile(kHeader + "c\t5\tC\tcap\nh\t5\tH\thint\nc\t6\tC\tafter\n"), 1));
+    ASSERT_TRUE(
+        LoadLanguageFile(writeFile(kHeader + "c\t5\tC\tcap\nh\t5\tH\thint\nc\t6\tC\tafter\n"), 1));
     QStringList errors;
     setLanguageErrorHandler([&errors](const QString& m) { errors << m; });
     QWidget window;

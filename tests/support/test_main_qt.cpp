@@ -1,7 +1,7 @@
 // Shared main of the test programs that need a QApplication: widgets are created on the
 // offscreen platform unless the caller chose another one.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -260,19 +260,29 @@ TEST_F(FieldSelectionTest, SelectionButtons) {
         QPushButton* TfrDisplays::*button;
         std::vector<StripState> expected;
     };
-    const std::vector<StripState> all = {{true, {1, 2, 3, 4, 5, 6}}, {true, {1, 2, 3}},
-                                         {false, {}}, {true, {1, 2}}};
+    const std::vector<StripState> all = {
+        {true, {1, 2, 3, 4, 5, 6}}, {true, {1, 2, 3}}, {false, {}}, {true, {1, 2}}};
     const Row rows[] = {
-        {"all solids", false, &TfrDisplays::pbAllSolid,
+        {"all solids",
+         false,
+         &TfrDisplays::pbAllSolid,
          {{true, {1, 2, 5}}, {false, {}}, {false, {}}, {true, {1, 2}}}},
-        {"all halftones", false, &TfrDisplays::pbAllHalftones,
+        {"all halftones",
+         false,
+         &TfrDisplays::pbAllHalftones,
          {{true, {3, 4, 6}}, {true, {1, 2, 3}}, {false, {}}, {false, {}}}},
         {"activate all", true, &TfrDisplays::pbActive, all},
-        {"deactivate all", false, &TfrDisplays::pbDeactive,
+        {"deactivate all",
+         false,
+         &TfrDisplays::pbDeactive,
          {{false, {}}, {false, {}}, {false, {}}, {false, {}}}},
-        {"all of strip 2", true, &TfrDisplays::pbAllS2,
+        {"all of strip 2",
+         true,
+         &TfrDisplays::pbAllS2,
          {{false, {}}, {true, {1, 2, 3}}, {false, {}}, {false, {}}}},
-        {"all of strip 4", true, &TfrDisplays::pbAllS4,
+        {"all of strip 4",
+         true,
+         &TfrDisplays::pbAllS4,
          {{false, {}}, {false, {}}, {false, {}}, {true, {1, 2}}}},
     };
     for (const Row& row : rows) {
@@ -380,7 +390,9 @@ struct UnitCase {
     std::vector<StripState> expected;
 };
 
-void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnitSelectionTest : public ::testing::TestWithParam<UnitCase> {
 protected:
@@ -428,45 +440,44 @@ TEST_P(UnitSelectionTest, TickedUnitsSelectTheirSolidsAndHalftones) {
 
 INSTANTIATE_TEST_SUITE_P(
     Units, UnitSelectionTest,
-    ::testing::Values(
-        UnitCase{"solid with its halftones, earlier checks kept",
-                 [](ViewerState& st) {
-                     setUnit(st, 1, 2, 5);
-                     setSolidOf(st, 1, 6, 5);
-                     setSolidOf(st, 1, 7, 5);
-                 },
-                 {2},
-                 {{true, {1, 5, 6, 7}}, {false, {}}, {false, {2}}, {false, {}}}},
-        UnitCase{"a repeating strip follows with its own halftones",
-                 [](ViewerState& st) {
-                     st.EqualStripeArr[1] = 1;
-                     setUnit(st, 1, 2, 5);
-                     setUnit(st, 2, 2, 9);  // not offered: strip 2 repeats strip 1
-                     setSolidOf(st, 1, 6, 5);
-                     setSolidOf(st, 2, 8, 5);
-                 },
-                 {2},
-                 {{true, {1, 5, 6}}, {true, {5, 8}}, {false, {2}}, {false, {}}}},
-        UnitCase{"units of two strips",
-                 [](ViewerState& st) {
-                     setUnit(st, 1, 3, 4);
-                     setUnit(st, 3, 3, 3);
-                     setUnit(st, 3, 1, 1);
-                 },
-                 {3},
-                 {{true, {1, 4}}, {false, {}}, {true, {2, 3}}, {false, {}}}},
-        UnitCase{"no units on offer: OK switches everything off",
-                 [](ViewerState&) {},
-                 {},
-                 {{false, {1}}, {false, {}}, {false, {2}}, {false, {}}}},
-        UnitCase{"a unit naming a field the strip does not list selects nothing",
-                 [](ViewerState& st) {
-                     setUnit(st, 3, 1, 60);   // strip 3 lists 4 fields
-                     setUnit(st, 4, 2, 1);    // strip 4 is absent
-                     setUnit(st, 1, 5, 200);  // beyond any strip
-                 },
-                 {1, 2, 5},
-                 {{false, {1}}, {false, {}}, {false, {2}}, {false, {}}}}),
+    ::testing::Values(UnitCase{"solid with its halftones, earlier checks kept",
+                               [](ViewerState& st) {
+                                   setUnit(st, 1, 2, 5);
+                                   setSolidOf(st, 1, 6, 5);
+                                   setSolidOf(st, 1, 7, 5);
+                               },
+                               {2},
+                               {{true, {1, 5, 6, 7}}, {false, {}}, {false, {2}}, {false, {}}}},
+                      UnitCase{"a repeating strip follows with its own halftones",
+                               [](ViewerState& st) {
+                                   st.EqualStripeArr[1] = 1;
+                                   setUnit(st, 1, 2, 5);
+                                   setUnit(st, 2, 2, 9);  // not offered: strip 2 repeats strip 1
+                                   setSolidOf(st, 1, 6, 5);
+                                   setSolidOf(st, 2, 8, 5);
+                               },
+                               {2},
+                               {{true, {1, 5, 6}}, {true, {5, 8}}, {false, {2}}, {false, {}}}},
+                      UnitCase{"units of two strips",
+                               [](ViewerState& st) {
+                                   setUnit(st, 1, 3, 4);
+                                   setUnit(st, 3, 3, 3);
+                                   setUnit(st, 3, 1, 1);
+                               },
+                               {3},
+                               {{true, {1, 4}}, {false, {}}, {true, {2, 3}}, {false, {}}}},
+                      UnitCase{"no units on offer: OK switches everything off",
+                               [](ViewerState&) {},
+                               {},
+                               {{false, {1}}, {false, {}}, {false, {2}}, {false, {}}}},
+                      UnitCase{"a unit naming a field the strip does not list selects nothing",
+                               [](ViewerState& st) {
+                                   setUnit(st, 3, 1, 60);   // strip 3 lists 4 fields
+                                   setUnit(st, 4, 2, 1);    // strip 4 is absent
+                                   setUnit(st, 1, 5, 200);  // beyond any strip
+                               },
+                               {1, 2, 5},
+                               {{false, {1}}, {false, {}}, {false, {2}}, {false, {}}}}),
     [](const ::testing::TestParamInfo<UnitCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -540,7 +551,8 @@ TEST(FieldSwatch, SolidPlainHalftoneOredWithThePattern) {
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 14; ++x) {
             const bool border = x == 0 || y == 0 || x == 13 || y == 11;
-            const bool patternWhite = qRed(pattern.pixel(x - 1 < 0 ? 0 : x - 1, y - 1 < 0 ? 0 : y - 1)) == 255;
+            const bool patternWhite =
+                qRed(pattern.pixel(x - 1 < 0 ? 0 : x - 1, y - 1 < 0 ? 0 : y - 1)) == 255;
             const QRgb want = border || !patternWhite ? qRgb(255, 0, 255) : qRgb(255, 255, 255);
             ASSERT_EQ(tint.pixel(x, y), want) << x << "," << y;
         }
@@ -568,7 +580,8 @@ TEST_F(FieldSelectionTest, ListDrawsPlainAndPatternedSwatches) {
     QListWidget* lb = d.displays.LB1;
     const QImage img = lb->viewport()->grab().toImage();
     const qreal dpr = img.devicePixelRatio();
-    // Item 1 is a solid cyan, item 3 a halftone of yellow (inks cycle cyan, magenta, yellow, black).
+    // Item 1 is a solid cyan, item 3 a halftone of yellow (inks cycle cyan, magenta, yellow,
+    // black).
     const auto swatchOf = [&](int row) {
         const QRect r = lb->visualItemRect(lb->item(row));
         return QRect(int((r.left() + 21) * dpr), int((r.top() + 5) * dpr), int(12 * dpr),

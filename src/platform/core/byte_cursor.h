@@ -30,7 +30,8 @@ public:
     std::span<const std::uint8_t> data() const { return m_data; }
 
     void seek(std::size_t offset) {
-        if (offset > m_data.size()) fail("seek beyond end", offset, 0);
+        if (offset > m_data.size())
+            fail("seek beyond end", offset, 0);
         m_pos = offset;
     }
     void skip(std::size_t n) {
@@ -70,7 +71,8 @@ public:
     }
     // A cursor over [offset, offset + length) of this one, positioned at its start.
     ByteCursor sub(std::size_t offset, std::size_t length) const {
-        if (offset > m_data.size() || length > m_data.size() - offset) fail("range", offset, length);
+        if (offset > m_data.size() || length > m_data.size() - offset)
+            fail("range", offset, length);
         return ByteCursor(m_data.subspan(offset, length), m_context);
     }
 
@@ -91,7 +93,8 @@ public:
 
 private:
     void require(std::size_t n) const {
-        if (n > m_data.size() - m_pos) fail("read", m_pos, n);
+        if (n > m_data.size() - m_pos)
+            fail("read", m_pos, n);
     }
     template <typename T>
     T readLe() {
@@ -107,7 +110,8 @@ private:
     }
     template <typename T>
     T at(std::size_t off, bool bigEndian) const {
-        if (off > m_data.size() || sizeof(T) > m_data.size() - off) fail("read", off, sizeof(T));
+        if (off > m_data.size() || sizeof(T) > m_data.size() - off)
+            fail("read", off, sizeof(T));
         T v = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i) {
             std::size_t shift = bigEndian ? (sizeof(T) - 1 - i) * 8 : i * 8;

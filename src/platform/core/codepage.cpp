@@ -11,17 +11,19 @@ using UpperHalf = std::array<char16_t, 128>;
 
 constexpr UpperHalf makeLatin1() {
     UpperHalf t{};
-    for (int i = 0; i < 128; ++i) t[i] = static_cast<char16_t>(0x80 + i);
+    for (int i = 0; i < 128; ++i)
+        t[i] = static_cast<char16_t>(0x80 + i);
     return t;
 }
 
 constexpr UpperHalf makeCp1252() {
     UpperHalf t = makeLatin1();
-    constexpr char16_t c1[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i) t[i] = c1[i];
+    constexpr char16_t c1[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        t[i] = c1[i];
     return t;
 }
 
@@ -178,8 +180,17 @@ char32_t nextUtf8(std::string_view s, std::size_t& i) {
 
 bool isSupportedCodePage(int codePage) {
     switch (codePage) {
-        case 437: case 850: case 852: case 865: case 1250: case 1251: case 1252: case 28591: return true;
-        default: return false;
+        case 437:
+        case 850:
+        case 852:
+        case 865:
+        case 1250:
+        case 1251:
+        case 1252:
+        case 28591:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -27,12 +27,16 @@ class EmfBuilder {
 public:
     // frame01mm in 0.01 mm (inclusive); the reference device has devicePx pixels on
     // deviceMm millimetres (default 100 pixels per inch on A4).
-    explicit EmfBuilder(QRect frame01mm = QRect(0, 0, 21000, 29700), QSize devicePx = QSize(827, 1169),
-                        QSize deviceMm = QSize(210, 297)) {
-        const int pxR = static_cast<int>(frame01mm.right() / 100.0 * devicePx.width() / deviceMm.width());
-        const int pxB = static_cast<int>(frame01mm.bottom() / 100.0 * devicePx.height() / deviceMm.height());
-        const int pxL = static_cast<int>(frame01mm.left() / 100.0 * devicePx.width() / deviceMm.width());
-        const int pxT = static_cast<int>(frame01mm.top() / 100.0 * devicePx.height() / deviceMm.height());
+    explicit EmfBuilder(QRect frame01mm = QRect(0, 0, 21000, 29700),
+                        QSize devicePx = QSize(827, 1169), QSize deviceMm = QSize(210, 297)) {
+        const int pxR =
+            static_cast<int>(frame01mm.right() / 100.0 * devicePx.width() / deviceMm.width());
+        const int pxB =
+            static_cast<int>(frame01mm.bottom() / 100.0 * devicePx.height() / deviceMm.height());
+        const int pxL =
+            static_cast<int>(frame01mm.left() / 100.0 * devicePx.width() / deviceMm.width());
+        const int pxT =
+            static_cast<int>(frame01mm.top() / 100.0 * devicePx.height() / deviceMm.height());
         u32(EMR_HEADER);
         u32(kHeaderExt2Size);
         rect(QRect(QPoint(pxL, pxT), QPoint(pxR, pxB)));
@@ -64,12 +68,14 @@ public:
     }
     EmfBuilder& record(std::uint32_t type, const std::vector<std::int32_t>& words) {
         QByteArray payload;
-        for (std::int32_t w : words) appendU32(payload, static_cast<std::uint32_t>(w));
+        for (std::int32_t w : words)
+            appendU32(payload, static_cast<std::uint32_t>(w));
         return raw(type, payload);
     }
     // One record with arbitrary payload bytes (padded to 4 bytes).
     EmfBuilder& raw(std::uint32_t type, QByteArray payload) {
-        while (payload.size() % 4) payload.append('\0');
+        while (payload.size() % 4)
+            payload.append('\0');
         u32(type);
         u32(static_cast<std::uint32_t>(payload.size() + 8));
         m_data.append(payload);
@@ -93,12 +99,20 @@ public:
     EmfBuilder& setTextAlign(std::uint32_t align) { return record(EMR_SETTEXTALIGN, {int(align)}); }
     EmfBuilder& saveDC() { return record(EMR_SAVEDC, {}); }
     EmfBuilder& restoreDC(int which) { return record(EMR_RESTOREDC, {which}); }
-    EmfBuilder& selectObject(std::uint32_t handle) { return record(EMR_SELECTOBJECT, {int(handle)}); }
-    EmfBuilder& deleteObject(std::uint32_t handle) { return record(EMR_DELETEOBJECT, {int(handle)}); }
+    EmfBuilder& selectObject(std::uint32_t handle) {
+        return record(EMR_SELECTOBJECT, {int(handle)});
+    }
+    EmfBuilder& deleteObject(std::uint32_t handle) {
+        return record(EMR_DELETEOBJECT, {int(handle)});
+    }
     EmfBuilder& moveTo(int x, int y) { return record(EMR_MOVETOEX, {x, y}); }
     EmfBuilder& lineTo(int x, int y) { return record(EMR_LINETO, {x, y}); }
-    EmfBuilder& rectangle(QRect r) { return record(EMR_RECTANGLE, {r.left(), r.top(), r.right(), r.bottom()}); }
-    EmfBuilder& ellipse(QRect r) { return record(EMR_ELLIPSE, {r.left(), r.top(), r.right(), r.bottom()}); }
+    EmfBuilder& rectangle(QRect r) {
+        return record(EMR_RECTANGLE, {r.left(), r.top(), r.right(), r.bottom()});
+    }
+    EmfBuilder& ellipse(QRect r) {
+        return record(EMR_ELLIPSE, {r.left(), r.top(), r.right(), r.bottom()});
+    }
     EmfBuilder& intersectClipRect(QRect r) {
         return record(EMR_INTERSECTCLIPRECT, {r.left(), r.top(), r.right(), r.bottom()});
     }
@@ -108,13 +122,15 @@ public:
     // XFORM as m11, m12, m21, m22, dx, dy.
     EmfBuilder& setWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy) {
         QByteArray p;
-        for (float f : {m11, m12, m21, m22, dx, dy}) appendF32(p, f);
+        for (float f : {m11, m12, m21, m22, dx, dy})
+            appendF32(p, f);
         return raw(EMR_SETWORLDTRANSFORM, p);
     }
     EmfBuilder& modifyWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy,
                                      std::uint32_t mode) {
         QByteArray p;
-        for (float f : {m11, m12, m21, m22, dx, dy}) appendF32(p, f);
+        for (float f : {m11, m12, m21, m22, dx, dy})
+            appendF32(p, f);
         appendU32(p, mode);
         return raw(EMR_MODIFYWORLDTRANSFORM, p);
     }
@@ -155,8 +171,9 @@ public:
         const std::uint32_t offString = kTextOutEmrTextOffset + kEmrTextSize;
         const std::uint32_t stringBytes = (n * 2 + 3) & ~3u;
         const std::uint32_t offDx = dx.empty() ? 0 : offString + stringBytes;
-        for (int i = 0; i < 4; ++i) appendU32(p, 0);  // bounds
-        appendU32(p, 1);                              // GM_COMPATIBLE
+        for (int i = 0; i < 4; ++i)
+            appendU32(p, 0);  // bounds
+        appendU32(p, 1);      // GM_COMPATIBLE
         appendF32(p, 1.0f);
         appendF32(p, 1.0f);
         appendU32(p, static_cast<std::uint32_t>(x));
@@ -169,15 +186,19 @@ public:
         appendU32(p, static_cast<std::uint32_t>(rect.isNull() ? -1 : rect.right()));
         appendU32(p, static_cast<std::uint32_t>(rect.isNull() ? -1 : rect.bottom()));
         appendU32(p, offDx);
-        for (QChar c : text) appendU16(p, c.unicode());
-        while (p.size() % 4) p.append('\0');
-        for (int d : dx) appendU32(p, static_cast<std::uint32_t>(d));
+        for (QChar c : text)
+            appendU16(p, c.unicode());
+        while (p.size() % 4)
+            p.append('\0');
+        for (int d : dx)
+            appendU32(p, static_cast<std::uint32_t>(d));
         return raw(EMR_EXTTEXTOUTW, p);
     }
     // POLYLINE16 / POLYGON16 / POLYBEZIER16 ... with 16-bit points.
     EmfBuilder& poly16(std::uint32_t type, const std::vector<QPoint>& points) {
         QByteArray p;
-        for (int i = 0; i < 4; ++i) appendU32(p, 0);
+        for (int i = 0; i < 4; ++i)
+            appendU32(p, 0);
         appendU32(p, static_cast<std::uint32_t>(points.size()));
         for (QPoint pt : points) {
             appendU16(p, static_cast<std::uint16_t>(pt.x()));
@@ -195,10 +216,11 @@ public:
         return record(type, w);
     }
     // STRETCHDIBITS of a whole DIB (header + colour table in bmi, pixel data in bits) onto dest.
-    EmfBuilder& stretchDIBits(QRect dest, int srcW, int srcH, const QByteArray& bmi, const QByteArray& bits,
-                              std::uint32_t rop = SRCCOPY) {
+    EmfBuilder& stretchDIBits(QRect dest, int srcW, int srcH, const QByteArray& bmi,
+                              const QByteArray& bits, std::uint32_t rop = SRCCOPY) {
         QByteArray p;
-        for (int i = 0; i < 4; ++i) appendU32(p, 0);
+        for (int i = 0; i < 4; ++i)
+            appendU32(p, 0);
         appendU32(p, static_cast<std::uint32_t>(dest.x()));
         appendU32(p, static_cast<std::uint32_t>(dest.y()));
         appendU32(p, 0);
@@ -216,7 +238,8 @@ public:
         appendU32(p, static_cast<std::uint32_t>(dest.width()));
         appendU32(p, static_cast<std::uint32_t>(dest.height()));
         p.append(bmi);
-        while (p.size() % 4) p.append('\0');
+        while (p.size() % 4)
+            p.append('\0');
         p.append(bits);
         return raw(EMR_STRETCHDIBITS, p);
     }
@@ -224,7 +247,8 @@ public:
 
     // The finished metafile; appends an EOF record unless the last one is one already.
     QByteArray finish(bool addEof = true) {
-        if (addEof) eof();
+        if (addEof)
+            eof();
         QByteArray out = m_data;
         putU32(out, kHeaderBytesOffset, static_cast<std::uint32_t>(out.size()));
         putU32(out, kHeaderRecordsOffset, m_records);
@@ -235,7 +259,8 @@ public:
 
     // Little-endian helpers, also for building bitmap headers in tests.
     static void appendU32(QByteArray& b, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
     }
     static void appendU16(QByteArray& b, std::uint16_t v) {
         b.append(static_cast<char>(v & 0xFF));
@@ -248,10 +273,12 @@ public:
         appendU32(b, v);
     }
     static void putU32(QByteArray& b, int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     }
     // BITMAPINFOHEADER for width x height (negative height: top-down) at bitCount bits.
-    static QByteArray bitmapInfoHeader(int width, int height, int bitCount, std::uint32_t compression = BI_RGB,
+    static QByteArray bitmapInfoHeader(int width, int height, int bitCount,
+                                       std::uint32_t compression = BI_RGB,
                                        std::uint32_t colorsUsed = 0, std::uint32_t imageSize = 0) {
         QByteArray b;
         appendU32(b, kBitmapInfoHeaderSize);

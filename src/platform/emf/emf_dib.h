@@ -16,17 +16,17 @@
 namespace emf {
 
 struct DibSource {
-    std::uint32_t offBmi = 0;   // offsets from the start of the record
+    std::uint32_t offBmi = 0;  // offsets from the start of the record
     std::uint32_t cbBmi = 0;
     std::uint32_t offBits = 0;
     std::uint32_t cbBits = 0;
-    std::uint32_t usage = 0;    // DIB_RGB_COLORS or DIB_PAL_COLORS
+    std::uint32_t usage = 0;  // DIB_RGB_COLORS or DIB_PAL_COLORS
 };
 
 struct DecodedDib {
-    QImage image;               // top-down; ARGB32 (or premultiplied when alpha was asked for)
-    bool bottomUp = true;       // rows were stored bottom-up
-    bool truncated = false;     // fewer rows were stored than the header says
+    QImage image;            // top-down; ARGB32 (or premultiplied when alpha was asked for)
+    bool bottomUp = true;    // rows were stored bottom-up
+    bool truncated = false;  // fewer rows were stored than the header says
     int bitCount = 0;
 };
 

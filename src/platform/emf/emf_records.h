@@ -138,45 +138,68 @@ constexpr std::uint32_t kRecordSizeOffset = 4;
 constexpr std::uint32_t kRecordPrefixSize = 8;
 
 // EMR_HEADER.
-constexpr std::uint32_t kHeaderBoundsOffset = 8;         // RECTL, device units, inclusive
-constexpr std::uint32_t kHeaderFrameOffset = 24;         // RECTL, 0.01 mm, inclusive
-constexpr std::uint32_t kHeaderSignatureOffset = 40;     // kEmfSignature
+constexpr std::uint32_t kHeaderBoundsOffset = 8;      // RECTL, device units, inclusive
+constexpr std::uint32_t kHeaderFrameOffset = 24;      // RECTL, 0.01 mm, inclusive
+constexpr std::uint32_t kHeaderSignatureOffset = 40;  // kEmfSignature
 constexpr std::uint32_t kHeaderVersionOffset = 44;
-constexpr std::uint32_t kHeaderBytesOffset = 48;         // size of the whole metafile
-constexpr std::uint32_t kHeaderRecordsOffset = 52;       // number of records, header included
-constexpr std::uint32_t kHeaderHandlesOffset = 56;       // u16: object table size, slot 0 reserved
-constexpr std::uint32_t kHeaderDescLengthOffset = 60;    // UTF-16 units
-constexpr std::uint32_t kHeaderDescOffsetOffset = 64;    // from the start of the header
+constexpr std::uint32_t kHeaderBytesOffset = 48;       // size of the whole metafile
+constexpr std::uint32_t kHeaderRecordsOffset = 52;     // number of records, header included
+constexpr std::uint32_t kHeaderHandlesOffset = 56;     // u16: object table size, slot 0 reserved
+constexpr std::uint32_t kHeaderDescLengthOffset = 60;  // UTF-16 units
+constexpr std::uint32_t kHeaderDescOffsetOffset = 64;  // from the start of the header
 constexpr std::uint32_t kHeaderPalEntriesOffset = 68;
-constexpr std::uint32_t kHeaderDeviceOffset = 72;        // SIZEL, reference device pixels
-constexpr std::uint32_t kHeaderMillimetersOffset = 80;   // SIZEL, reference device mm
+constexpr std::uint32_t kHeaderDeviceOffset = 72;       // SIZEL, reference device pixels
+constexpr std::uint32_t kHeaderMillimetersOffset = 80;  // SIZEL, reference device mm
 constexpr std::uint32_t kHeaderMinSize = 88;
 constexpr std::uint32_t kHeaderPixelFormatSizeOffset = 88;  // extension 1
 constexpr std::uint32_t kHeaderPixelFormatOffset = 92;
 constexpr std::uint32_t kHeaderOpenGLOffset = 96;
 constexpr std::uint32_t kHeaderExt1Size = 100;
-constexpr std::uint32_t kHeaderMicrometersOffset = 100;     // extension 2: SIZEL, micrometres
+constexpr std::uint32_t kHeaderMicrometersOffset = 100;  // extension 2: SIZEL, micrometres
 constexpr std::uint32_t kHeaderExt2Size = 108;
-constexpr std::uint32_t kEmfSignature = 0x464D4520;         // " EMF"
+constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr std::uint32_t kEmfVersion = 0x10000;
 
 // Stock objects are selected by index | kStockObjectFlag.
 constexpr std::uint32_t kStockObjectFlag = 0x80000000u;
 enum StockObject : std::uint32_t {
-    WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
-    NULL_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, OEM_FIXED_FONT = 10,
-    ANSI_FIXED_FONT = 11, ANSI_VAR_FONT = 12, SYSTEM_FONT = 13, DEVICE_DEFAULT_FONT = 14,
-    DEFAULT_PALETTE = 15, SYSTEM_FIXED_FONT = 16, DEFAULT_GUI_FONT = 17, DC_BRUSH = 18,
+    WHITE_BRUSH = 0,
+    LTGRAY_BRUSH = 1,
+    GRAY_BRUSH = 2,
+    DKGRAY_BRUSH = 3,
+    BLACK_BRUSH = 4,
+    NULL_BRUSH = 5,
+    WHITE_PEN = 6,
+    BLACK_PEN = 7,
+    NULL_PEN = 8,
+    OEM_FIXED_FONT = 10,
+    ANSI_FIXED_FONT = 11,
+    ANSI_VAR_FONT = 12,
+    SYSTEM_FONT = 13,
+    DEVICE_DEFAULT_FONT = 14,
+    DEFAULT_PALETTE = 15,
+    SYSTEM_FIXED_FONT = 16,
+    DEFAULT_GUI_FONT = 17,
+    DC_BRUSH = 18,
     DC_PEN = 19,
 };
 
 enum MapMode : std::uint32_t {
-    MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5,
-    MM_TWIPS = 6, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8,
+    MM_TEXT = 1,
+    MM_LOMETRIC = 2,
+    MM_HIMETRIC = 3,
+    MM_LOENGLISH = 4,
+    MM_HIENGLISH = 5,
+    MM_TWIPS = 6,
+    MM_ISOTROPIC = 7,
+    MM_ANISOTROPIC = 8,
 };
 
 enum ModifyWorldMode : std::uint32_t {
-    MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_SET = 4,
+    MWT_IDENTITY = 1,
+    MWT_LEFTMULTIPLY = 2,
+    MWT_RIGHTMULTIPLY = 3,
+    MWT_SET = 4,
 };
 
 enum BackgroundMode : std::uint32_t { TRANSPARENT = 1, OPAQUE = 2 };
@@ -207,11 +230,11 @@ constexpr std::uint32_t ETO_PDY = 0x2000;
 constexpr std::uint32_t kTextOutEmrTextOffset = 36;
 constexpr std::uint32_t kTextOutMinSize = 76;
 // Inside EMRTEXT (offsets from its start; string and dx offsets count from the record start).
-constexpr std::uint32_t kEmrTextReference = 0;   // POINTL
+constexpr std::uint32_t kEmrTextReference = 0;  // POINTL
 constexpr std::uint32_t kEmrTextChars = 8;
 constexpr std::uint32_t kEmrTextOffString = 12;
 constexpr std::uint32_t kEmrTextOptions = 16;
-constexpr std::uint32_t kEmrTextRect = 20;       // RECTL
+constexpr std::uint32_t kEmrTextRect = 20;  // RECTL
 constexpr std::uint32_t kEmrTextOffDx = 36;
 constexpr std::uint32_t kEmrTextSize = 40;
 
@@ -232,7 +255,13 @@ constexpr std::uint32_t HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS
                         HS_CROSS = 4, HS_DIAGCROSS = 5;
 
 // Region combination modes (EXTSELECTCLIPRGN, SELECTCLIPPATH).
-enum RegionMode : std::uint32_t { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
+enum RegionMode : std::uint32_t {
+    RGN_AND = 1,
+    RGN_OR = 2,
+    RGN_XOR = 3,
+    RGN_DIFF = 4,
+    RGN_COPY = 5
+};
 // RGNDATA: header of 32 bytes (size, type, count, byte size, bounds), then count RECTLs.
 constexpr std::uint32_t kRgnDataHeaderSize = 32;
 constexpr std::uint32_t kRgnDataCountOffset = 8;

@@ -20,7 +20,8 @@ namespace emf {
 namespace {
 
 QRect readRect(const ostrel::ByteCursor& c, std::size_t at) {
-    return QRect(QPoint(c.i32leAt(at), c.i32leAt(at + 4)), QPoint(c.i32leAt(at + 8), c.i32leAt(at + 12)));
+    return QRect(QPoint(c.i32leAt(at), c.i32leAt(at + 4)),
+                 QPoint(c.i32leAt(at + 8), c.i32leAt(at + 12)));
 }
 
 }  // namespace
@@ -29,13 +30,18 @@ Metafile Metafile::fromBytes(QByteArray data, const QString& context) {
     Metafile mf;
     mf.m_context = context;
     const std::string ctx = context.toStdString();
-    const ostrel::ByteCursor c(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()), ctx);
-    if (c.size() < kHeaderMinSize) throw ostrel::Error(ctx + ": too short for a metafile (" + std::to_string(c.size()) + " bytes)");
-    if (c.u32leAt(kRecordTypeOffset) != EMR_HEADER || c.u32leAt(kHeaderSignatureOffset) != kEmfSignature)
+    const ostrel::ByteCursor c(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                               std::size_t(data.size()), ctx);
+    if (c.size() < kHeaderMinSize)
+        throw ostrel::Error(ctx + ": too short for a metafile (" + std::to_string(c.size()) +
+                            " bytes)");
+    if (c.u32leAt(kRecordTypeOffset) != EMR_HEADER ||
+        c.u32leAt(kHeaderSignatureOffset) != kEmfSignature)
         throw ostrel::Error(ctx + ": not an enhanced metafile (no EMF header at offset 0)");
     const std::uint32_t headerSize = c.u32leAt(kRecordSizeOffset);
     if (headerSize < kHeaderMinSize || headerSize > c.size())
-        throw ostrel::Error(ctx + ": header record at offset 0 has a size of " + std::to_string(headerSize) + " bytes, which is not valid");
+        throw ostrel::Error(ctx + ": header record at offset 0 has a size of " +
+                            std::to_string(headerSize) + " bytes, which is not valid");
     Header& h = mf.m_header;
     h.bounds = readRect(c, kHeaderBoundsOffset);
     h.frame = readRect(c, kHeaderFrameOffset);
@@ -43,20 +49,24 @@ Metafile Metafile::fromBytes(QByteArray data, const QString& context) {
     h.recordCount = c.u32leAt(kHeaderRecordsOffset);
     h.handleCount = c.u16leAt(kHeaderHandlesOffset);
     h.deviceSizePx = QSize(c.i32leAt(kHeaderDeviceOffset), c.i32leAt(kHeaderDeviceOffset + 4));
-    h.deviceSizeMm = QSize(c.i32leAt(kHeaderMillimetersOffset), c.i32leAt(kHeaderMillimetersOffset + 4));
+    h.deviceSizeMm =
+        QSize(c.i32leAt(kHeaderMillimetersOffset), c.i32leAt(kHeaderMillimetersOffset + 4));
     const std::uint32_t descLen = c.u32leAt(kHeaderDescLengthOffset);
     const std::uint32_t descOff = c.u32leAt(kHeaderDescOffsetOffset);
     // A description outside the header record is ignored rather than refused: old writers
     // get its offset wrong and nothing else depends on it.
-    if (descLen && descOff >= kHeaderMinSize && descOff <= headerSize && descLen <= (headerSize - descOff) / 2) {
+    if (descLen && descOff >= kHeaderMinSize && descOff <= headerSize &&
+        descLen <= (headerSize - descOff) / 2) {
         for (std::uint32_t i = 0; i < descLen; ++i) {
             const char16_t ch = c.u16leAt(descOff + std::size_t(i) * 2);
             h.description += ch ? QChar(ch) : QChar(u'\n');
         }
-        while (h.description.endsWith(QChar(u'\n'))) h.description.chop(1);
+        while (h.description.endsWith(QChar(u'\n')))
+            h.description.chop(1);
     }
     // Data after the stated size (a page inside a larger file) are not part of the picture.
-    if (h.fileSize >= headerSize && h.fileSize < std::uint32_t(data.size())) data.truncate(qsizetype(h.fileSize));
+    if (h.fileSize >= headerSize && h.fileSize < std::uint32_t(data.size()))
+        data.truncate(qsizetype(h.fileSize));
     mf.m_data = std::move(data);
     return mf;
 }
@@ -64,10 +74,12 @@ Metafile Metafile::fromBytes(QByteArray data, const QString& context) {
 Metafile Metafile::fromFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw ostrel::Error(path.toStdString() + ": cannot be opened (" + f.errorString().toStdString() + ")");
+        throw ostrel::Error(path.toStdString() + ": cannot be opened (" +
+                            f.errorString().toStdString() + ")");
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw ostrel::Error(path.toStdString() + ": cannot be read (" + f.errorString().toStdString() + ")");
+        throw ostrel::Error(path.toStdString() + ": cannot be read (" +
+                            f.errorString().toStdString() + ")");
     return fromBytes(std::move(bytes), path);
 }
 
@@ -75,14 +87,18 @@ QSizeF Metafile::frameSizeMm() const {
     // The frame is inclusive: 0..20999 in 0.01 mm is 210 mm.
     const double w = (m_header.frame.right() - m_header.frame.left() + 1) / 100.0;
     const double h = (m_header.frame.bottom() - m_header.frame.top() + 1) / 100.0;
-    if (w > 0 && h > 0) return QSizeF(w, h);
+    if (w > 0 && h > 0)
+        return QSizeF(w, h);
     const QSize px = m_header.deviceSizePx;
     const QSize mm = m_header.deviceSizeMm;
-    const double ppmX = px.width() > 0 && mm.width() > 0 ? double(px.width()) / mm.width() : 96 / 25.4;
-    const double ppmY = px.height() > 0 && mm.height() > 0 ? double(px.height()) / mm.height() : 96 / 25.4;
+    const double ppmX =
+        px.width() > 0 && mm.width() > 0 ? double(px.width()) / mm.width() : 96 / 25.4;
+    const double ppmY =
+        px.height() > 0 && mm.height() > 0 ? double(px.height()) / mm.height() : 96 / 25.4;
     const double bw = m_header.bounds.right() - m_header.bounds.left() + 1.0;
     const double bh = m_header.bounds.bottom() - m_header.bounds.top() + 1.0;
-    if (bw > 0 && bh > 0) return QSizeF(bw / ppmX, bh / ppmY);
+    if (bw > 0 && bh > 0)
+        return QSizeF(bw / ppmX, bh / ppmY);
     return QSizeF();
 }
 

@@ -87,7 +87,8 @@ public:
     }
     void bytes(const QByteArray& b) { m_data.append(b); }
     void pad4() {
-        while (m_data.size() % 4) m_data.append('\0');
+        while (m_data.size() % 4)
+            m_data.append('\0');
     }
     int size() const { return static_cast<int>(m_data.size()); }
     const QByteArray& data() const { return m_data; }
@@ -128,33 +129,50 @@ struct FontKey {
 
 std::optional<std::uint32_t> hatchOf(Qt::BrushStyle style) {
     switch (style) {
-        case Qt::HorPattern: return 0;
-        case Qt::VerPattern: return 1;
-        case Qt::FDiagPattern: return 2;
-        case Qt::BDiagPattern: return 3;
-        case Qt::CrossPattern: return 4;
-        case Qt::DiagCrossPattern: return 5;
-        default: return std::nullopt;
+        case Qt::HorPattern:
+            return 0;
+        case Qt::VerPattern:
+            return 1;
+        case Qt::FDiagPattern:
+            return 2;
+        case Qt::BDiagPattern:
+            return 3;
+        case Qt::CrossPattern:
+            return 4;
+        case Qt::DiagCrossPattern:
+            return 5;
+        default:
+            return std::nullopt;
     }
 }
 
 // A transform that keeps angles and proportions (translation, uniform scale, rotation), so
 // that pen widths and fonts scale by one factor.
 bool isSimilarity(const QTransform& t, double* scale, double* angleDeg) {
-    if (t.type() == QTransform::TxProject) return false;
+    if (t.type() == QTransform::TxProject)
+        return false;
     const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
     const double det = a * d - b * c;
-    if (det <= 0) return false;
+    if (det <= 0)
+        return false;
     const double s1 = std::hypot(a, b), s2 = std::hypot(c, d);
-    if (std::abs(s1 - s2) > 1e-6 * std::max(s1, s2)) return false;
-    if (std::abs(a * c + b * d) > 1e-6 * s1 * s2) return false;
-    if (scale) *scale = s1;
-    if (angleDeg) *angleDeg = std::atan2(b, a) * 180.0 / M_PI;
+    if (std::abs(s1 - s2) > 1e-6 * std::max(s1, s2))
+        return false;
+    if (std::abs(a * c + b * d) > 1e-6 * s1 * s2)
+        return false;
+    if (scale)
+        *scale = s1;
+    if (angleDeg)
+        *angleDeg = std::atan2(b, a) * 180.0 / M_PI;
     return true;
 }
 
-QPoint rounded(const QPointF& p) { return QPoint(qRound(p.x()), qRound(p.y())); }
-QPoint logical(const QPointF& p) { return QPoint(qRound(p.x() * kSub), qRound(p.y() * kSub)); }
+QPoint rounded(const QPointF& p) {
+    return QPoint(qRound(p.x()), qRound(p.y()));
+}
+QPoint logical(const QPointF& p) {
+    return QPoint(qRound(p.x() * kSub), qRound(p.y() * kSub));
+}
 // Bounds of records are given in device units.
 QRect deviceBounds(const QRect& logicalBounds) {
     return QRect(QPoint(logicalBounds.left() / kSub, logicalBounds.top() / kSub),
@@ -163,7 +181,8 @@ QRect deviceBounds(const QRect& logicalBounds) {
 }
 
 QRect boundsOf(const QList<QPoint>& pts) {
-    if (pts.isEmpty()) return QRect(0, 0, 0, 0);
+    if (pts.isEmpty())
+        return QRect(0, 0, 0, 0);
     int l = pts[0].x(), r = l, t = pts[0].y(), b = t;
     for (const QPoint& p : pts) {
         l = std::min(l, p.x());
@@ -204,18 +223,21 @@ void dib(const QImage& source, bool withAlpha, QByteArray* info, QByteArray* bit
             *dst++ = char(qBlue(px));
             *dst++ = char(qGreen(px));
             *dst++ = char(qRed(px));
-            if (withAlpha) *dst++ = char(qAlpha(px));
+            if (withAlpha)
+                *dst++ = char(qAlpha(px));
         }
     }
 }
 
 bool hasTransparency(const QImage& img) {
-    if (!img.hasAlphaChannel()) return false;
+    if (!img.hasAlphaChannel())
+        return false;
     const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) {
-            if (qAlpha(line[x]) != 255) return true;
+            if (qAlpha(line[x]) != 255)
+                return true;
         }
     }
     return false;
@@ -300,13 +322,20 @@ public:
 
     void updateState(const QPaintEngineState& st) override {
         const DirtyFlags f = st.state();
-        if (f & DirtyTransform) m_xf = st.transform();
-        if (f & DirtyPen) m_pen = st.pen();
-        if (f & DirtyBrush) m_brush = st.brush();
-        if (f & DirtyBrushOrigin) m_brushOrigin = st.brushOrigin();
-        if (f & DirtyFont) m_font = st.font();
-        if (f & DirtyOpacity) m_opacity = st.opacity();
-        if (f & DirtyHints) m_hints = st.renderHints();
+        if (f & DirtyTransform)
+            m_xf = st.transform();
+        if (f & DirtyPen)
+            m_pen = st.pen();
+        if (f & DirtyBrush)
+            m_brush = st.brush();
+        if (f & DirtyBrushOrigin)
+            m_brushOrigin = st.brushOrigin();
+        if (f & DirtyFont)
+            m_font = st.font();
+        if (f & DirtyOpacity)
+            m_opacity = st.opacity();
+        if (f & DirtyHints)
+            m_hints = st.renderHints();
         if (f & DirtyClipPath) {
             applyClip(st.transform().map(st.clipPath()), st.clipOperation());
         }
@@ -324,11 +353,14 @@ public:
     void drawPath(const QPainterPath& path) override { drawShape(path, false); }
 
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
-        if (count <= 0) return;
+        if (count <= 0)
+            return;
         QPainterPath path;
         path.moveTo(points[0]);
-        for (int i = 1; i < count; ++i) path.lineTo(points[i]);
-        if (mode != PolylineMode) path.closeSubpath();
+        for (int i = 1; i < count; ++i)
+            path.lineTo(points[i]);
+        if (mode != PolylineMode)
+            path.closeSubpath();
         path.setFillRule(mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
         drawShape(path, mode == PolylineMode);
     }
@@ -339,18 +371,21 @@ public:
 
     void drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
                    Qt::ImageConversionFlags) override {
-        if (image.isNull() || r.isEmpty()) return;
+        if (image.isNull() || r.isEmpty())
+            return;
         flushClip();
         const bool axisAligned = m_xf.type() <= QTransform::TxScale && m_xf.m11() > 0 &&
                                  m_xf.m22() > 0 && m_opacity >= 1.0;
         if (axisAligned) {
             const QRect srcRect = sr.toAlignedRect().intersected(image.rect());
-            if (srcRect.isEmpty()) return;
+            if (srcRect.isEmpty())
+                return;
             const QImage src = srcRect == image.rect() ? image : image.copy(srcRect);
             const QRectF dev = m_xf.mapRect(r);
             const QPoint tl = rounded(dev.topLeft()), br = rounded(dev.bottomRight());
             const QRect dest(tl, QSize(br.x() - tl.x(), br.y() - tl.y()));
-            if (dest.width() <= 0 || dest.height() <= 0) return;
+            if (dest.width() <= 0 || dest.height() <= 0)
+                return;
             writeImage(dest, src);
             return;
         }
@@ -359,7 +394,8 @@ public:
 
     void drawTextItem(const QPointF& p, const QTextItem& ti) override {
         const QString text = ti.text();
-        if (text.isEmpty()) return;
+        if (text.isEmpty())
+            return;
         const QFont font = ti.font();
         double scale = 1, angle = 0;
         if (!isSimilarity(m_xf, &scale, &angle)) {
@@ -369,8 +405,8 @@ public:
             return;
         }
         flushClip();
-        const double px = font.pixelSize() > 0 ? font.pixelSize()
-                                               : font.pointSizeF() * m_device->dpi() / 72.0;
+        const double px =
+            font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * m_device->dpi() / 72.0;
         FontKey key;
         key.height = -std::max(1, qRound(px * scale * kSub));
         key.escapement = qRound(-angle * 10.0);
@@ -398,7 +434,8 @@ public:
             const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
             const double edge = fm.horizontalAdvance(text.left(i + len)) * scale * kSub;
             dx.append(qRound(edge) - qRound(prevEdge));
-            if (len == 2) dx.append(0);
+            if (len == 2)
+                dx.append(0);
             prevEdge = edge;
             i += len;
         }
@@ -417,13 +454,15 @@ public:
         b.i32(qRound(ref.x() * kSub));
         b.i32(qRound(ref.y() * kSub));
         b.u32(std::uint32_t(nChars));
-        b.u32(fixed);             // offString, from the record start
-        b.u32(0);                 // fOptions
+        b.u32(fixed);  // offString, from the record start
+        b.u32(0);      // fOptions
         b.rect(QRect(0, 0, 0, 0));
         b.u32(fixed + strBytes);  // offDx
-        for (QChar c : text) b.u16(c.unicode());
+        for (QChar c : text)
+            b.u16(c.unicode());
         b.pad4();
-        for (std::int32_t d : dx) b.i32(d);
+        for (std::int32_t d : dx)
+            b.i32(d);
         record(EMR_EXTTEXTOUTW, b);
     }
 
@@ -457,7 +496,8 @@ private:
     }
 
     void flushClip() {
-        if (!m_clipDirty) return;
+        if (!m_clipDirty)
+            return;
         m_clipDirty = false;
         Body b;
         if (!m_clipEnabled || !m_clip) {
@@ -472,8 +512,8 @@ private:
         asRect.addRect(br);
         if (m_clip->elementCount() <= 5 && (m_clip->subtracted(asRect).isEmpty()) &&
             asRect.subtracted(*m_clip).isEmpty()) {
-            region = QRegion(QRect(rounded(br.topLeft()), rounded(br.bottomRight()))
-                                 .adjusted(0, 0, -1, -1));
+            region = QRegion(
+                QRect(rounded(br.topLeft()), rounded(br.bottomRight())).adjusted(0, 0, -1, -1));
         } else {
             for (const QPolygonF& poly : m_clip->toFillPolygons()) {
                 region += QRegion(poly.toPolygon(), m_clip->fillRule());
@@ -501,18 +541,21 @@ private:
         } else {
             exclusive(bound);
         }
-        for (const QRect& r : region) exclusive(r);
+        for (const QRect& r : region)
+            exclusive(r);
         record(EMR_EXTSELECTCLIPRGN, b);
     }
 
     // A pen EMF can draw as it is: one opaque colour, width scaling by one factor.
     std::optional<PenKey> emfPen() const {
-        if (m_pen.style() == Qt::NoPen) return std::nullopt;
+        if (m_pen.style() == Qt::NoPen)
+            return std::nullopt;
         if (m_pen.brush().style() != Qt::SolidPattern || m_pen.color().alpha() != 255 ||
             m_opacity < 1.0)
             return std::nullopt;
         double scale = 1;
-        if (!m_pen.isCosmetic() && !isSimilarity(m_xf, &scale, nullptr)) return std::nullopt;
+        if (!m_pen.isCosmetic() && !isSimilarity(m_xf, &scale, nullptr))
+            return std::nullopt;
         const double w = m_pen.isCosmetic() ? std::max(1.0, m_pen.widthF())
                                             : std::max(1.0, m_pen.widthF() * scale);
         PenKey key;
@@ -528,24 +571,38 @@ private:
             for (qreal d : m_pen.dashPattern()) {
                 key.dashes.push_back(std::uint32_t(std::max(1, qRound(d * w * kSub))));
             }
-            if (key.dashes.empty()) style = kPsGeometric | kPsSolid;
+            if (key.dashes.empty())
+                style = kPsGeometric | kPsSolid;
         }
         switch (m_pen.capStyle()) {
-            case Qt::SquareCap: style |= kPsEndcapSquare; break;
-            case Qt::RoundCap: style |= kPsEndcapRound; break;
-            default: style |= kPsEndcapFlat; break;
+            case Qt::SquareCap:
+                style |= kPsEndcapSquare;
+                break;
+            case Qt::RoundCap:
+                style |= kPsEndcapRound;
+                break;
+            default:
+                style |= kPsEndcapFlat;
+                break;
         }
         switch (m_pen.joinStyle()) {
-            case Qt::RoundJoin: style |= kPsJoinRound; break;
-            case Qt::BevelJoin: style |= kPsJoinBevel; break;
-            default: style |= kPsJoinMiter; break;
+            case Qt::RoundJoin:
+                style |= kPsJoinRound;
+                break;
+            case Qt::BevelJoin:
+                style |= kPsJoinBevel;
+                break;
+            default:
+                style |= kPsJoinMiter;
+                break;
         }
         key.style = style;
         return key;
     }
 
     std::optional<BrushKey> emfBrush(const QBrush& brush) const {
-        if (brush.color().alpha() != 255 || m_opacity < 1.0) return std::nullopt;
+        if (brush.color().alpha() != 255 || m_opacity < 1.0)
+            return std::nullopt;
         BrushKey key;
         key.color = colorRef(brush.color());
         if (brush.style() == Qt::SolidPattern) {
@@ -562,13 +619,15 @@ private:
 
     void selectPen(const std::optional<PenKey>& key) {
         if (!key) {
-            if (m_penSelected != 0) record(EMR_SELECTOBJECT, u32Body(kStockNullPen));
+            if (m_penSelected != 0)
+                record(EMR_SELECTOBJECT, u32Body(kStockNullPen));
             m_penSelected = 0;
             return;
         }
         if (!(m_penMade && *m_penMade == *key)) {
             if (m_penMade) {
-                if (m_penSelected == 1) record(EMR_SELECTOBJECT, u32Body(kStockBlackPen));
+                if (m_penSelected == 1)
+                    record(EMR_SELECTOBJECT, u32Body(kStockBlackPen));
                 record(EMR_DELETEOBJECT, u32Body(kPenSlot));
             }
             Body b;
@@ -583,24 +642,28 @@ private:
             b.u32(key->color);
             b.u32(0);
             b.u32(std::uint32_t(key->dashes.size()));
-            for (std::uint32_t d : key->dashes) b.u32(d);
+            for (std::uint32_t d : key->dashes)
+                b.u32(d);
             record(EMR_EXTCREATEPEN, b);
             m_penMade = key;
             m_penSelected = -1;
         }
-        if (m_penSelected != 1) record(EMR_SELECTOBJECT, u32Body(kPenSlot));
+        if (m_penSelected != 1)
+            record(EMR_SELECTOBJECT, u32Body(kPenSlot));
         m_penSelected = 1;
     }
 
     void selectBrush(const std::optional<BrushKey>& key) {
         if (!key) {
-            if (m_brushSelected != 0) record(EMR_SELECTOBJECT, u32Body(kStockNullBrush));
+            if (m_brushSelected != 0)
+                record(EMR_SELECTOBJECT, u32Body(kStockNullBrush));
             m_brushSelected = 0;
             return;
         }
         if (!(m_brushMade && *m_brushMade == *key)) {
             if (m_brushMade) {
-                if (m_brushSelected == 1) record(EMR_SELECTOBJECT, u32Body(kStockNullBrush));
+                if (m_brushSelected == 1)
+                    record(EMR_SELECTOBJECT, u32Body(kStockNullBrush));
                 record(EMR_DELETEOBJECT, u32Body(kBrushSlot));
             }
             Body b;
@@ -612,12 +675,14 @@ private:
             m_brushMade = key;
             m_brushSelected = -1;
         }
-        if (m_brushSelected != 1) record(EMR_SELECTOBJECT, u32Body(kBrushSlot));
+        if (m_brushSelected != 1)
+            record(EMR_SELECTOBJECT, u32Body(kBrushSlot));
         m_brushSelected = 1;
     }
 
     void selectFont(const FontKey& key) {
-        if (m_fontMade && *m_fontMade == key) return;
+        if (m_fontMade && *m_fontMade == key)
+            return;
         if (m_fontMade) {
             record(EMR_SELECTOBJECT, u32Body(kStockSystemFont));
             record(EMR_DELETEOBJECT, u32Body(kFontSlot));
@@ -632,12 +697,13 @@ private:
         b.u8(key.italic);
         b.u8(key.underline);
         b.u8(key.strikeOut);
-        b.u8(1);  // DEFAULT_CHARSET
-        b.u8(0);  // out precision
-        b.u8(0);  // clip precision
+        b.u8(1);                                                     // DEFAULT_CHARSET
+        b.u8(0);                                                     // out precision
+        b.u8(0);                                                     // clip precision
         b.u8(m_hints.testFlag(QPainter::TextAntialiasing) ? 4 : 3);  // antialiased / non-
-        b.u8(0);  // pitch and family
-        for (int i = 0; i < 32; ++i) b.u16(i < key.face.size() ? key.face.at(i).unicode() : 0);
+        b.u8(0);                                                     // pitch and family
+        for (int i = 0; i < 32; ++i)
+            b.u16(i < key.face.size() ? key.face.at(i).unicode() : 0);
         record(EMR_EXTCREATEFONTINDIRECTW, b);
         record(EMR_SELECTOBJECT, u32Body(kFontSlot));
         m_fontMade = key;
@@ -645,7 +711,8 @@ private:
 
     void setFillMode(Qt::FillRule rule) {
         const std::uint32_t mode = rule == Qt::WindingFill ? kWinding : kAlternate;
-        if (mode == m_fillMode) return;
+        if (mode == m_fillMode)
+            return;
         record(EMR_SETPOLYFILLMODE, u32Body(mode));
         m_fillMode = mode;
     }
@@ -661,20 +728,25 @@ private:
             Sub s;
             for (const QPointF& p : poly) {
                 const QPoint q = logical(p);
-                if (s.pts.isEmpty() || s.pts.back() != q) s.pts.append(q);
+                if (s.pts.isEmpty() || s.pts.back() != q)
+                    s.pts.append(q);
             }
-            if (s.pts.isEmpty()) continue;
+            if (s.pts.isEmpty())
+                continue;
             s.closed = !forceOpen && poly.size() > 2 && poly.first() == poly.last();
-            if (s.closed && s.pts.size() > 1 && s.pts.front() == s.pts.back()) s.pts.removeLast();
+            if (s.closed && s.pts.size() > 1 && s.pts.front() == s.pts.back())
+                s.pts.removeLast();
             out.append(s);
         }
         return out;
     }
 
     void writePolys(std::uint32_t single, const QList<Sub>& subs) {
-        if (subs.isEmpty()) return;
+        if (subs.isEmpty())
+            return;
         QList<QPoint> all;
-        for (const Sub& s : subs) all += s.pts;
+        for (const Sub& s : subs)
+            all += s.pts;
         Body b;
         b.rect(deviceBounds(boundsOf(all)));
         if (subs.size() == 1 || single == EMR_POLYLINE) {
@@ -692,7 +764,8 @@ private:
         }
         b.u32(std::uint32_t(subs.size()));
         b.u32(std::uint32_t(all.size()));
-        for (const Sub& s : subs) b.u32(std::uint32_t(s.pts.size()));
+        for (const Sub& s : subs)
+            b.u32(std::uint32_t(s.pts.size()));
         for (const QPoint& p : all) {
             b.i32(p.x());
             b.i32(p.y());
@@ -703,16 +776,19 @@ private:
     void drawShape(const QPainterPath& userPath, bool polyline) {
         const bool fill = !polyline && m_brush.style() != Qt::NoBrush;
         const bool stroke = m_pen.style() != Qt::NoPen;
-        if (!fill && !stroke) return;
+        if (!fill && !stroke)
+            return;
         flushClip();
         const QPainterPath dev = m_xf.map(userPath);
         const auto pen = stroke ? emfPen() : std::nullopt;
         const auto brush = fill ? emfBrush(m_brush) : std::nullopt;
         QList<Sub> subs = subpaths(dev, polyline);
-        if (subs.isEmpty()) return;
+        if (subs.isEmpty())
+            return;
 
         bool allClosed = true;
-        for (const Sub& s : subs) allClosed = allClosed && s.closed && s.pts.size() >= 3;
+        for (const Sub& s : subs)
+            allClosed = allClosed && s.closed && s.pts.size() >= 3;
 
         if (fill && !brush) {
             rasterFallback(dev.boundingRect(), [&](QPainter& p) {
@@ -722,11 +798,13 @@ private:
         }
         if (stroke && !pen) {
             QRectF area = dev.boundingRect();
-            const double grow = std::max(2.0, m_pen.widthF() * 2 * std::sqrt(std::abs(m_xf.determinant())) + 2);
+            const double grow =
+                std::max(2.0, m_pen.widthF() * 2 * std::sqrt(std::abs(m_xf.determinant())) + 2);
             rasterFallback(area.adjusted(-grow, -grow, grow, grow),
                            [&](QPainter& p) { p.strokePath(userPath, m_pen); });
         }
-        if (!brush && !pen) return;
+        if (!brush && !pen)
+            return;
 
         if (brush && pen && allClosed) {
             setFillMode(dev.fillRule());
@@ -738,7 +816,8 @@ private:
         if (brush) {
             QList<Sub> closedSubs;
             for (const Sub& s : subs) {
-                if (s.pts.size() >= 3) closedSubs.append(s);
+                if (s.pts.size() >= 3)
+                    closedSubs.append(s);
             }
             setFillMode(dev.fillRule());
             selectPen(std::nullopt);
@@ -758,8 +837,10 @@ private:
                     openSubs.append(s);
                 }
             }
-            if (!closedSubs.isEmpty()) writePolys(EMR_POLYGON, closedSubs);
-            if (!openSubs.isEmpty()) writePolys(EMR_POLYLINE, openSubs);
+            if (!closedSubs.isEmpty())
+                writePolys(EMR_POLYGON, closedSubs);
+            if (!openSubs.isEmpty())
+                writePolys(EMR_POLYLINE, openSubs);
         }
     }
 
@@ -791,7 +872,8 @@ private:
         }
         QList<Sub> subs;
         for (const Sub& s : subpaths(dev, false)) {
-            if (s.pts.size() >= 3) subs.append(s);
+            if (s.pts.size() >= 3)
+                subs.append(s);
         }
         setFillMode(dev.fillRule());
         selectPen(std::nullopt);
@@ -805,8 +887,10 @@ private:
         flushClip();
         QRect area = deviceArea.toAlignedRect().adjusted(-1, -1, 1, 1);
         area = area.intersected(QRect(QPoint(0, 0), m_device->size()));
-        if (m_clipEnabled && m_clip) area = area.intersected(m_clip->boundingRect().toAlignedRect());
-        if (area.isEmpty()) return;
+        if (m_clipEnabled && m_clip)
+            area = area.intersected(m_clip->boundingRect().toAlignedRect());
+        if (area.isEmpty())
+            return;
         QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         {
@@ -835,13 +919,14 @@ private:
             b.i32(dest.y() * kSub);
             b.i32(dest.width() * kSub);
             b.i32(dest.height() * kSub);
-            b.u8(0);    // AC_SRC_OVER
+            b.u8(0);  // AC_SRC_OVER
             b.u8(0);
             b.u8(255);  // constant alpha
             b.u8(1);    // AC_SRC_ALPHA
             b.i32(0);
             b.i32(0);
-            for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) b.f32(v);
+            for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f})
+                b.f32(v);
             b.u32(0);  // background colour
             b.u32(0);  // DIB_RGB_COLORS
             b.u32(fixed);
@@ -908,15 +993,19 @@ MetafileDevice::MetafileDevice(QSize size, int dpi)
 
 MetafileDevice::~MetafileDevice() = default;
 
-QPaintEngine* MetafileDevice::paintEngine() const { return m_engine.get(); }
+QPaintEngine* MetafileDevice::paintEngine() const {
+    return m_engine.get();
+}
 
-QByteArray MetafileDevice::toBytes() const { return m_engine->bytes(); }
+QByteArray MetafileDevice::toBytes() const {
+    return m_engine->bytes();
+}
 
 void MetafileDevice::save(const QString& path) const {
     QFile file(path);
     const QByteArray data = toBytes();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(data) != data.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
+        !file.flush()) {
         throw ostrel::Error("cannot write the metafile " + path.toStdString() + ": " +
                             file.errorString().toStdString());
     }
@@ -924,19 +1013,29 @@ void MetafileDevice::save(const QString& path) const {
 
 int MetafileDevice::metric(PaintDeviceMetric metric) const {
     switch (metric) {
-        case PdmWidth: return m_size.width();
-        case PdmHeight: return m_size.height();
-        case PdmWidthMM: return qRound(m_size.width() * 25.4 / m_dpi);
-        case PdmHeightMM: return qRound(m_size.height() * 25.4 / m_dpi);
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return qRound(m_size.width() * 25.4 / m_dpi);
+        case PdmHeightMM:
+            return qRound(m_size.height() * 25.4 / m_dpi);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return m_dpi;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return QPaintDevice::metric(metric);
+        case PdmPhysicalDpiY:
+            return m_dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
     }
 }
 

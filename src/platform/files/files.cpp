@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/core/error.h"
 #include "platform/files/files_detail.h"
@@ -39,19 +39,19 @@ QRegularExpression patternRegex(const QString& pattern) {
     QString p = pattern;
     // "job.*" also names a file without extension, as the old shell masks did.
     const bool anyExtension = p.endsWith(QLatin1String(".*"));
-    QString rx = QRegularExpression::wildcardToRegularExpression(
-        p);
+    QString rx = QRegularExpression::wildcardToRegularExpression(p);
     if (anyExtension) {
-        const QString stem = QRegularExpression::wildcardToRegularExpression(
-            p.chopped(2));
+        const QString stem = QRegularExpression::wildcardToRegularExpression(p.chopped(2));
         rx = QStringLiteral("(?:%1)|(?:%2)").arg(rx, stem);
     }
     return QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption);
 }
 
 QString resolveFolderNoCase(const QString& folder) {
-    if (QFileInfo(folder).isDir()) return folder;
-    if (folder.startsWith(QLatin1Char('/'))) return resolveNoCase(QStringLiteral("/"), folder.mid(1));
+    if (QFileInfo(folder).isDir())
+        return folder;
+    if (folder.startsWith(QLatin1Char('/')))
+        return resolveNoCase(QStringLiteral("/"), folder.mid(1));
     return resolveNoCase(QStringLiteral("./"), folder);
 }
 
@@ -63,7 +63,8 @@ bool isDirectory(const QString& path) {
 }  // namespace
 
 QString AddPathDelimiter(const QString& path) {
-    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))) return path;
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return path;
     return path + QLatin1Char('/');
 }
 
@@ -77,8 +78,8 @@ QString resolveNoCase(const QString& folder, const QString& name) {
         if (QFileInfo::exists(current + part)) {
             found = part;
         } else if (QDir dir(current); dir.exists()) {
-            for (const QString& entry :
-                 dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot)) {
                 if (entry.compare(part, Qt::CaseInsensitive) == 0) {
                     found = entry;
                     break;
@@ -92,10 +93,13 @@ QString resolveNoCase(const QString& folder, const QString& name) {
                    (normalized(name).endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
         }
         current += found;
-        if (!last) current += QLatin1Char('/');
+        if (!last)
+            current += QLatin1Char('/');
     }
-    if (parts.isEmpty()) return current;
-    if (normalized(name).endsWith(QLatin1Char('/'))) current += QLatin1Char('/');
+    if (parts.isEmpty())
+        return current;
+    if (normalized(name).endsWith(QLatin1Char('/')))
+        current += QLatin1Char('/');
     return current;
 }
 
@@ -105,12 +109,16 @@ void ListFiles(const QString& mask, QStringList& list) {
     folder = resolveFolderNoCase(folder);
     const QRegularExpression rx = patternRegex(pattern);
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return;
+    if (!dir)
+        return;
     while (dirent* entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
-        if (!rx.match(name).hasMatch()) continue;
-        if (isDirectory(folder + name)) continue;
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (!rx.match(name).hasMatch())
+            continue;
+        if (isDirectory(folder + name))
+            continue;
         list.append(name);
     }
     ::closedir(dir);
@@ -122,12 +130,14 @@ void DeleteFiles(const QString& mask) {
     folder = resolveFolderNoCase(folder);
     QStringList names;
     ListFiles(mask, names);
-    for (const QString& name : names) QFile::remove(folder + name);
+    for (const QString& name : names)
+        QFile::remove(folder + name);
 }
 
 QDateTime FileDateTime(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(normalized(path)).constData(), &st) != 0) return {};
+    if (::stat(QFile::encodeName(normalized(path)).constData(), &st) != 0)
+        return {};
     // Whole offsets of every time zone keep the 2-second grid in local time as well.
     const qint64 secs = static_cast<qint64>(st.st_mtim.tv_sec) & ~qint64{1};
     return QDateTime::fromSecsSinceEpoch(secs);
@@ -140,14 +150,16 @@ bool copyFile(const QString& source, const QString& destination,
     const QString src = normalized(source);
     const QString dst = normalized(destination);
     QFile in(src);
-    if (!in.open(QIODevice::ReadOnly)) return false;
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
     const QDateTime sourceTime = QFileInfo(src).fileTime(QFileDevice::FileModificationTime);
 
     const QFileInfo dstInfo(dst);
     const QString tempPath = dstInfo.absolutePath() + QStringLiteral("/.") + dstInfo.fileName() +
                              QStringLiteral(".part");
     QFile out(tempPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
     auto abandon = [&] {
         out.close();
         QFile::remove(tempPath);
@@ -159,33 +171,43 @@ bool copyFile(const QString& source, const QString& destination,
     const qint64 step = afterChunk ? (1 << 16) : (16 << 20);
     bool byKernel = true;
     while (byKernel) {
-        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, static_cast<std::size_t>(step), 0);
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr,
+                                            static_cast<std::size_t>(step), 0);
         if (n < 0) {
-            if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            if (copied == 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 byKernel = false;
                 break;
             }
             return abandon();
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         copied += n;
-        if (afterChunk && !afterChunk(copied)) return abandon();
+        if (afterChunk && !afterChunk(copied))
+            return abandon();
     }
     QByteArray buffer(byKernel ? 0 : (1 << 16), Qt::Uninitialized);
     while (!byKernel) {
         const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) return abandon();
-        if (n == 0) break;
-        if (out.write(buffer.constData(), n) != n) return abandon();
+        if (n < 0)
+            return abandon();
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            return abandon();
         copied += n;
-        if (afterChunk && !afterChunk(copied)) return abandon();
+        if (afterChunk && !afterChunk(copied))
+            return abandon();
     }
-    if (copied != in.size()) return abandon();  // the source changed under us
+    if (copied != in.size())
+        return abandon();  // the source changed under us
     if (!out.flush() || !out.setFileTime(sourceTime, QFileDevice::FileModificationTime)) {
         return abandon();
     }
     out.close();
-    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(dst).constData()) != 0) {
+    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(dst).constData()) !=
+        0) {
         QFile::remove(tempPath);
         return false;
     }
@@ -197,8 +219,10 @@ bool copyFile(const QString& source, const QString& destination,
 bool CopyIfChanged(const QString& source, const QString& destination) {
     const QDateTime a = FileDateTime(source);
     const QDateTime b = FileDateTime(destination);
-    if (a == b) return false;  // equal times, or both missing
-    if (!a.isValid()) return false;
+    if (a == b)
+        return false;  // equal times, or both missing
+    if (!a.isValid())
+        return false;
     return detail::copyFile(source, destination, {});
 }
 
@@ -208,9 +232,11 @@ QString MachineTempPath(const QString& base, int machineIndex) {
 }
 
 bool isSafeName(const QString& name) {
-    if (name.contains(QLatin1String(".."))) return false;
+    if (name.contains(QLatin1String("..")))
+        return false;
     for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\')) return false;
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return false;
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control) {
             return false;
         }
@@ -222,7 +248,8 @@ void RefreshJobTableCopies(const QString& installationFolder, const QString& wor
     const QString work = AddPathDelimiter(normalized(workingFolder));
     QDir().mkpath(work + QStringLiteral("Data"));
     QDir().mkpath(work + QStringLiteral("Meas/QRP"));
-    const QString data = AddPathDelimiter(resolveNoCase(installationFolder, QStringLiteral("Data")));
+    const QString data =
+        AddPathDelimiter(resolveNoCase(installationFolder, QStringLiteral("Data")));
     QStringList names;
     ListFiles(data + QStringLiteral("job.*"), names);
     for (const QString& name : names) {
@@ -254,7 +281,8 @@ void RefreshJobCopies(const QString& installationFolder, const QString& workingF
 void RemoveWorkingCopies(const QString& workingFolder) {
     // Only ever a working folder Temp/<number>: a wrong argument must not empty anything else.
     QString path = normalized(workingFolder);
-    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
     const QFileInfo info(path);
     bool numbered = false;
     info.fileName().toInt(&numbered);

@@ -71,13 +71,15 @@ constexpr TypeName kTypeNames[] = {
 
 const char* declaredName(paradox::FieldType type) {
     for (const TypeName& t : kTypeNames) {
-        if (t.type == type) return t.declared;
+        if (t.type == type)
+            return t.declared;
     }
     return "BLOB";
 }
 
 bool fieldTypeOfDeclared(const char* declared, paradox::FieldType& type) {
-    if (!declared) return false;
+    if (!declared)
+        return false;
     for (const TypeName& t : kTypeNames) {
         if (std::strcmp(t.declared, declared) == 0) {
             type = t.type;
@@ -120,7 +122,8 @@ std::string quotedIdentifier(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
         out += c;
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
     }
     return out + "\"";
 }
@@ -157,8 +160,9 @@ std::vector<std::string> mentionedNames(const std::string& sql) {
         } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
                    static_cast<unsigned char>(c) >= 0x80) {
             std::size_t j = i;
-            while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) ||
-                                      sql[j] == '_' || static_cast<unsigned char>(sql[j]) >= 0x80)) {
+            while (j < sql.size() &&
+                   (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' ||
+                    static_cast<unsigned char>(sql[j]) >= 0x80)) {
                 ++j;
             }
             names.push_back(sql.substr(i, j - i));
@@ -196,7 +200,8 @@ std::string quotedName(const std::string& text) {
     std::string out;
     for (char c : text) {
         out += c;
-        if (c == '\'') out += '\'';
+        if (c == '\'')
+            out += '\'';
     }
     return out;
 }
@@ -235,7 +240,8 @@ struct Connection::TableModule {
 
     // The one place where an error of ours becomes SQLite's error message.
     static int toSqliteError(char** slot, const std::exception& e) {
-        if (*slot) sqlite3_free(*slot);
+        if (*slot)
+            sqlite3_free(*slot);
         *slot = sqlite3_mprintf("%s", e.what());
         return SQLITE_ERROR;
     }
@@ -255,7 +261,8 @@ struct Connection::TableModule {
             const paradox::TableInfo& info = kept->table().info();
             std::string schema = "CREATE TABLE x(";
             for (std::size_t i = 0; i < info.fields.size(); ++i) {
-                if (i) schema += ',';
+                if (i)
+                    schema += ',';
                 schema += quotedIdentifier(info.fields[i].name);
                 schema += ' ';
                 schema += declaredName(info.fields[i].type);
@@ -283,8 +290,10 @@ struct Connection::TableModule {
         int used = 0;
         for (int i = 0; i < info->nConstraint; ++i) {
             const auto& c = info->aConstraint[i];
-            if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0) continue;
-            if (!isIndexableType(tab->columnTypes[static_cast<std::size_t>(c.iColumn)])) continue;
+            if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0)
+                continue;
+            if (!isIndexableType(tab->columnTypes[static_cast<std::size_t>(c.iColumn)]))
+                continue;
             info->aConstraintUsage[i].argvIndex = ++used;
             // With an integer literal the index answers the condition exactly; any other
             // value (text, a parameter) is compared by SQLite again on the rows we give.
@@ -292,7 +301,8 @@ struct Connection::TableModule {
             const bool literal = sqlite3_vtab_rhs_value(info, i, &rhs) == SQLITE_OK && rhs &&
                                  sqlite3_value_type(rhs) == SQLITE_INTEGER;
             info->aConstraintUsage[i].omit = literal ? 1 : 0;
-            if (!columns.empty()) columns += ',';
+            if (!columns.empty())
+                columns += ',';
             columns += std::to_string(c.iColumn);
         }
         // A sort on number-valued columns is done by the scan itself: it orders row numbers
@@ -303,13 +313,17 @@ struct Connection::TableModule {
         bool sorts = info->nOrderBy > 0;
         for (int i = 0; sorts && i < info->nOrderBy; ++i) {
             const auto& term = info->aOrderBy[i];
-            const SqlKind kind = term.iColumn >= 0 ? sqlKindOf(tab->columnTypes[static_cast<std::size_t>(term.iColumn)])
-                                                   : SqlKind::Blob;
+            const SqlKind kind =
+                term.iColumn >= 0
+                    ? sqlKindOf(tab->columnTypes[static_cast<std::size_t>(term.iColumn)])
+                    : SqlKind::Blob;
             sorts = kind == SqlKind::Integer || kind == SqlKind::Real;
-            if (!order.empty()) order += ',';
+            if (!order.empty())
+                order += ',';
             order += std::to_string(term.iColumn) + (term.desc ? "d" : "a");
         }
-        if (!sorts) order.clear();
+        if (!sorts)
+            order.clear();
         info->orderByConsumed = sorts ? 1 : 0;
         info->idxNum = used;
         if (used || sorts) {
@@ -353,7 +367,8 @@ struct Connection::TableModule {
         c.nulls.resize(columns * Cursor::kBlock);
         c.gathered.assign(columns, 0);
         for (std::size_t col = 0; col < columns; ++col) {
-            if (sqlKindOf(tab.columnTypes[col]) != SqlKind::Integer) continue;
+            if (sqlKindOf(tab.columnTypes[col]) != SqlKind::Integer)
+                continue;
             const paradox::Column& column = c.table->column(col);
             std::int64_t* values = &c.values[col * Cursor::kBlock];
             std::uint8_t* nulls = &c.nulls[col * Cursor::kBlock];
@@ -367,9 +382,11 @@ struct Connection::TableModule {
     }
 
     static void settle(Cursor& c, const VTab& tab) {
-        if (c.pos >= c.end) return;
+        if (c.pos >= c.end)
+            return;
         c.row = rowAt(c, c.pos);
-        if (c.pos >= c.blockStart + c.blockLen || c.pos < c.blockStart) gather(c, tab);
+        if (c.pos >= c.blockStart + c.blockLen || c.pos < c.blockStart)
+            gather(c, tab);
     }
 
     // Orders the cursor's candidate rows as SQL does: NULL before every value, DESC reversing
@@ -384,15 +401,19 @@ struct Connection::TableModule {
         for (const char* p = terms.c_str(); *p;) {
             char* endp = nullptr;
             const auto index = static_cast<std::size_t>(std::strtoul(p, &endp, 10));
-            if (endp == p || index >= c.table->columnCount()) break;
+            if (endp == p || index >= c.table->columnCount())
+                break;
             const paradox::Column& column = c.table->column(index);
             order.push_back({&column, sqlKindOf(column.type()) == SqlKind::Real, *endp == 'd'});
             p = endp;
-            while (*p && *p != ',') ++p;
-            if (*p == ',') ++p;
+            while (*p && *p != ',')
+                ++p;
+            if (*p == ',')
+                ++p;
         }
         c.ordered.resize(c.end);
-        for (std::size_t i = 0; i < c.end; ++i) c.ordered[i] = static_cast<std::uint32_t>(rowAt(c, i));
+        for (std::size_t i = 0; i < c.end; ++i)
+            c.ordered[i] = static_cast<std::uint32_t>(rowAt(c, i));
         // SQLite holds a NaN as NULL, so it sorts as one.
         auto isNull = [](const Term& t, std::uint32_t r) {
             return t.column->isNull(r) || (t.real && std::isnan(t.column->real(r)));
@@ -410,7 +431,8 @@ struct Connection::TableModule {
                     const std::int64_t x = t.column->integer(a), y = t.column->integer(b);
                     cmp = x < y ? -1 : (y < x ? 1 : 0);
                 }
-                if (cmp != 0) return t.desc ? cmp > 0 : cmp < 0;
+                if (cmp != 0)
+                    return t.desc ? cmp > 0 : cmp < 0;
             }
             return false;
         });
@@ -427,7 +449,8 @@ struct Connection::TableModule {
             c->kept = keptTable(tab->path, openOptions());
             c->table = &c->kept->table();
             auto& served = tab->connection->m_served;
-            if (std::find(served.begin(), served.end(), c->kept) == served.end()) served.push_back(c->kept);
+            if (std::find(served.begin(), served.end(), c->kept) == served.end())
+                served.push_back(c->kept);
             const paradox::TableInfo& info = c->table->info();
             bool same = info.fields.size() == tab->columnNames.size() &&
                         c->table->columnCount() == tab->columnNames.size();
@@ -449,7 +472,8 @@ struct Connection::TableModule {
             const std::string plan = idxStr ? idxStr : "";
             const std::size_t bar = plan.find('|');
             const std::string compared = plan.substr(0, bar);
-            const std::string sortTerms = bar == std::string::npos ? std::string() : plan.substr(bar + 1);
+            const std::string sortTerms =
+                bar == std::string::npos ? std::string() : plan.substr(bar + 1);
             const char* p = compared.c_str();
             for (int i = 0; i < argc && *p; ++i) {
                 const std::size_t column = std::strtoul(p, nullptr, 10);
@@ -484,17 +508,20 @@ struct Connection::TableModule {
                 std::vector<std::int64_t> values;
                 for (const auto& [column, value] : keys) {
                     if (!columns.empty() && columns.back() == column) {
-                        if (values.back() != value) empty = true;  // a = 1 and a = 2
+                        if (values.back() != value)
+                            empty = true;  // a = 1 and a = 2
                         continue;
                     }
                     columns.push_back(column);
                     values.push_back(value);
                 }
                 c->useRows = true;
-                c->rows = empty ? std::span<const std::uint32_t>() : c->kept->rowsWhere(columns, values);
+                c->rows =
+                    empty ? std::span<const std::uint32_t>() : c->kept->rowsWhere(columns, values);
                 c->end = c->rows.size();
             }
-            if (!sortTerms.empty() && c->end > 0) sortRows(*c, sortTerms);
+            if (!sortTerms.empty() && c->end > 0)
+                sortRows(*c, sortTerms);
             settle(*c, *tab);
         } catch (const std::exception& e) {
             return toSqliteError(&tab->zErrMsg, e);
@@ -584,7 +611,8 @@ struct Connection::TableModule {
     static int authorize(void* aux, int action, const char*, const char*, const char*,
                          const char*) {
         auto* connection = static_cast<Connection*>(aux);
-        if (connection->m_internal) return SQLITE_OK;
+        if (connection->m_internal)
+            return SQLITE_OK;
         switch (action) {
             case SQLITE_SELECT:
             case SQLITE_READ:
@@ -604,7 +632,8 @@ Connection::Connection(std::string name) : m_name(std::move(name)) {}
 Connection::~Connection() {
     std::set<Query*> queries = m_queries;
     close();
-    for (Query* q : queries) q->m_connection = nullptr;
+    for (Query* q : queries)
+        q->m_connection = nullptr;
 }
 
 void Connection::point(const QString& folder) {
@@ -615,19 +644,22 @@ void Connection::point(const QString& folder) {
 
 void Connection::close() {
     for (Query* q : m_queries) {
-        if (q->m_stmt) sqlite3_finalize(q->m_stmt);
+        if (q->m_stmt)
+            sqlite3_finalize(q->m_stmt);
         q->m_stmt = nullptr;
         q->m_onRow = false;
     }
     m_queries.clear();
     m_tables.clear();
-    if (m_db) sqlite3_close(m_db);
+    if (m_db)
+        sqlite3_close(m_db);
     m_db = nullptr;
     m_served.clear();
 }
 
 sqlite3* Connection::database() {
-    if (m_db) return m_db;
+    if (m_db)
+        return m_db;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
@@ -646,22 +678,25 @@ sqlite3* Connection::database() {
 void Connection::attachTable(const std::string& name) {
     const QString qname = QString::fromStdString(name);
     if (qname.isEmpty() || !files::isSafeName(qname)) {
-        throw ostrel::Error("\"" + name + "\" cannot name a table: it holds a path separator, "
-                            "\"..\" or a control character (connection " + m_name + ")");
+        throw ostrel::Error("\"" + name +
+                            "\" cannot name a table: it holds a path separator, "
+                            "\"..\" or a control character (connection " +
+                            m_name + ")");
     }
     const QString file = qname + QStringLiteral(".DB");
-    const QString path = files::resolveNoCase(m_folder.isEmpty() ? QStringLiteral("./") : m_folder, file);
+    const QString path =
+        files::resolveNoCase(m_folder.isEmpty() ? QStringLiteral("./") : m_folder, file);
     if (!QFileInfo(path).isFile()) {
-        throw ostrel::Error("Table \"" + name + "\" not found: there is no file " +
-                            file.toStdString() + " in " +
-                            (m_folder.isEmpty() ? std::string("the current folder")
-                                                : m_folder.toStdString()) +
-                            " (connection " + m_name + ")");
+        throw ostrel::Error(
+            "Table \"" + name + "\" not found: there is no file " + file.toStdString() + " in " +
+            (m_folder.isEmpty() ? std::string("the current folder") : m_folder.toStdString()) +
+            " (connection " + m_name + ")");
     }
     sqlite3* db = database();
     m_pendingPath = path.toStdString();
     m_internal = true;
-    const std::string sql = "CREATE VIRTUAL TABLE temp." + quotedIdentifier(name) + " USING ostrel_table";
+    const std::string sql =
+        "CREATE VIRTUAL TABLE temp." + quotedIdentifier(name) + " USING ostrel_table";
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     m_internal = false;
@@ -676,7 +711,8 @@ void Connection::attachTable(const std::string& name) {
 
 const Connection::KnownTable* Connection::knownTable(const std::string& name) const {
     for (const KnownTable& t : m_tables) {
-        if (equalNoCase(t.name, name)) return &t;
+        if (equalNoCase(t.name, name))
+            return &t;
     }
     return nullptr;
 }
@@ -688,11 +724,13 @@ std::string Connection::describeTables(const std::string& sql) const {
         const bool mentioned = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
             return equalNoCase(n, t.name);
         });
-        if (!mentioned) continue;
+        if (!mentioned)
+            continue;
         out += out.empty() ? " (table \"" : ", table \"";
         out += t.name + "\", file " + t.path;
     }
-    if (out.empty()) return " (connection " + m_name + ")";
+    if (out.empty())
+        return " (connection " + m_name + ")";
     return out + ")";
 }
 
@@ -705,7 +743,8 @@ Query::Query(Connection& connection, const std::string& sql)
     for (;;) {
         const char* tail = nullptr;
         sqlite3_stmt* stmt = nullptr;
-        const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), 0, &stmt, &tail);
+        const int rc =
+            sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), 0, &stmt, &tail);
         if (rc == SQLITE_OK) {
             m_stmt = stmt;
             const std::string rest = tail ? std::string(tail) : std::string();
@@ -727,12 +766,13 @@ Query::Query(Connection& connection, const std::string& sql)
             }
         }
         if (message.rfind("not authorized", 0) == 0) {
-            throw ostrel::Error("Only queries that read can be run (connection " + connection.m_name +
-                                "): " + sql);
+            throw ostrel::Error("Only queries that read can be run (connection " +
+                                connection.m_name + "): " + sql);
         }
         raise(message);
     }
-    if (!m_stmt) throw ostrel::Error("The query is empty (connection " + connection.m_name + ")");
+    if (!m_stmt)
+        throw ostrel::Error("The query is empty (connection " + connection.m_name + ")");
     if (!sqlite3_stmt_readonly(m_stmt)) {
         close();
         throw ostrel::Error("Only queries that read can be run (connection " + connection.m_name +
@@ -762,56 +802,71 @@ bool Query::answerFromRanges() {
         R"(^\s*select\s+((?:(?:min|max)\s*\(\s*[A-Za-z_][A-Za-z0-9_]*\s*\)\s*,\s*)*(?:min|max)\s*\(\s*[A-Za-z_][A-Za-z0-9_]*\s*\))\s+from\s+(?:'((?:[^']|'')+)'|([A-Za-z_][A-Za-z0-9_]*))\s*;?\s*$)",
         std::regex::icase | std::regex::optimize);
     std::smatch m;
-    if (!std::regex_match(m_sql, m, pattern)) return false;
+    if (!std::regex_match(m_sql, m, pattern))
+        return false;
     std::string table = m[2].matched ? m[2].str() : m[3].str();
     if (m[2].matched) {
         std::string unquoted;
         for (std::size_t i = 0; i < table.size(); ++i) {
             unquoted += table[i];
-            if (table[i] == '\'') ++i;
+            if (table[i] == '\'')
+                ++i;
         }
         table = unquoted;
     }
     const Connection::KnownTable* known = m_connection->knownTable(table);
-    if (!known) return false;
+    if (!known)
+        return false;
     auto kept = keptTable(known->path, openOptions());
     const paradox::TableInfo& info = kept->table().info();
 
-    static const std::regex aggregate(R"((min|max)\s*\(\s*([A-Za-z_][A-Za-z0-9_]*)\s*\))", std::regex::icase);
+    static const std::regex aggregate(R"((min|max)\s*\(\s*([A-Za-z_][A-Za-z0-9_]*)\s*\))",
+                                      std::regex::icase);
     const std::string list = m[1].str();
     std::vector<paradox::Value> row;
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), aggregate); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), aggregate);
+         it != std::sregex_iterator(); ++it) {
         const std::string fn = (*it)[1].str();
         const std::string name = (*it)[2].str();
         int column = -1;
         for (std::size_t c = 0; c < info.fields.size(); ++c) {
-            if (equalNoCase(info.fields[c].name, name)) column = static_cast<int>(c);
+            if (equalNoCase(info.fields[c].name, name))
+                column = static_cast<int>(c);
         }
-        if (column < 0 || !isIntegerLike(info.fields[static_cast<std::size_t>(column)].type)) return false;
+        if (column < 0 || !isIntegerLike(info.fields[static_cast<std::size_t>(column)].type))
+            return false;
         const auto range = kept->range(static_cast<std::size_t>(column));
         if (!range) {
             row.push_back(paradox::Value::null());
         } else {
-            row.push_back(paradox::Value::ofInteger(equalNoCase(fn, "min") ? range->min : range->max));
+            row.push_back(
+                paradox::Value::ofInteger(equalNoCase(fn, "min") ? range->min : range->max));
         }
     }
-    if (row.size() != m_columns.size()) return false;
-    for (ResultColumn& c : m_columns) c.hasFieldType = false;
+    if (row.size() != m_columns.size())
+        return false;
+    for (ResultColumn& c : m_columns)
+        c.hasFieldType = false;
     m_rangeRow = std::move(row);
     return true;
 }
 
-Query::~Query() { close(); }
+Query::~Query() {
+    close();
+}
 
 void Query::close() {
-    if (m_stmt) sqlite3_finalize(m_stmt);
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     m_onRow = false;
-    if (m_connection) m_connection->m_queries.erase(this);
+    if (m_connection)
+        m_connection->m_queries.erase(this);
 }
 
 void Query::raise(const std::string& message) const {
-    if (!m_connection) throw ostrel::Error(message + " (connection " + m_connectionName + ")");
+    if (!m_connection)
+        throw ostrel::Error(message + " (connection " + m_connectionName + ")");
     throw ostrel::Error(message + m_connection->describeTables(m_sql));
 }
 
@@ -819,7 +874,8 @@ bool Query::next() {
     if (!m_stmt) {
         throw ostrel::Error("The query was closed with its connection " + m_connectionName);
     }
-    if (m_done) return false;
+    if (m_done)
+        return false;
     if (m_fromRanges) {
         m_onRow = !m_onRow;
         m_done = !m_onRow;
@@ -844,7 +900,8 @@ bool Query::next() {
 
 int Query::columnIndex(const std::string& name) const {
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (equalNoCase(m_columns[i].name, name)) return static_cast<int>(i);
+        if (equalNoCase(m_columns[i].name, name))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -853,7 +910,8 @@ void Query::requireRow(std::size_t column) const {
     if (!m_stmt) {
         throw ostrel::Error("The query was closed with its connection " + m_connectionName);
     }
-    if (!m_onRow) throw ostrel::Error("The query has no current row: " + m_sql);
+    if (!m_onRow)
+        throw ostrel::Error("The query has no current row: " + m_sql);
     if (column >= m_columns.size()) {
         throw ostrel::Error("The query has no column " + std::to_string(column + 1) + ": " + m_sql);
     }
@@ -861,13 +919,15 @@ void Query::requireRow(std::size_t column) const {
 
 bool Query::isNull(std::size_t column) const {
     requireRow(column);
-    if (m_fromRanges) return m_rangeRow[column].kind == paradox::ValueKind::Null;
+    if (m_fromRanges)
+        return m_rangeRow[column].kind == paradox::ValueKind::Null;
     return sqlite3_column_type(m_stmt, static_cast<int>(column)) == SQLITE_NULL;
 }
 
 std::int64_t Query::integer(std::size_t column) const {
     requireRow(column);
-    if (m_fromRanges) return m_rangeRow[column].integer;
+    if (m_fromRanges)
+        return m_rangeRow[column].integer;
     return sqlite3_column_int64(m_stmt, static_cast<int>(column));
 }
 
@@ -883,33 +943,41 @@ std::string Query::text(std::size_t column) const {
     const auto* p = type == SQLITE_TEXT || type == SQLITE_BLOB
                         ? static_cast<const char*>(sqlite3_column_blob(m_stmt, i))
                         : reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string();
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)))
+             : std::string();
 }
 
 Query::SharedBytes Query::sharedBytes(std::size_t column) const {
     requireRow(column);
-    if (m_fromRanges || !m_connection) return {};
+    if (m_fromRanges || !m_connection)
+        return {};
     const int i = static_cast<int>(column);
     const int type = sqlite3_column_type(m_stmt, i);
-    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return {};
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+        return {};
     const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
     const auto n = static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i));
-    if (!p || n == 0) return {};
+    if (!p || n == 0)
+        return {};
     for (const auto& kept : m_connection->m_served) {
-        if (kept->holds(p, n)) return {kept, std::string_view(p, n)};
+        if (kept->holds(p, n))
+            return {kept, std::string_view(p, n)};
     }
     return {};
 }
 
 paradox::Value Query::value(std::size_t column) const {
     requireRow(column);
-    if (m_fromRanges) return m_rangeRow[column];
+    if (m_fromRanges)
+        return m_rangeRow[column];
     const int i = static_cast<int>(column);
     const int type = sqlite3_column_type(m_stmt, i);
-    if (type == SQLITE_NULL) return paradox::Value::null();
+    if (type == SQLITE_NULL)
+        return paradox::Value::null();
     auto bytes = [&] {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string();
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)))
+                 : std::string();
     };
     const ResultColumn& col = m_columns[column];
     if (col.hasFieldType) {
@@ -918,28 +986,36 @@ paradox::Value Query::value(std::size_t column) const {
         const std::int64_t n = sqlite3_column_int64(m_stmt, i);
         switch (kind) {
             case ValueKind::Integer:
-                if (type == SQLITE_INTEGER) return paradox::Value::ofInteger(n);
+                if (type == SQLITE_INTEGER)
+                    return paradox::Value::ofInteger(n);
                 break;
             case ValueKind::Bool:
-                if (type == SQLITE_INTEGER) return paradox::Value::ofBool(n != 0);
+                if (type == SQLITE_INTEGER)
+                    return paradox::Value::ofBool(n != 0);
                 break;
             case ValueKind::Date:
-                if (type == SQLITE_INTEGER) return paradox::Value::ofDate(n);
+                if (type == SQLITE_INTEGER)
+                    return paradox::Value::ofDate(n);
                 break;
             case ValueKind::Time:
-                if (type == SQLITE_INTEGER) return paradox::Value::ofTime(n);
+                if (type == SQLITE_INTEGER)
+                    return paradox::Value::ofTime(n);
                 break;
             case ValueKind::Timestamp:
-                if (type == SQLITE_INTEGER) return paradox::Value::ofTimestamp(n);
+                if (type == SQLITE_INTEGER)
+                    return paradox::Value::ofTimestamp(n);
                 break;
             case ValueKind::Real:
-                if (type == SQLITE_FLOAT) return paradox::Value::ofReal(sqlite3_column_double(m_stmt, i));
+                if (type == SQLITE_FLOAT)
+                    return paradox::Value::ofReal(sqlite3_column_double(m_stmt, i));
                 break;
             case ValueKind::Text:
-                if (type == SQLITE_TEXT) return paradox::Value::ofText(text(column));
+                if (type == SQLITE_TEXT)
+                    return paradox::Value::ofText(text(column));
                 break;
             case ValueKind::Bytes:
-                if (type == SQLITE_BLOB) return paradox::Value::ofBytes(bytes());
+                if (type == SQLITE_BLOB)
+                    return paradox::Value::ofBytes(bytes());
                 break;
             case ValueKind::Null:
                 break;

@@ -34,24 +34,28 @@ bool isIndexableType(paradox::FieldType type) {
     return type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoIncrement;
 }
 
-bool isIntegerLike(paradox::FieldType type) { return sqlKindOf(type) == SqlKind::Integer; }
+bool isIntegerLike(paradox::FieldType type) {
+    return sqlKindOf(type) == SqlKind::Integer;
+}
 
 KeptTable::KeptTable(std::shared_ptr<const paradox::DecodedTable> table)
-    : m_table(std::move(table)),
-      m_ranges(m_table->columnCount()) {}
+    : m_table(std::move(table)), m_ranges(m_table->columnCount()) {}
 
 std::size_t KeptTable::KeyHash::operator()(const std::vector<std::int64_t>& key) const {
     std::uint64_t h = 1469598103934665603ull;
-    for (std::int64_t v : key) h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
+    for (std::int64_t v : key)
+        h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
     return static_cast<std::size_t>(h);
 }
 
 const KeptTable::Index& KeptTable::index(const std::vector<std::size_t>& columns) const {
     for (const auto& idx : m_indexes) {
-        if (idx->columns == columns) return *idx;
+        if (idx->columns == columns)
+            return *idx;
     }
     std::vector<const paradox::Column*> cols;
-    for (std::size_t c : columns) cols.push_back(&m_table->column(c));
+    for (std::size_t c : columns)
+        cols.push_back(&m_table->column(c));
     const std::size_t n = m_table->rowCount();
     auto idx = std::make_unique<Index>();
     idx->columns = columns;
@@ -60,13 +64,15 @@ const KeptTable::Index& KeptTable::index(const std::vector<std::size_t>& columns
     std::vector<std::int64_t> key(cols.size());
     auto keyOf = [&](std::size_t r) {
         for (std::size_t k = 0; k < cols.size(); ++k) {
-            if (cols[k]->isNull(r)) return false;
+            if (cols[k]->isNull(r))
+                return false;
             key[k] = cols[k]->integer(r);
         }
         return true;
     };
     for (std::size_t r = 0; r < n; ++r) {
-        if (keyOf(r)) ++idx->groups[key].second;
+        if (keyOf(r))
+            ++idx->groups[key].second;
     }
     std::uint32_t offset = 0;
     for (auto& [value, g] : idx->groups) {
@@ -76,7 +82,8 @@ const KeptTable::Index& KeptTable::index(const std::vector<std::size_t>& columns
     }
     idx->rows.resize(offset);
     for (std::size_t r = 0; r < n; ++r) {
-        if (keyOf(r)) idx->rows[idx->groups[key].second++] = static_cast<std::uint32_t>(r);
+        if (keyOf(r))
+            idx->rows[idx->groups[key].second++] = static_cast<std::uint32_t>(r);
     }
     m_indexes.push_back(std::move(idx));
     return *m_indexes.back();
@@ -86,23 +93,28 @@ std::span<const std::uint32_t> KeptTable::rowsWhere(const std::vector<std::size_
                                                     const std::vector<std::int64_t>& values) const {
     const Index& idx = index(columns);
     auto it = idx.groups.find(values);
-    if (it == idx.groups.end()) return {};
+    if (it == idx.groups.end())
+        return {};
     return std::span<const std::uint32_t>(idx.rows.data() + it->second.first,
                                           it->second.second - it->second.first);
 }
 
 std::optional<KeptTable::Range> KeptTable::range(std::size_t column) const {
-    if (m_ranges[column]) return *m_ranges[column];
+    if (m_ranges[column])
+        return *m_ranges[column];
     const paradox::Column& col = m_table->column(column);
     std::optional<Range> result;
     for (std::size_t r = 0, n = m_table->rowCount(); r < n; ++r) {
-        if (col.isNull(r)) continue;
+        if (col.isNull(r))
+            continue;
         const std::int64_t v = col.integer(r);
         if (!result) {
             result = Range{v, v};
         } else {
-            if (v < result->min) result->min = v;
-            if (v > result->max) result->max = v;
+            if (v < result->min)
+                result->min = v;
+            if (v > result->max)
+                result->max = v;
         }
     }
     m_ranges[column] = result;
@@ -111,7 +123,8 @@ std::optional<KeptTable::Range> KeptTable::range(std::size_t column) const {
 
 bool KeptTable::holds(const char* p, std::size_t n) const {
     for (std::size_t c = 0; c < m_table->columnCount(); ++c) {
-        if (m_table->column(c).holds(p, n)) return true;
+        if (m_table->column(c).holds(p, n))
+            return true;
     }
     return false;
 }
@@ -178,7 +191,8 @@ std::shared_ptr<const KeptTable> keptTable(const std::string& path,
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if (it->path != path) continue;
+        if (it->path != path)
+            continue;
         if (it->size == size && it->mtimeNs == mtimeNs && it->passwords == options.passwords &&
             it->checkPassword == options.checkPassword) {
             c.entries.splice(c.entries.begin(), c.entries, it);
@@ -189,10 +203,13 @@ std::shared_ptr<const KeptTable> keptTable(const std::string& path,
     }
     std::shared_ptr<const paradox::DecodedTable> decoded =
         c.loader ? c.loader(path, options) : paradox::readTable(path, options);
-    if (!decoded) throw ostrel::Error("Table file " + path + " could not be read");
+    if (!decoded)
+        throw ostrel::Error("Table file " + path + " could not be read");
     auto kept = std::make_shared<const KeptTable>(std::move(decoded));
-    c.entries.push_front(Entry{path, size, mtimeNs, options.passwords, options.checkPassword, kept});
-    if (c.entries.size() > kKeptTables) c.entries.pop_back();
+    c.entries.push_front(
+        Entry{path, size, mtimeNs, options.passwords, options.checkPassword, kept});
+    if (c.entries.size() > kKeptTables)
+        c.entries.pop_back();
     return kept;
 }
 

@@ -60,7 +60,8 @@ private:
     struct Index {
         std::vector<std::size_t> columns;
         std::vector<std::uint32_t> rows;  // grouped by key, stored order inside a group
-        std::unordered_map<std::vector<std::int64_t>, std::pair<std::uint32_t, std::uint32_t>, KeyHash>
+        std::unordered_map<std::vector<std::int64_t>, std::pair<std::uint32_t, std::uint32_t>,
+                           KeyHash>
             groups;  // begin, end
     };
     const Index& index(const std::vector<std::size_t>& columns) const;

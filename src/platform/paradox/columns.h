@@ -27,15 +27,21 @@ template <typename T>
 class FixedColumn final : public Column {
 public:
     // Values are left uninitialised: the decoder writes every row.
-    FixedColumn(FieldType type, std::size_t rows) : m_type(type), m_values(new T[rows]), m_rows(rows) { m_nulls.resize(rows); }
+    FixedColumn(FieldType type, std::size_t rows)
+        : m_type(type), m_values(new T[rows]), m_rows(rows) {
+        m_nulls.resize(rows);
+    }
     FieldType type() const override { return m_type; }
     bool isNull(std::size_t row) const override { return m_nulls.test(row); }
-    std::int64_t integer(std::size_t row) const override { return static_cast<std::int64_t>(m_values[row]); }
+    std::int64_t integer(std::size_t row) const override {
+        return static_cast<std::int64_t>(m_values[row]);
+    }
     double real(std::size_t row) const override { return static_cast<double>(m_values[row]); }
     std::string_view text(std::size_t) const override { return {}; }
     std::size_t memoryBytes() const { return m_rows * sizeof(T) + m_nulls.bytes(); }
     void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const override {
-        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int64_t>(m_values[first + i]);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::int64_t>(m_values[first + i]);
     }
 
     T* values() { return m_values.get(); }
@@ -74,7 +80,8 @@ public:
     // Values are appended in row order.
     std::string& data() { return m_data; }
     void endValue(bool null) {
-        if (null) m_nulls.set(m_offsets.size() - 1);
+        if (null)
+            m_nulls.set(m_offsets.size() - 1);
         m_offsets.push_back(m_data.size());
     }
     void shrink() {

@@ -76,36 +76,44 @@ constexpr std::uint8_t kTableC[256] = {
 
 constexpr std::size_t kChunk = 256;
 
-void scrambleChunk(std::uint8_t* chunk, std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+void scrambleChunk(std::uint8_t* chunk, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                   std::uint8_t d) {
     std::uint8_t out[kChunk];
     for (unsigned x = 0; x < kChunk; ++x) {
         unsigned y = (kTableC[x] - d) & 0xFFu;
-        out[y] = chunk[x] ^ kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^ kTableC[(y + c) & 0xFFu];
+        out[y] = chunk[x] ^ kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^
+                 kTableC[(y + c) & 0xFFu];
     }
     std::memcpy(chunk, out, kChunk);
 }
 
-void unscrambleChunk(std::uint8_t* chunk, std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+void unscrambleChunk(std::uint8_t* chunk, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                     std::uint8_t d) {
     std::uint8_t out[kChunk];
     for (unsigned x = 0; x < kChunk; ++x) {
         unsigned y = (kTableC[x] - d) & 0xFFu;
-        out[x] = chunk[y] ^ kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^ kTableC[(y + c) & 0xFFu];
+        out[x] = chunk[y] ^ kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^
+                 kTableC[(y + c) & 0xFFu];
     }
     std::memcpy(chunk, out, kChunk);
 }
 
 }  // namespace
 
-void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, std::uint32_t blockNumber) {
+void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
+                      std::uint32_t blockNumber) {
     auto a = static_cast<std::uint8_t>(key), b = static_cast<std::uint8_t>(key >> 8);
     for (std::size_t i = 0; i + kChunk <= size; i += kChunk)
-        unscrambleChunk(block + i, a, b, static_cast<std::uint8_t>(i / kChunk), static_cast<std::uint8_t>(blockNumber));
+        unscrambleChunk(block + i, a, b, static_cast<std::uint8_t>(i / kChunk),
+                        static_cast<std::uint8_t>(blockNumber));
 }
 
-void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, std::uint32_t blockNumber) {
+void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
+                      std::uint32_t blockNumber) {
     auto a = static_cast<std::uint8_t>(key), b = static_cast<std::uint8_t>(key >> 8);
     for (std::size_t i = 0; i + kChunk <= size; i += kChunk)
-        scrambleChunk(block + i, a, b, static_cast<std::uint8_t>(i / kChunk), static_cast<std::uint8_t>(blockNumber));
+        scrambleChunk(block + i, a, b, static_cast<std::uint8_t>(i / kChunk),
+                      static_cast<std::uint8_t>(blockNumber));
 }
 
 namespace {
@@ -121,18 +129,20 @@ struct MemoChunkPlan {
         for (unsigned x = 0; x < kChunk; ++x) {
             const unsigned y = (kTableC[x] - d) & 0xFFu;
             from[x] = static_cast<std::uint8_t>(y);
-            mask[x] = kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^ kTableC[(y + c) & 0xFFu];
+            mask[x] =
+                kTableA[(x + a) & 0xFFu] ^ kTableB[(y + b) & 0xFFu] ^ kTableC[(y + c) & 0xFFu];
         }
     }
 };
 
-std::size_t decryptChunksPortable(const MemoChunkPlan& plan, const std::uint8_t* src, std::uint8_t* dst,
-                                  std::size_t size) {
+std::size_t decryptChunksPortable(const MemoChunkPlan& plan, const std::uint8_t* src,
+                                  std::uint8_t* dst, std::size_t size) {
     std::size_t i = 0;
     for (; i + kChunk <= size; i += kChunk) {
         const std::uint8_t* chunk = src + i;
         std::uint8_t* out = dst + i;
-        for (unsigned x = 0; x < kChunk; ++x) out[x] = chunk[plan.from[x]] ^ plan.mask[x];
+        for (unsigned x = 0; x < kChunk; ++x)
+            out[x] = chunk[plan.from[x]] ^ plan.mask[x];
     }
     return i;
 }
@@ -172,7 +182,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t decryptChunks
 
 bool memoDecryptAccelerated() {
 #ifdef OSTREL_MEMO_VBMI
-    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+    static const bool supported = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") &&
                                   __builtin_cpu_supports("avx512vbmi");
     return supported;
 #else
@@ -180,36 +191,46 @@ bool memoDecryptAccelerated() {
 #endif
 }
 
-void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key) {
+void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size,
+                             std::uint32_t key) {
     const MemoChunkPlan plan(key);
     const std::size_t done = decryptChunksPortable(plan, src, dst, size);
-    if (done < size) std::memcpy(dst + done, src + done, size - done);
+    if (done < size)
+        std::memcpy(dst + done, src + done, size - done);
 }
 
-void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key) {
+void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t size,
+                       std::uint32_t key) {
     const MemoChunkPlan plan(key);
     std::size_t done = 0;
 #ifdef OSTREL_MEMO_VBMI
-    if (memoDecryptAccelerated()) done = decryptChunksVbmi(plan, src, dst, size);
+    if (memoDecryptAccelerated())
+        done = decryptChunksVbmi(plan, src, dst, size);
 #endif
-    if (done == 0) done = decryptChunksPortable(plan, src, dst, size);
-    if (done < size) std::memcpy(dst + done, src + done, size - done);
+    if (done == 0)
+        done = decryptChunksPortable(plan, src, dst, size);
+    if (done < size)
+        std::memcpy(dst + done, src + done, size - done);
 }
 
 void encryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key) {
     auto a = static_cast<std::uint8_t>(key), b = static_cast<std::uint8_t>(key >> 8);
     for (std::size_t i = 0; i + kChunk <= size; i += kChunk)
-        scrambleChunk(data + i, a, b, static_cast<std::uint8_t>(a + 1), static_cast<std::uint8_t>(b + 1));
+        scrambleChunk(data + i, a, b, static_cast<std::uint8_t>(a + 1),
+                      static_cast<std::uint8_t>(b + 1));
 }
 
 std::uint32_t passwordChecksum(std::string_view password) {
-    if (password.empty()) return 0;
+    if (password.empty())
+        return 0;
     const std::size_t len = std::min(password.size(), kChunk);
     std::uint8_t buf[kChunk];
     // The password repeated over the whole chunk, scrambled under its own first bytes.
-    for (std::size_t i = 0; i < kChunk; ++i) buf[i] = static_cast<std::uint8_t>(password[i % len]);
+    for (std::size_t i = 0; i < kChunk; ++i)
+        buf[i] = static_cast<std::uint8_t>(password[i % len]);
     scrambleChunk(buf, buf[0], buf[1], buf[2], buf[3]);
-    const std::uint32_t low = static_cast<std::uint32_t>(buf[0]) | (static_cast<std::uint32_t>(buf[1]) << 8);
+    const std::uint32_t low =
+        static_cast<std::uint32_t>(buf[0]) | (static_cast<std::uint32_t>(buf[1]) << 8);
 
     // Then the password over the scrambled chunk, extended by a running substitution.
     std::memcpy(buf, password.data(), len);
@@ -223,7 +244,8 @@ std::uint32_t passwordChecksum(std::string_view password) {
         odd ^= buf[i + 1];
     }
     std::uint32_t high = (odd << 8) | even;
-    if (high == 0) high = 1;
+    if (high == 0)
+        high = 1;
     return (high << 16) | low;
 }
 

@@ -9,14 +9,18 @@
 namespace paradox {
 
 // One data block of a .DB; blockNumber counts from 1 as the block chain does.
-void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, std::uint32_t blockNumber);
-void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key, std::uint32_t blockNumber);
+void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
+                      std::uint32_t blockNumber);
+void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
+                      std::uint32_t blockNumber);
 
 // Contents of a .MB file from offset 0 (or any multiple of 256), from src into dst (size
 // bytes each; the two must not overlap).
-void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key);
+void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t size,
+                       std::uint32_t key);
 // The byte-by-byte form of decryptMemoDataTo, which the vector form must match.
-void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size, std::uint32_t key);
+void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size,
+                             std::uint32_t key);
 // True when decryptMemoDataTo runs on this processor's 64-byte permute instructions.
 bool memoDecryptAccelerated();
 void encryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key);

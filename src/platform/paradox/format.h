@@ -21,10 +21,10 @@ constexpr std::size_t kFirstBlock = 0x0E;      // u16, 0 = no data block
 constexpr std::size_t kLastBlock = 0x10;       // u16
 constexpr std::size_t kModifiedFlags1 = 0x14;  // u8
 constexpr std::size_t kIndexFieldNumber = 0x15;
-constexpr std::size_t kNumFields = 0x21;       // u16
+constexpr std::size_t kNumFields = 0x21;         // u16
 constexpr std::size_t kPrimaryKeyFields = 0x23;  // u16
-constexpr std::size_t kEncryption1 = 0x25;     // u32: password checksum up to 3.5; 0xFF00FF00 later
-constexpr std::size_t kSortOrder = 0x29;       // u8
+constexpr std::size_t kEncryption1 = 0x25;  // u32: password checksum up to 3.5; 0xFF00FF00 later
+constexpr std::size_t kSortOrder = 0x29;    // u8
 constexpr std::size_t kChangeCount1 = 0x2D;
 constexpr std::size_t kTableNamePtrPtr = 0x30;  // u32
 constexpr std::size_t kFieldInfoPtr = 0x34;     // u32
@@ -40,15 +40,15 @@ constexpr std::size_t kRealHeaderSize = 0x51;   // u16
 constexpr std::size_t kMainHeaderEnd = 0x58;    // field list of 3.0 and 3.5 tables starts here
 
 // Extension of 4.0 and later tables.
-constexpr std::size_t kFileVerId3 = 0x58;       // u16
-constexpr std::size_t kFileVerId4 = 0x5A;       // u16
-constexpr std::size_t kEncryption2 = 0x5C;      // u32: password checksum from 4.0 on
-constexpr std::size_t kFileUpdateTime = 0x60;   // u32
-constexpr std::size_t kHiFieldId = 0x64;        // u16
-constexpr std::size_t kHiFieldIdInfo = 0x66;    // u16
+constexpr std::size_t kFileVerId3 = 0x58;      // u16
+constexpr std::size_t kFileVerId4 = 0x5A;      // u16
+constexpr std::size_t kEncryption2 = 0x5C;     // u32: password checksum from 4.0 on
+constexpr std::size_t kFileUpdateTime = 0x60;  // u32
+constexpr std::size_t kHiFieldId = 0x64;       // u16
+constexpr std::size_t kHiFieldIdInfo = 0x66;   // u16
 constexpr std::size_t kSometimesNumFields = 0x68;
-constexpr std::size_t kDosCodePage = 0x6A;      // u16
-constexpr std::size_t kChangeCount4 = 0x70;     // u16
+constexpr std::size_t kDosCodePage = 0x6A;   // u16
+constexpr std::size_t kChangeCount4 = 0x70;  // u16
 constexpr std::size_t kExtendedHeaderEnd = 0x78;
 
 constexpr std::uint32_t kNoPasswordMarker = 0xFF00FF00u;
@@ -73,12 +73,12 @@ constexpr std::uint8_t kBlobOwnBlock = 0xFF;
 // .MB file: blocks of 4 KiB, block 0 the header.
 constexpr std::size_t kMbBlockSize = 4096;
 constexpr std::uint8_t kMbTypeHeader = 0;
-constexpr std::uint8_t kMbTypeSingle = 2;     // type u8, chunks u16, length u32, mod u16, data
-constexpr std::uint8_t kMbTypeSubAlloc = 3;   // 12-byte header, 64 slots of 5 bytes
+constexpr std::uint8_t kMbTypeSingle = 2;    // type u8, chunks u16, length u32, mod u16, data
+constexpr std::uint8_t kMbTypeSubAlloc = 3;  // 12-byte header, 64 slots of 5 bytes
 constexpr std::uint8_t kMbTypeFree = 4;
 constexpr std::size_t kMbSingleHeaderSize = 9;
 constexpr std::size_t kMbSlotTable = 12;
-constexpr std::size_t kMbSlotSize = 5;        // offset/16 u8, length/16+1 u8, mod u16, length%16 u8
+constexpr std::size_t kMbSlotSize = 5;  // offset/16 u8, length/16+1 u8, mod u16, length%16 u8
 constexpr std::size_t kMbSlotCount = 64;
 
 // Graphic blobs carry this many bytes of their own header before the picture.
@@ -93,17 +93,23 @@ inline bool isBlobType(FieldType t) {
 // Bytes a value of the type takes in a record; 0 for the types whose size the field list gives.
 inline int fixedSize(FieldType t) {
     switch (t) {
-        case FieldType::Short: return 2;
+        case FieldType::Short:
+            return 2;
         case FieldType::Long:
         case FieldType::Date:
         case FieldType::Time:
-        case FieldType::AutoIncrement: return 4;
+        case FieldType::AutoIncrement:
+            return 4;
         case FieldType::Number:
         case FieldType::Currency:
-        case FieldType::Timestamp: return 8;
-        case FieldType::Logical: return 1;
-        case FieldType::Bcd: return 17;
-        default: return 0;
+        case FieldType::Timestamp:
+            return 8;
+        case FieldType::Logical:
+            return 1;
+        case FieldType::Bcd:
+            return 17;
+        default:
+            return 0;
     }
 }
 

@@ -47,23 +47,40 @@ namespace fmt = format;
 
 const char* fieldTypeName(FieldType type) {
     switch (type) {
-        case FieldType::Alpha: return "alpha";
-        case FieldType::Date: return "date";
-        case FieldType::Short: return "short";
-        case FieldType::Long: return "long";
-        case FieldType::Currency: return "currency";
-        case FieldType::Number: return "number";
-        case FieldType::Logical: return "logical";
-        case FieldType::Memo: return "memo";
-        case FieldType::Blob: return "blob";
-        case FieldType::FormattedMemo: return "fmtmemo";
-        case FieldType::Ole: return "ole";
-        case FieldType::Graphic: return "graphic";
-        case FieldType::Time: return "time";
-        case FieldType::Timestamp: return "timestamp";
-        case FieldType::AutoIncrement: return "autoinc";
-        case FieldType::Bcd: return "bcd";
-        case FieldType::Bytes: return "bytes";
+        case FieldType::Alpha:
+            return "alpha";
+        case FieldType::Date:
+            return "date";
+        case FieldType::Short:
+            return "short";
+        case FieldType::Long:
+            return "long";
+        case FieldType::Currency:
+            return "currency";
+        case FieldType::Number:
+            return "number";
+        case FieldType::Logical:
+            return "logical";
+        case FieldType::Memo:
+            return "memo";
+        case FieldType::Blob:
+            return "blob";
+        case FieldType::FormattedMemo:
+            return "fmtmemo";
+        case FieldType::Ole:
+            return "ole";
+        case FieldType::Graphic:
+            return "graphic";
+        case FieldType::Time:
+            return "time";
+        case FieldType::Timestamp:
+            return "timestamp";
+        case FieldType::AutoIncrement:
+            return "autoinc";
+        case FieldType::Bcd:
+            return "bcd";
+        case FieldType::Bytes:
+            return "bytes";
     }
     return "unknown";
 }
@@ -72,21 +89,29 @@ ValueKind valueKindOf(FieldType type) {
     switch (type) {
         case FieldType::Short:
         case FieldType::Long:
-        case FieldType::AutoIncrement: return ValueKind::Integer;
+        case FieldType::AutoIncrement:
+            return ValueKind::Integer;
         case FieldType::Number:
         case FieldType::Currency:
-        case FieldType::Bcd: return ValueKind::Real;
-        case FieldType::Logical: return ValueKind::Bool;
-        case FieldType::Date: return ValueKind::Date;
-        case FieldType::Time: return ValueKind::Time;
-        case FieldType::Timestamp: return ValueKind::Timestamp;
+        case FieldType::Bcd:
+            return ValueKind::Real;
+        case FieldType::Logical:
+            return ValueKind::Bool;
+        case FieldType::Date:
+            return ValueKind::Date;
+        case FieldType::Time:
+            return ValueKind::Time;
+        case FieldType::Timestamp:
+            return ValueKind::Timestamp;
         case FieldType::Alpha:
         case FieldType::Memo:
-        case FieldType::FormattedMemo: return ValueKind::Text;
+        case FieldType::FormattedMemo:
+            return ValueKind::Text;
         case FieldType::Blob:
         case FieldType::Ole:
         case FieldType::Graphic:
-        case FieldType::Bytes: return ValueKind::Bytes;
+        case FieldType::Bytes:
+            return ValueKind::Bytes;
     }
     return ValueKind::Null;
 }
@@ -96,16 +121,33 @@ namespace {
 std::string lowerAscii(std::string_view s) {
     std::string r(s);
     for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return r;
 }
 
 bool isKnownType(std::uint8_t t) {
     switch (t) {
-        case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x09: case 0x0C:
-        case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x14: case 0x15: case 0x16: case 0x17:
-        case 0x18: return true;
-        default: return false;
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x09:
+        case 0x0C:
+        case 0x0D:
+        case 0x0E:
+        case 0x0F:
+        case 0x10:
+        case 0x14:
+        case 0x15:
+        case 0x16:
+        case 0x17:
+        case 0x18:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -114,12 +156,23 @@ using fmt::isBlobType;
 
 int versionFromId(std::uint8_t id) {
     switch (id) {
-        case 3: return 30;
-        case 4: return 35;
-        case 5: case 6: case 7: case 8: case 9: return 40;
-        case 10: case 11: return 50;
-        case 12: return 70;
-        default: return 0;
+        case 3:
+            return 30;
+        case 4:
+            return 35;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            return 40;
+        case 10:
+        case 11:
+            return 50;
+        case 12:
+            return 70;
+        default:
+            return 0;
     }
 }
 
@@ -132,10 +185,11 @@ struct Header {
     std::vector<int> offsets;  // of each field in a record
 };
 
-Header parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, const std::string& name,
-                   const OpenOptions& options) {
+Header parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize,
+                   const std::string& name, const OpenOptions& options) {
     ByteCursor c(bytes, name);
-    if (bytes.size() < fmt::kMainHeaderEnd) throw Error(name + ": not a table file (only " + std::to_string(bytes.size()) + " bytes)");
+    if (bytes.size() < fmt::kMainHeaderEnd)
+        throw Error(name + ": not a table file (only " + std::to_string(bytes.size()) + " bytes)");
     Header h;
     TableInfo& info = h.info;
     info.path = name;
@@ -151,20 +205,24 @@ Header parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, 
     info.fileVersion = versionFromId(versionId);
 
     if (fileType != 0 && fileType != 2)
-        throw Error(name + ": not a data table (file type " + std::to_string(fileType) + " at offset 4)");
+        throw Error(name + ": not a data table (file type " + std::to_string(fileType) +
+                    " at offset 4)");
     if (info.fileVersion == 0)
-        throw Error(name + ": unknown format version id " + std::to_string(versionId) + " at offset 57");
+        throw Error(name + ": unknown format version id " + std::to_string(versionId) +
+                    " at offset 57");
     if (maxTableSize == 0 || maxTableSize > 32)
-        throw Error(name + ": invalid block size " + std::to_string(maxTableSize) + " KiB at offset 5");
+        throw Error(name + ": invalid block size " + std::to_string(maxTableSize) +
+                    " KiB at offset 5");
     info.blockSize = maxTableSize * 1024;
     if (numFields <= 0 || numFields > 1024)
         throw Error(name + ": invalid field count " + std::to_string(numFields) + " at offset 33");
-    if (info.recordSize <= 0 || info.recordSize > info.blockSize - static_cast<int>(fmt::kBlockHeaderSize))
-        throw Error(name + ": record size " + std::to_string(info.recordSize) + " does not fit the block size " +
-                    std::to_string(info.blockSize));
+    if (info.recordSize <= 0 ||
+        info.recordSize > info.blockSize - static_cast<int>(fmt::kBlockHeaderSize))
+        throw Error(name + ": record size " + std::to_string(info.recordSize) +
+                    " does not fit the block size " + std::to_string(info.blockSize));
     if (static_cast<std::uint64_t>(info.headerSize) > fileSize)
-        throw Error(name + ": header size " + std::to_string(info.headerSize) + " exceeds the file size " +
-                    std::to_string(fileSize) + " (truncated file?)");
+        throw Error(name + ": header size " + std::to_string(info.headerSize) +
+                    " exceeds the file size " + std::to_string(fileSize) + " (truncated file?)");
     if (bytes.size() < static_cast<std::size_t>(info.headerSize))
         throw Error(name + ": header truncated at " + std::to_string(bytes.size()) + " bytes");
 
@@ -172,7 +230,8 @@ Header parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, 
     std::uint32_t encryption = c.u32leAt(fmt::kEncryption1);
     if (extended) {
         if (info.headerSize < static_cast<int>(fmt::kExtendedHeaderEnd))
-            throw Error(name + ": header size " + std::to_string(info.headerSize) + " too small for version " +
+            throw Error(name + ": header size " + std::to_string(info.headerSize) +
+                        " too small for version " +
                         std::to_string(info.fileVersion / 10.0).substr(0, 3));
         encryption = c.u32leAt(fmt::kEncryption2);
         info.codePage = c.u16leAt(fmt::kDosCodePage);
@@ -195,11 +254,16 @@ Header parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, 
             type = hc.readU8();
             size = hc.readU8();
         } catch (const Error&) {
-            throw Error(name + ": field list runs past the header size " + std::to_string(info.headerSize));
+            throw Error(name + ": field list runs past the header size " +
+                        std::to_string(info.headerSize));
         }
         if (!isKnownType(type))
             throw Error(name + ": field " + std::to_string(i + 1) + " has the unknown type 0x" +
-                        [](unsigned v) { char b[8]; std::snprintf(b, sizeof b, "%02X", v); return std::string(b); }(type) +
+                        [](unsigned v) {
+                            char b[8];
+                            std::snprintf(b, sizeof b, "%02X", v);
+                            return std::string(b);
+                        }(type) +
                         " (offset " + std::to_string(at) + ")");
         f.type = static_cast<FieldType>(type);
         if (f.type == FieldType::Bcd) {
@@ -209,46 +273,60 @@ Header parseHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, 
             f.size = size;
             const int fixed = fixedSize(f.type);
             if (fixed != 0 && size != fixed)
-                throw Error(name + ": field " + std::to_string(i + 1) + " of type " + fieldTypeName(f.type) +
-                            " has size " + std::to_string(size) + " instead of " + std::to_string(fixed));
+                throw Error(name + ": field " + std::to_string(i + 1) + " of type " +
+                            fieldTypeName(f.type) + " has size " + std::to_string(size) +
+                            " instead of " + std::to_string(fixed));
             if (isBlobType(f.type) && size < static_cast<int>(fmt::kBlobRefSize))
-                throw Error(name + ": memo/blob field " + std::to_string(i + 1) + " has size " + std::to_string(size) +
-                            ", less than its 10-byte reference");
-            if (size == 0) throw Error(name + ": field " + std::to_string(i + 1) + " has size 0");
+                throw Error(name + ": memo/blob field " + std::to_string(i + 1) + " has size " +
+                            std::to_string(size) + ", less than its 10-byte reference");
+            if (size == 0)
+                throw Error(name + ": field " + std::to_string(i + 1) + " has size 0");
         }
         h.offsets.push_back(offset);
         offset += f.size;
     }
     if (offset != info.recordSize)
-        throw Error(name + ": the fields take " + std::to_string(offset) + " bytes but the header states a record size of " +
+        throw Error(name + ": the fields take " + std::to_string(offset) +
+                    " bytes but the header states a record size of " +
                     std::to_string(info.recordSize));
 
-    const std::size_t tableNameLength = info.fileVersion >= 70 ? fmt::kTableNameLengthV7 : fmt::kTableNameLength;
-    const std::size_t namesAt = hc.pos() + 4 + 4 * static_cast<std::size_t>(numFields) + tableNameLength;
-    if (namesAt > hc.size()) throw Error(name + ": field names lie outside the header");
+    const std::size_t tableNameLength =
+        info.fileVersion >= 70 ? fmt::kTableNameLengthV7 : fmt::kTableNameLength;
+    const std::size_t namesAt =
+        hc.pos() + 4 + 4 * static_cast<std::size_t>(numFields) + tableNameLength;
+    if (namesAt > hc.size())
+        throw Error(name + ": field names lie outside the header");
     hc.seek(namesAt);
     for (int i = 0; i < numFields; ++i) {
         std::string raw;
         for (;;) {
-            if (hc.atEnd()) throw Error(name + ": name of field " + std::to_string(i + 1) + " runs past the header");
+            if (hc.atEnd())
+                throw Error(name + ": name of field " + std::to_string(i + 1) +
+                            " runs past the header");
             const auto ch = static_cast<char>(hc.readU8());
-            if (ch == '\0') break;
+            if (ch == '\0')
+                break;
             raw += ch;
         }
         info.fields[static_cast<std::size_t>(i)].name = ostrel::decodeCodePage(raw, info.codePage);
     }
 
     if (info.encrypted && options.checkPassword) {
-        const bool ok = std::any_of(options.passwords.begin(), options.passwords.end(),
-                                    [&](const std::string& p) { return passwordChecksum(p) == encryption; });
-        if (!ok) throw Error(name + ": the table is protected by a password that is not registered (wrong password)");
+        const bool ok =
+            std::any_of(options.passwords.begin(), options.passwords.end(),
+                        [&](const std::string& p) { return passwordChecksum(p) == encryption; });
+        if (!ok)
+            throw Error(
+                name +
+                ": the table is protected by a password that is not registered (wrong password)");
     }
     return h;
 }
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit = SIZE_MAX) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(path + ": cannot open the file");
+    if (!in)
+        throw Error(path + ": cannot open the file");
     in.seekg(0, std::ios::end);
     const auto size = static_cast<std::uint64_t>(in.tellg());
     in.seekg(0);
@@ -264,12 +342,14 @@ class FileBytes {
 public:
     explicit FileBytes(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw Error(path + ": cannot open the file (" + std::strerror(errno) + ")");
+        if (fd < 0)
+            throw Error(path + ": cannot open the file (" + std::strerror(errno) + ")");
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             m_size = static_cast<std::size_t>(st.st_size);
             void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (p != MAP_FAILED) m_map = static_cast<const std::uint8_t*>(p);
+            if (p != MAP_FAILED)
+                m_map = static_cast<const std::uint8_t*>(p);
         }
         ::close(fd);
         if (!m_map) {
@@ -278,12 +358,14 @@ public:
         }
     }
     ~FileBytes() {
-        if (m_map) ::munmap(const_cast<std::uint8_t*>(m_map), m_size);
+        if (m_map)
+            ::munmap(const_cast<std::uint8_t*>(m_map), m_size);
     }
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
     std::span<const std::uint8_t> bytes() const {
-        return m_map ? std::span<const std::uint8_t>(m_map, m_size) : std::span<const std::uint8_t>(m_copy);
+        return m_map ? std::span<const std::uint8_t>(m_map, m_size)
+                     : std::span<const std::uint8_t>(m_copy);
     }
 
 private:
@@ -295,7 +377,8 @@ private:
 std::uint64_t fileSizeOf(const std::string& path) {
     std::error_code ec;
     auto s = std::filesystem::file_size(path, ec);
-    if (ec) throw Error(path + ": cannot open the file (" + ec.message() + ")");
+    if (ec)
+        throw Error(path + ": cannot open the file (" + ec.message() + ")");
     return s;
 }
 
@@ -312,7 +395,8 @@ public:
     const Column& column(std::size_t index) const override { return *m_columns.at(index); }
     std::size_t memoryBytes() const override {
         std::size_t n = sizeof(*this);
-        for (const auto& c : m_columns) n += m_sizes(c.get());
+        for (const auto& c : m_columns)
+            n += m_sizes(c.get());
         return n;
     }
 
@@ -323,25 +407,37 @@ public:
 };
 
 std::size_t columnBytes(const Column* c) {
-    if (auto p = dynamic_cast<const detail::BytesColumn*>(c)) return p->memoryBytes();
-    if (auto p = dynamic_cast<const detail::FixedColumn<std::int16_t>*>(c)) return p->memoryBytes();
-    if (auto p = dynamic_cast<const detail::FixedColumn<std::int32_t>*>(c)) return p->memoryBytes();
-    if (auto p = dynamic_cast<const detail::FixedColumn<std::int64_t>*>(c)) return p->memoryBytes();
-    if (auto p = dynamic_cast<const detail::FixedColumn<std::int8_t>*>(c)) return p->memoryBytes();
-    if (auto p = dynamic_cast<const detail::FixedColumn<double>*>(c)) return p->memoryBytes();
+    if (auto p = dynamic_cast<const detail::BytesColumn*>(c))
+        return p->memoryBytes();
+    if (auto p = dynamic_cast<const detail::FixedColumn<std::int16_t>*>(c))
+        return p->memoryBytes();
+    if (auto p = dynamic_cast<const detail::FixedColumn<std::int32_t>*>(c))
+        return p->memoryBytes();
+    if (auto p = dynamic_cast<const detail::FixedColumn<std::int64_t>*>(c))
+        return p->memoryBytes();
+    if (auto p = dynamic_cast<const detail::FixedColumn<std::int8_t>*>(c))
+        return p->memoryBytes();
+    if (auto p = dynamic_cast<const detail::FixedColumn<double>*>(c))
+        return p->memoryBytes();
     return 0;
 }
 
-inline std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-inline std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+inline std::uint16_t be16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
-inline std::uint64_t be64(const std::uint8_t* p) { return (std::uint64_t{be32(p)} << 32) | be32(p + 4); }
+inline std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
+}
+inline std::uint64_t be64(const std::uint8_t* p) {
+    return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
+}
 
 // Stored 8-byte floating point: 0 = null.
 inline bool decodeDouble(const std::uint8_t* p, double& out) {
     std::uint64_t v = be64(p);
-    if (v == 0) return false;
+    if (v == 0)
+        return false;
     if (v & 0x8000000000000000ull)
         v &= 0x7FFFFFFFFFFFFFFFull;
     else
@@ -352,7 +448,8 @@ inline bool decodeDouble(const std::uint8_t* p, double& out) {
 
 bool decodeBcd(const std::uint8_t* p, int decimals, double& out) {
     // First byte: 0x80 sign (set = positive), 0x40 set for a value, low bits the decimals.
-    if (!(p[0] & 0x40)) return false;
+    if (!(p[0] & 0x40))
+        return false;
     const bool negative = !(p[0] & 0x80);
     const std::uint8_t flip = negative ? 0x0F : 0x00;
     const int digits = 32;
@@ -360,8 +457,10 @@ bool decodeBcd(const std::uint8_t* p, int decimals, double& out) {
     double intPart = 0, frac = 0, scale = 1;
     for (int i = 0; i < digits; ++i) {
         const std::uint8_t byte = p[1 + i / 2];
-        std::uint8_t nib = static_cast<std::uint8_t>(((i % 2 == 0) ? (byte >> 4) : (byte & 0x0F)) ^ flip);
-        if (nib > 9) nib = 9;
+        std::uint8_t nib =
+            static_cast<std::uint8_t>(((i % 2 == 0) ? (byte >> 4) : (byte & 0x0F)) ^ flip);
+        if (nib > 9)
+            nib = 9;
         if (i < digits - decimals) {
             intPart = intPart * 10 + nib;
         } else {
@@ -370,13 +469,15 @@ bool decodeBcd(const std::uint8_t* p, int decimals, double& out) {
         }
     }
     out = intPart + frac;
-    if (negative) out = -out;
+    if (negative)
+        out = -out;
     return true;
 }
 
 class MemoFile {
 public:
-    MemoFile(std::string name, const std::span<const std::uint8_t>* data, std::uint32_t key, bool encrypted)
+    MemoFile(std::string name, const std::span<const std::uint8_t>* data, std::uint32_t key,
+             bool encrypted)
         : m_name(std::move(name)), m_key(key), m_encrypted(encrypted) {
         if (data) {
             m_present = true;
@@ -390,46 +491,64 @@ public:
     // error; it is only called on failure. The view lasts until the next call.
     template <typename Where>
     std::string_view value(std::uint32_t offset, std::uint32_t length, const Where& where) const {
-        if (!m_present) throw Error(where() + ": the value lies in the memo file " + m_name + ", which is missing");
+        if (!m_present)
+            throw Error(where() + ": the value lies in the memo file " + m_name +
+                        ", which is missing");
         const std::size_t slot = offset & 0xFFu;
         const std::size_t block = offset & ~std::size_t{0xFF};
         auto bad = [&](const std::string& what) -> Error {
-            return Error(m_name + ": " + what + " (memo reference at offset " + std::to_string(block) + ", slot " +
-                         std::to_string(slot) + ", for " + where() + ")");
+            return Error(m_name + ": " + what + " (memo reference at offset " +
+                         std::to_string(block) + ", slot " + std::to_string(slot) + ", for " +
+                         where() + ")");
         };
-        if (block == 0 || block >= m_bytes.size()) throw bad("reference outside the memo file of " + std::to_string(m_bytes.size()) + " bytes");
+        if (block == 0 || block >= m_bytes.size())
+            throw bad("reference outside the memo file of " + std::to_string(m_bytes.size()) +
+                      " bytes");
         const std::uint8_t type = plain(block, 1, m_head)[0];
         std::size_t dataAt = 0;
         std::size_t blockEnd = 0;
         if (slot == fmt::kBlobOwnBlock) {
-            if (type != fmt::kMbTypeSingle) throw bad("block of type " + std::to_string(type) + " where a single blob is expected");
-            if (block + fmt::kMbSingleHeaderSize > m_bytes.size()) throw bad("truncated blob block");
-            const std::span<const std::uint8_t> head = plain(block, fmt::kMbSingleHeaderSize, m_head);
+            if (type != fmt::kMbTypeSingle)
+                throw bad("block of type " + std::to_string(type) +
+                          " where a single blob is expected");
+            if (block + fmt::kMbSingleHeaderSize > m_bytes.size())
+                throw bad("truncated blob block");
+            const std::span<const std::uint8_t> head =
+                plain(block, fmt::kMbSingleHeaderSize, m_head);
             const std::size_t chunks = head[1] | (head[2] << 8);
-            const std::uint32_t stored = static_cast<std::uint32_t>(head[3] | (head[4] << 8) | (head[5] << 16)) |
-                                         (std::uint32_t{head[6]} << 24);
+            const std::uint32_t stored =
+                static_cast<std::uint32_t>(head[3] | (head[4] << 8) | (head[5] << 16)) |
+                (std::uint32_t{head[6]} << 24);
             if (stored != length)
-                throw bad("blob length " + std::to_string(stored) + " disagrees with the record's " + std::to_string(length));
+                throw bad("blob length " + std::to_string(stored) +
+                          " disagrees with the record's " + std::to_string(length));
             dataAt = block + fmt::kMbSingleHeaderSize;
             blockEnd = block + chunks * fmt::kMbBlockSize;
         } else {
-            if (type != fmt::kMbTypeSubAlloc) throw bad("block of type " + std::to_string(type) + " where a sub-allocated block is expected");
-            if (slot >= fmt::kMbSlotCount) throw bad("slot number out of range");
+            if (type != fmt::kMbTypeSubAlloc)
+                throw bad("block of type " + std::to_string(type) +
+                          " where a sub-allocated block is expected");
+            if (slot >= fmt::kMbSlotCount)
+                throw bad("slot number out of range");
             const std::size_t entry = block + fmt::kMbSlotTable + slot * fmt::kMbSlotSize;
-            if (entry + fmt::kMbSlotSize > m_bytes.size()) throw bad("truncated slot table");
+            if (entry + fmt::kMbSlotSize > m_bytes.size())
+                throw bad("truncated slot table");
             const std::span<const std::uint8_t> entryBytes = plain(entry, fmt::kMbSlotSize, m_head);
             const std::size_t off16 = entryBytes[0];
             const std::size_t len16 = entryBytes[1];
             const std::size_t lenMod = entryBytes[4];
-            if (off16 == 0 || len16 == 0) throw bad("empty slot");
+            if (off16 == 0 || len16 == 0)
+                throw bad("empty slot");
             const std::size_t slotLength = (len16 - 1) * 16 + lenMod;
             if (slotLength != length)
-                throw bad("slot length " + std::to_string(slotLength) + " disagrees with the record's " + std::to_string(length));
+                throw bad("slot length " + std::to_string(slotLength) +
+                          " disagrees with the record's " + std::to_string(length));
             dataAt = block + off16 * 16;
             blockEnd = block + fmt::kMbBlockSize;
         }
         if (dataAt + length > blockEnd || dataAt + length > m_bytes.size())
-            throw bad("value of " + std::to_string(length) + " bytes runs past its block or the end of the file");
+            throw bad("value of " + std::to_string(length) +
+                      " bytes runs past its block or the end of the file");
         const std::span<const std::uint8_t> bytes = plain(dataAt, length, m_value);
         return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
@@ -438,8 +557,10 @@ private:
     // The n bytes at from (inside the file) in the clear. An encrypted file is unscrambled
     // only in the 256-byte chunks that hold them, into scratch, so a memo file of hundreds of
     // megabytes is never copied whole.
-    std::span<const std::uint8_t> plain(std::size_t from, std::size_t n, std::vector<std::uint8_t>& scratch) const {
-        if (!m_encrypted) return m_bytes.subspan(from, n);
+    std::span<const std::uint8_t> plain(std::size_t from, std::size_t n,
+                                        std::vector<std::uint8_t>& scratch) const {
+        if (!m_encrypted)
+            return m_bytes.subspan(from, n);
         constexpr std::size_t kChunk = 256;
         const std::size_t first = from & ~(kChunk - 1);
         // Past the last whole chunk the file is stored as it is; decryptMemoDataTo keeps such
@@ -466,10 +587,12 @@ bool isAscii(std::string_view raw) {
     for (; n >= 8; p += 8, n -= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull) return false;
+        if (word & 0x8080808080808080ull)
+            return false;
     }
     for (; n; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
     return true;
 }
 
@@ -480,13 +603,15 @@ void appendText(std::string& out, std::string_view raw, int codePage) {
         out.append(ostrel::decodeCodePage(raw, codePage));
 }
 
-std::string whereRecord(const std::string& name, std::size_t row, std::size_t field, const TableInfo& info) {
+std::string whereRecord(const std::string& name, std::size_t row, std::size_t field,
+                        const TableInfo& info) {
     return name + ": record " + std::to_string(row + 1) + ", field " + info.fields[field].name;
 }
 
 // Decodes one field of every row into a new column.
-std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const std::vector<BlockRef>& blocks,
-                                     std::size_t rows, const MemoFile& memo) {
+std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field,
+                                     const std::vector<BlockRef>& blocks, std::size_t rows,
+                                     const MemoFile& memo) {
     const FieldInfo& f = h.info.fields[field];
     const std::size_t off = static_cast<std::size_t>(h.offsets[field]);
     const std::size_t rec = static_cast<std::size_t>(h.info.recordSize);
@@ -495,7 +620,8 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
         std::size_t row = 0;
         for (const BlockRef& b : blocks) {
             const std::uint8_t* p = b.records + off;
-            for (std::size_t i = 0; i < b.count; ++i, p += rec) fn(row++, p);
+            for (std::size_t i = 0; i < b.count; ++i, p += rec)
+                fn(row++, p);
         }
     };
 
@@ -506,9 +632,11 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
             auto& nulls = col->nulls();
             forEach([&](std::size_t r, const std::uint8_t* p) {
                 const std::uint16_t raw = be16(p);
-                if (raw == 0) nulls.set(r);
+                if (raw == 0)
+                    nulls.set(r);
                 v[r] = static_cast<std::int16_t>(raw ^ 0x8000u);
-                if (raw == 0) v[r] = 0;
+                if (raw == 0)
+                    v[r] = 0;
             });
             return col;
         }
@@ -593,7 +721,8 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
             forEach([&](std::size_t, const std::uint8_t* p) {
                 const auto* end = static_cast<const std::uint8_t*>(std::memchr(p, 0, size));
                 const std::size_t len = end ? static_cast<std::size_t>(end - p) : size;
-                appendText(col->data(), std::string_view(reinterpret_cast<const char*>(p), len), h.info.codePage);
+                appendText(col->data(), std::string_view(reinterpret_cast<const char*>(p), len),
+                           h.info.codePage);
                 col->endValue(len == 0);
             });
             col->shrink();
@@ -604,7 +733,8 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
             const std::size_t size = static_cast<std::size_t>(f.size);
             forEach([&](std::size_t, const std::uint8_t* p) {
                 const bool null = std::all_of(p, p + size, [](std::uint8_t b) { return b == 0; });
-                if (!null) col->data().append(reinterpret_cast<const char*>(p), size);
+                if (!null)
+                    col->data().append(reinterpret_cast<const char*>(p), size);
                 col->endValue(null);
             });
             col->shrink();
@@ -620,7 +750,8 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
             const bool text = valueKindOf(f.type) == ValueKind::Text;
             auto lengthOf = [&](const std::uint8_t* p) {
                 const std::uint8_t* ref = p + leader + 4;
-                return static_cast<std::uint32_t>(ref[0] | (ref[1] << 8) | (ref[2] << 16)) | (std::uint32_t{ref[3]} << 24);
+                return static_cast<std::uint32_t>(ref[0] | (ref[1] << 8) | (ref[2] << 16)) |
+                       (std::uint32_t{ref[3]} << 24);
             };
             // The values' total length from the records, so the column's bytes are allocated once
             // (bounded by the memo file, since each value must lie inside it).
@@ -629,8 +760,9 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
             col->data().reserve(std::min(total, memo.size() + rows * leader));
             forEach([&](std::size_t r, const std::uint8_t* p) {
                 const std::uint8_t* ref = p + leader;
-                const std::uint32_t offset = static_cast<std::uint32_t>(ref[0] | (ref[1] << 8) | (ref[2] << 16)) |
-                                             (std::uint32_t{ref[3]} << 24);
+                const std::uint32_t offset =
+                    static_cast<std::uint32_t>(ref[0] | (ref[1] << 8) | (ref[2] << 16)) |
+                    (std::uint32_t{ref[3]} << 24);
                 const std::uint32_t length = lengthOf(p);
                 if (length == 0) {
                     col->endValue(true);
@@ -640,8 +772,10 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
                 if (length <= leader) {
                     raw = std::string_view(reinterpret_cast<const char*>(p), length);
                 } else {
-                    raw = memo.value(offset, length, [&] { return whereRecord(h.info.path, r, field, h.info); });
-                    if (f.type == FieldType::Graphic && raw.size() >= fmt::kGraphicPrefix) raw.remove_prefix(fmt::kGraphicPrefix);
+                    raw = memo.value(offset, length,
+                                     [&] { return whereRecord(h.info.path, r, field, h.info); });
+                    if (f.type == FieldType::Graphic && raw.size() >= fmt::kGraphicPrefix)
+                        raw.remove_prefix(fmt::kGraphicPrefix);
                 }
                 if (text)
                     appendText(col->data(), raw, h.info.codePage);
@@ -657,31 +791,35 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field, const s
 }
 
 // Walks the block chain, checking every block against the file before it is used.
-std::vector<BlockRef> walkBlocks(const Header& h, std::span<const std::uint8_t> file, std::vector<std::uint8_t>& plain,
-                                 std::size_t& rows) {
+std::vector<BlockRef> walkBlocks(const Header& h, std::span<const std::uint8_t> file,
+                                 std::vector<std::uint8_t>& plain, std::size_t& rows) {
     const TableInfo& info = h.info;
     const std::string& name = info.path;
     const std::size_t blockSize = static_cast<std::size_t>(info.blockSize);
     const std::size_t headerSize = static_cast<std::size_t>(info.headerSize);
     const std::size_t available = (file.size() - headerSize) / blockSize;
     if (h.fileBlocks > available)
-        throw Error(name + ": the header states " + std::to_string(h.fileBlocks) + " data blocks but the file holds " +
-                    std::to_string(available) + " (truncated file?)");
+        throw Error(name + ": the header states " + std::to_string(h.fileBlocks) +
+                    " data blocks but the file holds " + std::to_string(available) +
+                    " (truncated file?)");
     std::vector<BlockRef> blocks;
     rows = 0;
-    if (h.fileBlocks == 0) return blocks;
+    if (h.fileBlocks == 0)
+        return blocks;
     if (info.encrypted) {
-        plain.assign(file.begin() + static_cast<std::ptrdiff_t>(headerSize),
-                     file.begin() + static_cast<std::ptrdiff_t>(headerSize + h.fileBlocks * blockSize));
+        plain.assign(
+            file.begin() + static_cast<std::ptrdiff_t>(headerSize),
+            file.begin() + static_cast<std::ptrdiff_t>(headerSize + h.fileBlocks * blockSize));
     }
     std::vector<bool> seen(h.fileBlocks + 1u, false);
     std::uint32_t block = h.firstBlock;
     const std::size_t rec = static_cast<std::size_t>(info.recordSize);
     while (block != 0) {
         if (block > h.fileBlocks)
-            throw Error(name + ": block chain points to block " + std::to_string(block) + ", outside the " +
-                        std::to_string(h.fileBlocks) + " blocks of the file");
-        if (seen[block]) throw Error(name + ": block chain loops back to block " + std::to_string(block));
+            throw Error(name + ": block chain points to block " + std::to_string(block) +
+                        ", outside the " + std::to_string(h.fileBlocks) + " blocks of the file");
+        if (seen[block])
+            throw Error(name + ": block chain loops back to block " + std::to_string(block));
         seen[block] = true;
         const std::size_t at = (block - 1) * blockSize;
         const std::uint8_t* bp;
@@ -697,60 +835,73 @@ std::vector<BlockRef> walkBlocks(const Header& h, std::span<const std::uint8_t> 
         std::size_t count = 0;
         if (addDataSize >= 0) {
             count = static_cast<std::size_t>(addDataSize) / rec + 1;
-            if (static_cast<std::size_t>(addDataSize) % rec != 0 || fmt::kBlockHeaderSize + count * rec > blockSize)
-                throw Error(name + ": block " + std::to_string(block) + " states " + std::to_string(addDataSize + rec) +
-                            " bytes of records, which do not fit records of " + std::to_string(rec) +
-                            " bytes in a block of " + std::to_string(blockSize));
+            if (static_cast<std::size_t>(addDataSize) % rec != 0 ||
+                fmt::kBlockHeaderSize + count * rec > blockSize)
+                throw Error(name + ": block " + std::to_string(block) + " states " +
+                            std::to_string(addDataSize + rec) +
+                            " bytes of records, which do not fit records of " +
+                            std::to_string(rec) + " bytes in a block of " +
+                            std::to_string(blockSize));
         }
-        if (count) blocks.push_back({bp + fmt::kBlockHeaderSize, count});
+        if (count)
+            blocks.push_back({bp + fmt::kBlockHeaderSize, count});
         rows += count;
         block = next;
     }
     return blocks;
 }
 
-std::shared_ptr<const DecodedTable> decode(const std::string& name, std::span<const std::uint8_t> file,
-                                           const std::span<const std::uint8_t>* memoBytes, const std::string& memoName,
-                                           const OpenOptions& options, const std::vector<std::string>* only) {
+std::shared_ptr<const DecodedTable> decode(const std::string& name,
+                                           std::span<const std::uint8_t> file,
+                                           const std::span<const std::uint8_t>* memoBytes,
+                                           const std::string& memoName, const OpenOptions& options,
+                                           const std::vector<std::string>* only) {
     Header h = parseHeader(file, file.size(), name, options);
     std::vector<std::size_t> wanted;
     if (only) {
         for (const std::string& n : *only) {
             const int i = h.info.fieldIndex(n);
-            if (i < 0) throw Error(name + ": the table has no field " + n);
+            if (i < 0)
+                throw Error(name + ": the table has no field " + n);
             wanted.push_back(static_cast<std::size_t>(i));
         }
     } else {
-        for (std::size_t i = 0; i < h.info.fields.size(); ++i) wanted.push_back(i);
+        for (std::size_t i = 0; i < h.info.fields.size(); ++i)
+            wanted.push_back(i);
     }
     std::vector<std::uint8_t> plain;
     std::size_t rows = 0;
     std::vector<BlockRef> blocks = walkBlocks(h, file, plain, rows);
 
     bool needsMemo = false;
-    for (std::size_t i : wanted) needsMemo = needsMemo || isBlobType(h.info.fields[i].type);
+    for (std::size_t i : wanted)
+        needsMemo = needsMemo || isBlobType(h.info.fields[i].type);
     MemoFile memo(memoName, needsMemo ? memoBytes : nullptr, h.key, h.info.encrypted);
 
     auto table = std::make_shared<DecodedTableImpl>();
     table->m_sizes = &columnBytes;
     table->m_rows = rows;
-    for (std::size_t i : wanted) table->m_columns.push_back(decodeColumn(h, i, blocks, rows, memo));
+    for (std::size_t i : wanted)
+        table->m_columns.push_back(decodeColumn(h, i, blocks, rows, memo));
     table->m_info = h.info;
     if (only) {
         std::vector<FieldInfo> fields;
-        for (std::size_t i : wanted) fields.push_back(h.info.fields[i]);
+        for (std::size_t i : wanted)
+            fields.push_back(h.info.fields[i]);
         table->m_info.fields = std::move(fields);
     }
     return table;
 }
 
-std::shared_ptr<const DecodedTable> readFromFile(const std::string& path, const OpenOptions& options,
+std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
+                                                 const OpenOptions& options,
                                                  const std::vector<std::string>* only) {
     const FileBytes db(path);
     // Only a table with memo or blob fields looks for its memo file (a folder of measurement
     // tables has no memo files, and the case-insensitive lookup lists the folder).
     const TableInfo info = parseHeader(db.bytes(), db.bytes().size(), path, options).info;
-    const bool hasBlobs = std::any_of(info.fields.begin(), info.fields.end(), [](const FieldInfo& f) { return isBlobType(f.type); });
+    const bool hasBlobs = std::any_of(info.fields.begin(), info.fields.end(),
+                                      [](const FieldInfo& f) { return isBlobType(f.type); });
     const std::string mbPath = hasBlobs ? memoFilePath(path) : std::string();
     std::unique_ptr<FileBytes> mb;
     std::span<const std::uint8_t> mbSpan;
@@ -771,26 +922,36 @@ std::shared_ptr<const DecodedTable> readFromFile(const std::string& path, const 
 int TableInfo::fieldIndex(std::string_view name) const {
     const std::string wanted = lowerAscii(name);
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (lowerAscii(fields[i].name) == wanted) return static_cast<int>(i);
+        if (lowerAscii(fields[i].name) == wanted)
+            return static_cast<int>(i);
     return -1;
 }
 
 Value Column::value(std::size_t row) const {
-    if (isNull(row)) return Value::null();
+    if (isNull(row))
+        return Value::null();
     Value v;
     v.kind = kind();
     switch (v.kind) {
-        case ValueKind::Real: v.real = real(row); break;
+        case ValueKind::Real:
+            v.real = real(row);
+            break;
         case ValueKind::Text:
-        case ValueKind::Bytes: v.bytes = std::string(text(row)); break;
-        case ValueKind::Null: break;
-        default: v.integer = integer(row); break;
+        case ValueKind::Bytes:
+            v.bytes = std::string(text(row));
+            break;
+        case ValueKind::Null:
+            break;
+        default:
+            v.integer = integer(row);
+            break;
     }
     return v;
 }
 
 void Column::copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const {
-    for (std::size_t i = 0; i < count; ++i) out[i] = integer(first + i);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = integer(first + i);
 }
 
 std::string memoFilePath(const std::string& tablePath) {
@@ -800,14 +961,16 @@ std::string memoFilePath(const std::string& tablePath) {
     for (const char* ext : {".MB", ".mb", ".Mb", ".mB"}) {
         fs::path candidate = p.parent_path() / (stem + ext);
         std::error_code ec;
-        if (fs::is_regular_file(candidate, ec)) return candidate.string();
+        if (fs::is_regular_file(candidate, ec))
+            return candidate.string();
     }
     // A table copied from another system may spell the stem in another case, too.
     std::error_code ec;
     const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
     const std::string want = lowerAscii(stem + ".mb");
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (lowerAscii(it->path().filename().string()) == want && it->is_regular_file(ec)) return it->path().string();
+        if (lowerAscii(it->path().filename().string()) == want && it->is_regular_file(ec))
+            return it->path().string();
     return {};
 }
 
@@ -815,8 +978,10 @@ TableInfo readTableInfo(const std::string& path, const OpenOptions& options) {
     const std::uint64_t size = fileSizeOf(path);
     std::vector<std::uint8_t> head = readFileBytes(path, 4096);
     if (head.size() >= fmt::kMainHeaderEnd) {
-        const std::size_t headerSize = static_cast<std::size_t>(head[fmt::kHeaderSize] | (head[fmt::kHeaderSize + 1] << 8));
-        if (headerSize > head.size() && headerSize <= size) head = readFileBytes(path, headerSize);
+        const std::size_t headerSize =
+            static_cast<std::size_t>(head[fmt::kHeaderSize] | (head[fmt::kHeaderSize + 1] << 8));
+        if (headerSize > head.size() && headerSize <= size)
+            head = readFileBytes(path, headerSize);
     }
     return parseHeader(head, size, path, options).info;
 }
@@ -825,12 +990,14 @@ std::shared_ptr<const DecodedTable> readTable(const std::string& path, const Ope
     return readFromFile(path, options, nullptr);
 }
 
-std::shared_ptr<const DecodedTable> readTableColumns(const std::string& path, const std::vector<std::string>& fieldNames,
+std::shared_ptr<const DecodedTable> readTableColumns(const std::string& path,
+                                                     const std::vector<std::string>& fieldNames,
                                                      const OpenOptions& options) {
     return readFromFile(path, options, &fieldNames);
 }
 
-std::shared_ptr<const DecodedTable> readTableFromMemory(const std::string& name, std::span<const std::uint8_t> table,
+std::shared_ptr<const DecodedTable> readTableFromMemory(const std::string& name,
+                                                        std::span<const std::uint8_t> table,
                                                         const std::span<const std::uint8_t>* memo,
                                                         const OpenOptions& options) {
     return decode(name, table, memo, name + " (memo file)", options, nullptr);

@@ -8,14 +8,17 @@
 
 namespace paradox {
 
-void writeSampleMeasurementTable(const std::string& path, int strips, int fields, int scans, std::uint32_t seed,
-                                 const WriteOptions& options) {
+void writeSampleMeasurementTable(const std::string& path, int strips, int fields, int scans,
+                                 std::uint32_t seed, const WriteOptions& options) {
     if (strips < 1 || strips > 4 || fields < 1 || fields > 64 || scans < 0)
-        throw ostrel::Error(path + ": sample layout needs 1-4 strips, 1-64 fields and a scan count >= 0");
+        throw ostrel::Error(path +
+                            ": sample layout needs 1-4 strips, 1-64 fields and a scan count >= 0");
     WriteOptions opts = options;
-    const std::size_t rows = static_cast<std::size_t>(strips) * static_cast<std::size_t>(fields) * static_cast<std::size_t>(scans);
+    const std::size_t rows = static_cast<std::size_t>(strips) * static_cast<std::size_t>(fields) *
+                             static_cast<std::size_t>(scans);
     // 16-byte records: 4 KiB blocks hold 255 of them, enough for 16 million rows.
-    if (rows > 65535u * 255u && opts.blockSizeKb < 32) opts.blockSizeKb = 32;
+    if (rows > 65535u * 255u && opts.blockSizeKb < 32)
+        opts.blockSizeKb = 32;
     TableWriter writer(path,
                        {{"MK", FieldType::Short, 0},
                         {"FeldNr", FieldType::Short, 0},

@@ -57,7 +57,8 @@ ValueKind valueKindOf(FieldType type);
 struct FieldInfo {
     std::string name;  // UTF-8, as stored
     FieldType type = FieldType::Alpha;
-    int size = 0;  // bytes the field takes in a record (for BCD: the stored digit count is in bcdDigits)
+    int size =
+        0;  // bytes the field takes in a record (for BCD: the stored digit count is in bcdDigits)
     int bcdDigits = 0;
 };
 
@@ -177,8 +178,9 @@ void civilFromDays(std::int64_t days, int& year, int& month, int& day);
 struct WriteField {
     std::string name;
     FieldType type = FieldType::Long;
-    int size = 0;  // Alpha and Bytes: length in bytes; memo and blob kinds: bytes kept in the record (>= 10);
-                   // Bcd: digits after the decimal point; other types: 0 = the type's fixed size
+    int size =
+        0;  // Alpha and Bytes: length in bytes; memo and blob kinds: bytes kept in the record (>=
+            // 10); Bcd: digits after the decimal point; other types: 0 = the type's fixed size
 };
 
 struct WriteOptions {

@@ -1,8 +1,8 @@
 // Text form of decoded values, shared by the table command, the query command and the
 // text export, and the calendar arithmetic of the stored day numbers.
 
-#include <QCryptographicHash>
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include <charconv>
 #include <cmath>
@@ -17,18 +17,22 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
 
 std::string formatReal(double v, bool bcd) {
-    if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+    if (!std::isfinite(v))
+        return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
     char buf[400];
     if (!bcd) {
         // Fifteen significant digits, as the engine itself prints floating-point values:
         // 19.6850393700787, not the binary value's 19.68503937007874.
-        std::to_chars_result e = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+        std::to_chars_result e =
+            std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
         std::from_chars(buf, e.ptr, v);
     }
-    std::to_chars_result r = bcd ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6)
-                                 : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::to_chars_result r =
+        bcd ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6)
+            : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     std::string s(buf, r.ptr);
-    if (s == "-0") s = "0";
+    if (s == "-0")
+        s = "0";
     return s;
 }
 
@@ -43,7 +47,8 @@ std::string formatDate(std::int64_t days) {
 std::string formatTime(std::int64_t ms) {
     ms = ((ms % kMsPerDay) + kMsPerDay) % kMsPerDay;
     char buf[32];
-    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60), s = static_cast<int>(ms / 1000 % 60);
+    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
+              s = static_cast<int>(ms / 1000 % 60);
     const int milli = static_cast<int>(ms % 1000);
     if (milli)
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, mi, s, milli);
@@ -57,37 +62,58 @@ std::string escapeText(std::string_view s) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
 std::string formatBlob(std::string_view bytes) {
-    const QByteArray md5 = QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                                    QCryptographicHash::Md5).toHex();
+    const QByteArray md5 =
+        QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                 QCryptographicHash::Md5)
+            .toHex();
     return "blob:" + std::to_string(bytes.size()) + ":" + md5.toStdString();
 }
 
-std::string formatValue(ValueKind kind, std::int64_t integer, double real, std::string_view bytes, bool bcd) {
+std::string formatValue(ValueKind kind, std::int64_t integer, double real, std::string_view bytes,
+                        bool bcd) {
     switch (kind) {
-        case ValueKind::Null: return "NULL";
-        case ValueKind::Integer: return std::to_string(integer);
-        case ValueKind::Real: return formatReal(real, bcd);
-        case ValueKind::Bool: return integer ? "TRUE" : "FALSE";
-        case ValueKind::Date: return formatDate(integer);
-        case ValueKind::Time: return formatTime(integer);
+        case ValueKind::Null:
+            return "NULL";
+        case ValueKind::Integer:
+            return std::to_string(integer);
+        case ValueKind::Real:
+            return formatReal(real, bcd);
+        case ValueKind::Bool:
+            return integer ? "TRUE" : "FALSE";
+        case ValueKind::Date:
+            return formatDate(integer);
+        case ValueKind::Time:
+            return formatTime(integer);
         case ValueKind::Timestamp: {
             // Stored as milliseconds whose day part counts like a date value.
-            const std::int64_t days = integer >= 0 ? integer / kMsPerDay : -((-integer + kMsPerDay - 1) / kMsPerDay);
+            const std::int64_t days =
+                integer >= 0 ? integer / kMsPerDay : -((-integer + kMsPerDay - 1) / kMsPerDay);
             return formatDate(days) + " " + formatTime(integer - days * kMsPerDay);
         }
-        case ValueKind::Text: return escapeText(bytes);
-        case ValueKind::Bytes: return formatBlob(bytes);
+        case ValueKind::Text:
+            return escapeText(bytes);
+        case ValueKind::Bytes:
+            return formatBlob(bytes);
     }
     return {};
 }
@@ -119,14 +145,18 @@ void civilFromDays(std::int64_t days, int& year, int& month, int& day) {
 }
 
 std::string formatValueTsv(const Column& column, std::size_t row) {
-    if (column.isNull(row)) return "NULL";
+    if (column.isNull(row))
+        return "NULL";
     const ValueKind kind = column.kind();
     const bool bcd = column.type() == FieldType::Bcd;
     switch (kind) {
-        case ValueKind::Real: return formatValue(kind, 0, column.real(row), {}, bcd);
+        case ValueKind::Real:
+            return formatValue(kind, 0, column.real(row), {}, bcd);
         case ValueKind::Text:
-        case ValueKind::Bytes: return formatValue(kind, 0, 0, column.text(row), false);
-        default: return formatValue(kind, column.integer(row), 0, {}, false);
+        case ValueKind::Bytes:
+            return formatValue(kind, 0, 0, column.text(row), false);
+        default:
+            return formatValue(kind, column.integer(row), 0, {}, false);
     }
 }
 

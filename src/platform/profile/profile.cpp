@@ -13,8 +13,8 @@ namespace {
 constexpr int kCodePage = 1252;
 
 QString decode(const QByteArray& bytes) {
-    return QString::fromStdString(
-        ostrel::decodeCodePage(std::string_view(bytes.constData(), size_t(bytes.size())), kCodePage));
+    return QString::fromStdString(ostrel::decodeCodePage(
+        std::string_view(bytes.constData(), size_t(bytes.size())), kCodePage));
 }
 
 QByteArray encode(const QString& text) {
@@ -90,7 +90,9 @@ ProfileFile::ProfileFile(const QString& path) : m_path(path) {
     parse(bytes);
 }
 
-ProfileFile::ProfileFile(const QString& path, const QByteArray& bytes) : m_path(path) { parse(bytes); }
+ProfileFile::ProfileFile(const QString& path, const QByteArray& bytes) : m_path(path) {
+    parse(bytes);
+}
 
 void ProfileFile::parse(const QByteArray& bytes) {
     if (bytes.contains("\r\n")) {
@@ -143,7 +145,9 @@ int ProfileFile::findKey(int header, const QString& key) const {
     return -1;
 }
 
-bool ProfileFile::hasSection(const QString& section) const { return findSection(section) >= 0; }
+bool ProfileFile::hasSection(const QString& section) const {
+    return findSection(section) >= 0;
+}
 
 QString ProfileFile::readString(const QString& section, const QString& key,
                                 const QString& defaultValue) const {
@@ -224,8 +228,8 @@ void ProfileFile::save() const {
     const QFileInfo info(m_path);
     // A file marked read-only is refused even where the user could replace it anyway
     // (the superuser, or a writable folder), as the user asked for it to stay as it is.
-    constexpr auto anyWrite = QFileDevice::WriteOwner |
-                              QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    constexpr auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (m_unreadable || (info.exists() && (!info.isFile() || !info.isWritable() ||
                                            !(info.permissions() & anyWrite)))) {
         refuseWrite(m_path);

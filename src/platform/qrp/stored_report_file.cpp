@@ -17,10 +17,13 @@ namespace {
 // relative to the metafile's start).
 constexpr std::size_t kEmfMinHeader = emf::kHeaderMinSize;
 
-std::string num(std::int64_t v) { return std::to_string(v); }
+std::string num(std::int64_t v) {
+    return std::to_string(v);
+}
 
 bool probeEmf(const QByteArray& head, std::size_t offset) {
-    if (head.size() < 0 || std::size_t(head.size()) < offset + 4) return false;
+    if (head.size() < 0 || std::size_t(head.size()) < offset + 4)
+        return false;
     const char* p = head.constData() + offset;
     const std::size_t len = strnlen(p, 4);
     return len == 3 && std::memcmp(p, "EMF", 3) == 0;
@@ -61,10 +64,11 @@ struct StoredReportFile::Impl {
 
     QByteArray read(std::int64_t offset, std::int64_t length) const {
         if (offset < 0 || length < 0 || offset > size || length > size - offset) {
-            fail("range at offset " + num(offset) + " (length " + num(length) +
-                 ") outside the " + num(size) + " bytes of the file");
+            fail("range at offset " + num(offset) + " (length " + num(length) + ") outside the " +
+                 num(size) + " bytes of the file");
         }
-        if (!file) return memory.mid(qsizetype(offset), qsizetype(length));
+        if (!file)
+            return memory.mid(qsizetype(offset), qsizetype(length));
         QByteArray out;
         if (!file->seek(offset) || (out = file->read(length)).size() != length) {
             fail("cannot read " + num(length) + " bytes at offset " + num(offset) + ": " +
@@ -92,10 +96,12 @@ struct StoredReportFile::Impl {
                  num(size) + " bytes");
         }
         if (n == pageCount && next != size) {
-            fail("the header gives " + num(pageCount) + " pages but the record chain goes on after " + where);
+            fail("the header gives " + num(pageCount) +
+                 " pages but the record chain goes on after " + where);
         }
         if (n < pageCount && next == size) {
-            fail("the header gives " + num(pageCount) + " pages but the record chain ends with " + where);
+            fail("the header gives " + num(pageCount) + " pages but the record chain ends with " +
+                 where);
         }
         const QByteArray back = read(next - std::int64_t(kRecTrailer), kRecTrailer);
         ostrel::ByteCursor bc(back.constData(), std::size_t(back.size()), context);
@@ -106,15 +112,16 @@ struct StoredReportFile::Impl {
         const std::int64_t room = next - std::int64_t(kRecTrailer) - bodyOffset;
         const QByteArray emfHead = read(bodyOffset, std::int64_t(kEmfMinHeader));
         ostrel::ByteCursor ec(emfHead.constData(), std::size_t(emfHead.size()), context);
-        if (ec.u32leAt(emf::kRecordTypeOffset) != emf::EMR_HEADER || ec.u32leAt(emf::kHeaderSignatureOffset) != emf::kEmfSignature) {
+        if (ec.u32leAt(emf::kRecordTypeOffset) != emf::EMR_HEADER ||
+            ec.u32leAt(emf::kHeaderSignatureOffset) != emf::kEmfSignature) {
             if (compressed) {
                 fail(where + " is stored compressed; compressed pages cannot be shown");
             }
             fail(where + " holds no metafile at offset " + num(bodyOffset));
         }
         const std::int64_t emfBytes = ec.u32leAt(emf::kHeaderBytesOffset);
-        if (ec.u32leAt(emf::kRecordSizeOffset) < kEmfMinHeader || emfBytes < std::int64_t(kEmfMinHeader) ||
-            emfBytes > room) {
+        if (ec.u32leAt(emf::kRecordSizeOffset) < kEmfMinHeader ||
+            emfBytes < std::int64_t(kEmfMinHeader) || emfBytes > room) {
             fail(where + ": its metafile claims " + num(emfBytes) + " bytes but the record holds " +
                  num(room));
         }
@@ -143,7 +150,8 @@ struct StoredReportFile::Impl {
         format = c.u16leAt(kOffFormat);
         format2 = c.u16leAt(kOffFormat2);
         const std::int32_t count = c.i32leAt(kOffPageCount);
-        if (count < 0) fail("negative page count " + num(count) + " at offset 8");
+        if (count < 0)
+            fail("negative page count " + num(count) + " at offset 8");
         pageCount = count;
         {
             ostrel::ByteCursor t = c.sub(kOffCreated - shift, 8);
@@ -173,8 +181,8 @@ struct StoredReportFile::Impl {
                 const std::uint32_t number = lc.u32leAt(kRecPageNumber);
                 if (number != std::uint32_t(pageCount)) {
                     fail("the header gives " + num(pageCount) +
-                         " pages but the last page record (at offset " + num(last) +
-                         ") is page " + num(number));
+                         " pages but the last page record (at offset " + num(last) + ") is page " +
+                         num(number));
                 }
             }
             record(last, pageCount);
@@ -211,14 +219,30 @@ StoredReportFile StoredReportFile::fromBytes(QByteArray data, const QString& con
     return r;
 }
 
-const QString& StoredReportFile::fileName() const { return m_impl->name; }
-int StoredReportFile::headerLength() const { return m_impl->headerLength; }
-int StoredReportFile::pageCount() const { return m_impl->pageCount; }
-int StoredReportFile::formatNumber() const { return m_impl->format; }
-int StoredReportFile::formatNumber2() const { return m_impl->format2; }
-double StoredReportFile::created() const { return m_impl->created; }
-bool StoredReportFile::compressedFlag() const { return m_impl->compressed; }
-std::int64_t StoredReportFile::fileSize() const { return m_impl->size; }
+const QString& StoredReportFile::fileName() const {
+    return m_impl->name;
+}
+int StoredReportFile::headerLength() const {
+    return m_impl->headerLength;
+}
+int StoredReportFile::pageCount() const {
+    return m_impl->pageCount;
+}
+int StoredReportFile::formatNumber() const {
+    return m_impl->format;
+}
+int StoredReportFile::formatNumber2() const {
+    return m_impl->format2;
+}
+double StoredReportFile::created() const {
+    return m_impl->created;
+}
+bool StoredReportFile::compressedFlag() const {
+    return m_impl->compressed;
+}
+std::int64_t StoredReportFile::fileSize() const {
+    return m_impl->size;
+}
 
 PageInfo StoredReportFile::pageInfo(int n) const {
     const Impl& d = *m_impl;
@@ -249,10 +273,12 @@ void putU16(QByteArray& b, std::size_t off, std::uint16_t v) {
     b[qsizetype(off + 1)] = char(v >> 8);
 }
 void putU32(QByteArray& b, std::size_t off, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[qsizetype(off + i)] = char((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        b[qsizetype(off + i)] = char((v >> (8 * i)) & 0xFF);
 }
 void appendU32(QByteArray& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
 }
 
 }  // namespace
@@ -276,8 +302,10 @@ QByteArray writeStoredReport(const QList<QByteArray>& pages, const WriteOptions&
     int n = 0;
     for (const QByteArray& page : pages) {
         const std::int64_t start = out.size();
-        const std::int64_t next = start + std::int64_t(kRecBody) + page.size() + std::int64_t(kRecTrailer);
-        if (next > std::int64_t(UINT32_MAX)) throw ostrel::Error("stored report larger than 4 GB");
+        const std::int64_t next =
+            start + std::int64_t(kRecBody) + page.size() + std::int64_t(kRecTrailer);
+        if (next > std::int64_t(UINT32_MAX))
+            throw ostrel::Error("stored report larger than 4 GB");
         appendU32(out, std::uint32_t(++n));
         appendU32(out, std::uint32_t(next));
         out.append(page);

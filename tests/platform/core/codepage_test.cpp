@@ -14,15 +14,17 @@ struct Sample {
 
 TEST(CodePage, decodesTheCharactersEachPageDefines) {
     const Sample samples[] = {
-        {1252, 0x80, "€"}, {1252, 0xE4, "ä"}, {28591, 0x80, "\u0080"}, {437, 0x84, "ä"}, {437, 0xE1, "ß"},
-        {437, 0xB3, "│"},  {850, 0x9D, "Ø"},  {850, 0xD5, "ı"},         {852, 0xA5, "ą"}, {852, 0xFD, "ř"},
-        {865, 0x9B, "ø"},  {865, 0x9D, "Ø"},  {1250, 0x8A, "Š"},        {1250, 0xB9, "ą"}, {1251, 0xC0, "А"},
-        {1251, 0xFF, "я"}, {1251, 0xA8, "Ё"},
+        {1252, 0x80, "€"}, {1252, 0xE4, "ä"}, {28591, 0x80, "\u0080"}, {437, 0x84, "ä"},
+        {437, 0xE1, "ß"},  {437, 0xB3, "│"},  {850, 0x9D, "Ø"},        {850, 0xD5, "ı"},
+        {852, 0xA5, "ą"},  {852, 0xFD, "ř"},  {865, 0x9B, "ø"},        {865, 0x9D, "Ø"},
+        {1250, 0x8A, "Š"}, {1250, 0xB9, "ą"}, {1251, 0xC0, "А"},       {1251, 0xFF, "я"},
+        {1251, 0xA8, "Ё"},
     };
     for (const Sample& s : samples) {
         EXPECT_TRUE(ostrel::isSupportedCodePage(s.codePage));
         const std::string byte(1, static_cast<char>(s.byte));
-        EXPECT_EQ(ostrel::decodeCodePage(byte, s.codePage), s.utf8) << s.codePage << " byte " << int(s.byte);
+        EXPECT_EQ(ostrel::decodeCodePage(byte, s.codePage), s.utf8)
+            << s.codePage << " byte " << int(s.byte);
         EXPECT_EQ(ostrel::encodeCodePage(s.utf8, s.codePage), byte) << s.codePage << " " << s.utf8;
     }
 }
@@ -32,7 +34,8 @@ TEST(CodePage, everyDefinedByteRoundTrips) {
         for (int b = 1; b < 256; ++b) {
             const std::string byte(1, static_cast<char>(b));
             const std::string text = ostrel::decodeCodePage(byte, cp);
-            if (text == "\uFFFD") continue;  // undefined in this page
+            if (text == "\uFFFD")
+                continue;  // undefined in this page
             EXPECT_EQ(ostrel::encodeCodePage(text, cp), byte) << cp << " byte " << b;
         }
     }

@@ -22,7 +22,8 @@ QStringList corpusFiles(const char* folder) {
 
 TEST(EmfCorpus, EveryRealFileDrawsWhole) {
     const QStringList files = corpusFiles("emf");
-    if (files.isEmpty()) GTEST_SKIP() << "no sample metafiles in " << OSTREL_CORPUS_DIR << "/emf";
+    if (files.isEmpty())
+        GTEST_SKIP() << "no sample metafiles in " << OSTREL_CORPUS_DIR << "/emf";
     for (const QString& path : files) {
         SCOPED_TRACE(path.toStdString());
         const emf::Metafile mf = emf::Metafile::fromFile(path);
@@ -35,17 +36,22 @@ TEST(EmfCorpus, EveryRealFileDrawsWhole) {
 
 TEST(EmfCorpus, DamagedFilesEndInAnErrorOrAPartialPicture) {
     const QStringList files = corpusFiles("emf-corrupted");
-    if (files.isEmpty()) GTEST_SKIP() << "no damaged metafiles in " << OSTREL_CORPUS_DIR << "/emf-corrupted";
+    if (files.isEmpty())
+        GTEST_SKIP() << "no damaged metafiles in " << OSTREL_CORPUS_DIR << "/emf-corrupted";
     // Files whose damage breaks the header or the record chain; the others carry damage
     // inside records (skipped with warnings) or in values that still draw.
-    const QStringList rejected = {QStringLiteral("2014-12-02-215338"), QStringLiteral("2014-12-02-215428")};
-    const QStringList stopped = {QStringLiteral("2014-12-13-132605"), QStringLiteral("2016-02-02-220639"),
+    const QStringList rejected = {QStringLiteral("2014-12-02-215338"),
+                                  QStringLiteral("2014-12-02-215428")};
+    const QStringList stopped = {QStringLiteral("2014-12-13-132605"),
+                                 QStringLiteral("2016-02-02-220639"),
                                  QStringLiteral("2017-02-11-230400")};
     int checked = 0;
     for (const QString& path : files) {
         SCOPED_TRACE(path.toStdString());
-        const bool mustReject = std::any_of(rejected.begin(), rejected.end(), [&](const QString& s) { return path.contains(s); });
-        const bool mustStop = std::any_of(stopped.begin(), stopped.end(), [&](const QString& s) { return path.contains(s); });
+        const bool mustReject = std::any_of(rejected.begin(), rejected.end(),
+                                            [&](const QString& s) { return path.contains(s); });
+        const bool mustStop = std::any_of(stopped.begin(), stopped.end(),
+                                          [&](const QString& s) { return path.contains(s); });
         try {
             const emf::Metafile mf = emf::Metafile::fromFile(path);
             emf::PlayResult res;
@@ -59,7 +65,8 @@ TEST(EmfCorpus, DamagedFilesEndInAnErrorOrAPartialPicture) {
             }
         } catch (const ostrel::Error& e) {
             EXPECT_TRUE(mustReject) << e.what();
-            EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos)
+                << e.what();
         }
         ++checked;
     }

@@ -17,14 +17,18 @@ using emf::EmfBuilder;
 
 // 100 mm square frame on a reference device of 10 pixels per millimetre: 1000 x 1000
 // device pixels, drawn onto 100 x 100 image pixels (one image pixel = 10 device pixels).
-EmfBuilder squareBuilder() { return EmfBuilder(QRect(0, 0, 10000, 10000), QSize(1000, 1000), QSize(100, 100)); }
+EmfBuilder squareBuilder() {
+    return EmfBuilder(QRect(0, 0, 10000, 10000), QSize(1000, 1000), QSize(100, 100));
+}
 
 QImage render(const QByteArray& bytes, emf::PlayResult* result = nullptr, int width = 100) {
     const emf::Metafile mf = emf::Metafile::fromBytes(bytes, QStringLiteral("test.emf"));
     return emf::renderToImage(mf, width, result);
 }
 
-bool isWhite(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; }
+bool isWhite(const QImage& img, int x, int y) {
+    return (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+}
 bool isRed(const QImage& img, int x, int y) {
     const QColor c = img.pixelColor(x, y);
     return c.red() > 200 && c.green() < 60 && c.blue() < 60;
@@ -35,7 +39,8 @@ QRect inkBox(const QImage& img) {
     QRect box;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 160) box |= QRect(x, y, 1, 1);
+            if (qGray(img.pixel(x, y)) < 160)
+                box |= QRect(x, y, 1, 1);
     return box;
 }
 
@@ -63,9 +68,24 @@ TEST(MetafileHeader, RejectsWhatIsNoMetafile) {
     } cases[] = {
         {"empty", [] { return QByteArray(); }},
         {"too short", [&] { return good.left(60); }},
-        {"wrong first record", [&] { QByteArray d = good; d[0] = 2; return d; }},
-        {"no signature", [&] { QByteArray d = good; d[40] = 'X'; return d; }},
-        {"header longer than the data", [&] { QByteArray d = good; EmfBuilder::putU32(d, 4, 5000); return d; }},
+        {"wrong first record",
+         [&] {
+             QByteArray d = good;
+             d[0] = 2;
+             return d;
+         }},
+        {"no signature",
+         [&] {
+             QByteArray d = good;
+             d[40] = 'X';
+             return d;
+         }},
+        {"header longer than the data",
+         [&] {
+             QByteArray d = good;
+             EmfBuilder::putU32(d, 4, 5000);
+             return d;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +123,8 @@ TEST_P(Mapping, PutsTheSquareWhereTheDeviceContextSays) {
 INSTANTIATE_TEST_SUITE_P(
     Player, Mapping,
     testing::Values(
-        MappingCase{"text", [](EmfBuilder& b) { b.rectangle(QRect(QPoint(100, 100), QPoint(300, 300))); }},
+        MappingCase{"text",
+                    [](EmfBuilder& b) { b.rectangle(QRect(QPoint(100, 100), QPoint(300, 300))); }},
         MappingCase{"windowOrigin",
                     [](EmfBuilder& b) {
                         b.setWindowOrg(-100, -100);
@@ -151,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"modifyWorldLeftMultiply",
                     [](EmfBuilder& b) {
                         b.setWorldTransform(1, 0, 0, 1, 100, 100);
-                        b.modifyWorldTransform(2, 0, 0, 2, 0, 0, emf::MWT_LEFTMULTIPLY);  // scale first
+                        b.modifyWorldTransform(2, 0, 0, 2, 0, 0,
+                                               emf::MWT_LEFTMULTIPLY);  // scale first
                         b.rectangle(QRect(QPoint(0, 0), QPoint(100, 100)));
                     }},
         MappingCase{"restoreDCUndoesTheOrigin",
@@ -162,13 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                         b.restoreDC(-1);
                         b.rectangle(QRect(QPoint(100, 100), QPoint(300, 300)));
                     }},
-        MappingCase{"polygon16InPath",
-                    [](EmfBuilder& b) {
-                        b.record(emf::EMR_BEGINPATH, {});
-                        b.poly16(emf::EMR_POLYGON16, {{100, 100}, {300, 100}, {300, 300}, {100, 300}});
-                        b.record(emf::EMR_ENDPATH, {});
-                        b.record(emf::EMR_FILLPATH, {0, 0, 0, 0});
-                    }}),
+        MappingCase{
+            "polygon16InPath",
+            [](EmfBuilder& b) {
+                b.record(emf::EMR_BEGINPATH, {});
+                b.poly16(emf::EMR_POLYGON16, {{100, 100}, {300, 100}, {300, 300}, {100, 300}});
+                b.record(emf::EMR_ENDPATH, {});
+                b.record(emf::EMR_FILLPATH, {0, 0, 0, 0});
+            }}),
     [](const testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
 
 TEST(Player, FrameMapsOntoTheTargetRectangleOfAnyPainter) {
@@ -191,8 +214,8 @@ TEST(Player, FrameMapsOntoTheTargetRectangleOfAnyPainter) {
 struct AlignCase {
     const char* name;
     std::uint32_t align;
-    int left, right;   // expected ink edges in image pixels, within 3
-    int top, bottom;   // -1: not checked
+    int left, right;  // expected ink edges in image pixels, within 3
+    int top, bottom;  // -1: not checked
 };
 
 class TextAlign : public testing::TestWithParam<AlignCase> {};
@@ -223,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
     Player, TextAlign,
     testing::Values(AlignCase{"leftBaseline", emf::TA_BASELINE, 252, 406, 214, 249},
                     AlignCase{"rightBaseline", emf::TA_RIGHT | emf::TA_BASELINE, 92, 246, 214, 249},
-                    AlignCase{"centerBaseline", emf::TA_CENTER | emf::TA_BASELINE, 172, 326, 214, 249},
+                    AlignCase{"centerBaseline", emf::TA_CENTER | emf::TA_BASELINE, 172, 326, 214,
+                              249},
                     AlignCase{"leftTop", emf::TA_TOP, 252, 406, 259, -1},
                     AlignCase{"leftBottom", emf::TA_BOTTOM, 252, 406, -1, 239}),
     [](const testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
@@ -258,14 +282,16 @@ TEST(Player, OpaqueTextOptionsPaintTheBackgroundAndClip) {
     // Opaque rectangle without text; then text clipped to a narrow rectangle.
     b.textOut(0, 0, QString(), emf::ETO_OPAQUE, QRect(QPoint(100, 100), QPoint(300, 300)));
     b.setTextAlign(emf::TA_BASELINE);
-    b.textOut(500, 800, QStringLiteral("WWWW"), emf::ETO_CLIPPED, QRect(QPoint(500, 500), QPoint(600, 900)));
+    b.textOut(500, 800, QStringLiteral("WWWW"), emf::ETO_CLIPPED,
+              QRect(QPoint(500, 500), QPoint(600, 900)));
     const QImage img = render(b.finish());
     EXPECT_TRUE(isRed(img, 20, 20));
     const QRect ink = inkBox(img);
     EXPECT_LE(ink.right(), 60);  // the clipped text stops at x = 600 device pixels
     bool textInk = false;
     for (int y = 60; y < 80; ++y)
-        for (int x = 50; x < 60; ++x) textInk |= qGray(img.pixel(x, y)) < 100;
+        for (int x = 50; x < 60; ++x)
+            textInk |= qGray(img.pixel(x, y)) < 100;
     EXPECT_TRUE(textInk);
 }
 
@@ -279,7 +305,8 @@ struct DibCase {
 };
 
 QByteArray bitmapFor(const DibCase& c, QByteArray* bits) {
-    const QRgb px[2][2] = {{qRgb(255, 0, 0), qRgb(0, 255, 0)}, {qRgb(0, 0, 255), qRgb(255, 255, 255)}};
+    const QRgb px[2][2] = {{qRgb(255, 0, 0), qRgb(0, 255, 0)},
+                           {qRgb(0, 0, 255), qRgb(255, 255, 255)}};
     QByteArray table;
     if (c.bitCount <= 8) {
         for (QRgb v : {px[0][0], px[0][1], px[1][0], px[1][1]}) {
@@ -307,41 +334,50 @@ QByteArray bitmapFor(const DibCase& c, QByteArray* bits) {
             continue;
         }
         switch (c.bitCount) {
-        case 1: {
-            // Two colours only: picture row 0 red/white, row 1 white/red (checked as such).
-            const int v = y == 0 ? 0x40 : 0x80;  // bit set = colour 1 (white)
-            row.append(char(v));
-            break;
-        }
-        case 4: row.append(char((index(y, 0) << 4) | index(y, 1))); break;
-        case 8: row.append(char(index(y, 0))).append(char(index(y, 1))); break;
-        case 16:
-            for (int x = 0; x < 2; ++x) {
-                const QRgb v = px[y][x];
-                const std::uint16_t w = std::uint16_t(((qRed(v) >> 3) << 10) | ((qGreen(v) >> 3) << 5) | (qBlue(v) >> 3));
-                EmfBuilder::appendU16(row, w);
+            case 1: {
+                // Two colours only: picture row 0 red/white, row 1 white/red (checked as such).
+                const int v = y == 0 ? 0x40 : 0x80;  // bit set = colour 1 (white)
+                row.append(char(v));
+                break;
             }
-            break;
-        case 24:
-        case 32:
-            for (int x = 0; x < 2; ++x) {
-                const QRgb v = px[y][x];
-                row.append(char(qBlue(v))).append(char(qGreen(v))).append(char(qRed(v)));
-                if (c.bitCount == 32) row.append('\0');
-            }
-            break;
-        default: break;
+            case 4:
+                row.append(char((index(y, 0) << 4) | index(y, 1)));
+                break;
+            case 8:
+                row.append(char(index(y, 0))).append(char(index(y, 1)));
+                break;
+            case 16:
+                for (int x = 0; x < 2; ++x) {
+                    const QRgb v = px[y][x];
+                    const std::uint16_t w = std::uint16_t(
+                        ((qRed(v) >> 3) << 10) | ((qGreen(v) >> 3) << 5) | (qBlue(v) >> 3));
+                    EmfBuilder::appendU16(row, w);
+                }
+                break;
+            case 24:
+            case 32:
+                for (int x = 0; x < 2; ++x) {
+                    const QRgb v = px[y][x];
+                    row.append(char(qBlue(v))).append(char(qGreen(v))).append(char(qRed(v)));
+                    if (c.bitCount == 32)
+                        row.append('\0');
+                }
+                break;
+            default:
+                break;
         }
-        while (row.size() % 4) row.append('\0');
+        while (row.size() % 4)
+            row.append('\0');
         bits->append(row);
     }
     if (c.bitCount == 1) {
         table.clear();
-        for (QRgb v : {px[0][0], px[1][1]}) table.append(char(qBlue(v))).append(char(qGreen(v))).append(char(qRed(v))).append('\0');
+        for (QRgb v : {px[0][0], px[1][1]})
+            table.append(char(qBlue(v))).append(char(qGreen(v))).append(char(qRed(v))).append('\0');
     }
-    QByteArray bmi = EmfBuilder::bitmapInfoHeader(2, c.topDown ? -2 : 2, c.bitCount, c.compression,
-                                                  c.bitCount <= 8 ? std::uint32_t(table.size() / 4) : 0,
-                                                  std::uint32_t(bits->size()));
+    QByteArray bmi = EmfBuilder::bitmapInfoHeader(
+        2, c.topDown ? -2 : 2, c.bitCount, c.compression,
+        c.bitCount <= 8 ? std::uint32_t(table.size() / 4) : 0, std::uint32_t(bits->size()));
     return bmi + table;
 }
 
@@ -356,7 +392,8 @@ TEST_P(Bitmaps, DecodeInEveryDepthAndRowOrder) {
     const QImage img = render(b.finish(), &res);
     ASSERT_TRUE(res.complete) << res.error.toStdString();
     ASSERT_TRUE(res.warnings.isEmpty()) << res.warnings.join('\n').toStdString();
-    const QColor tl = img.pixelColor(5, 5), tr = img.pixelColor(35, 5), bl = img.pixelColor(5, 35), br = img.pixelColor(35, 35);
+    const QColor tl = img.pixelColor(5, 5), tr = img.pixelColor(35, 5), bl = img.pixelColor(5, 35),
+                 br = img.pixelColor(35, 35);
     if (GetParam().bitCount == 1) {
         EXPECT_EQ(tl, QColor(255, 0, 0));
         EXPECT_EQ(tr, QColor(255, 255, 255));
@@ -365,7 +402,8 @@ TEST_P(Bitmaps, DecodeInEveryDepthAndRowOrder) {
         return;
     }
     auto near = [](QColor a, QColor e) {
-        return std::abs(a.red() - e.red()) < 12 && std::abs(a.green() - e.green()) < 12 && std::abs(a.blue() - e.blue()) < 12;
+        return std::abs(a.red() - e.red()) < 12 && std::abs(a.green() - e.green()) < 12 &&
+               std::abs(a.blue() - e.blue()) < 12;
     };
     EXPECT_TRUE(near(tl, Qt::red)) << tl.name().toStdString();
     EXPECT_TRUE(near(tr, Qt::green)) << tr.name().toStdString();
@@ -375,13 +413,19 @@ TEST_P(Bitmaps, DecodeInEveryDepthAndRowOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, Bitmaps,
-                         testing::Values(DibCase{"mono", 1, emf::BI_RGB, false}, DibCase{"bpp4", 4, emf::BI_RGB, false},
-                                         DibCase{"bpp8", 8, emf::BI_RGB, false}, DibCase{"bpp16", 16, emf::BI_RGB, false},
-                                         DibCase{"bpp24", 24, emf::BI_RGB, false}, DibCase{"bpp32", 32, emf::BI_RGB, false},
+                         testing::Values(DibCase{"mono", 1, emf::BI_RGB, false},
+                                         DibCase{"bpp4", 4, emf::BI_RGB, false},
+                                         DibCase{"bpp8", 8, emf::BI_RGB, false},
+                                         DibCase{"bpp16", 16, emf::BI_RGB, false},
+                                         DibCase{"bpp24", 24, emf::BI_RGB, false},
+                                         DibCase{"bpp32", 32, emf::BI_RGB, false},
                                          DibCase{"bpp24TopDown", 24, emf::BI_RGB, true},
                                          DibCase{"bpp8TopDown", 8, emf::BI_RGB, true},
-                                         DibCase{"rle8", 8, emf::BI_RLE8, false}, DibCase{"rle4", 4, emf::BI_RLE4, false}),
-                         [](const testing::TestParamInfo<DibCase>& info) { return std::string(info.param.name); });
+                                         DibCase{"rle8", 8, emf::BI_RLE8, false},
+                                         DibCase{"rle4", 4, emf::BI_RLE4, false}),
+                         [](const testing::TestParamInfo<DibCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Player, BitFieldsBitmapUsesItsMasks) {
     // 32-bit pixels with red in the low byte: masks 0xFF, 0xFF00, 0xFF0000.
@@ -421,7 +465,8 @@ QByteArray regionData(const std::vector<QRect>& rects) {
     EmfBuilder::appendU32(d, 1);
     EmfBuilder::appendU32(d, std::uint32_t(rects.size()));
     EmfBuilder::appendU32(d, std::uint32_t(rects.size() * 16));
-    for (int i = 0; i < 4; ++i) EmfBuilder::appendU32(d, 0);
+    for (int i = 0; i < 4; ++i)
+        EmfBuilder::appendU32(d, 0);
     for (const QRect& r : rects) {
         EmfBuilder::appendU32(d, std::uint32_t(r.left()));
         EmfBuilder::appendU32(d, std::uint32_t(r.top()));
@@ -433,44 +478,49 @@ QByteArray regionData(const std::vector<QRect>& rects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Player, Clipping,
-    testing::Values(
-        MappingCase{"intersectRect", [](EmfBuilder& b) { b.intersectClipRect(QRect(QPoint(100, 100), QPoint(300, 300))); }},
-        MappingCase{"intersectInLogicalUnits",
-                    [](EmfBuilder& b) {
-                        b.setMapMode(emf::MM_LOMETRIC);  // 0.1 mm, y up: device 100 = 100 units
-                        b.intersectClipRect(QRect(QPoint(100, -100), QPoint(300, -300)));
-                        b.setMapMode(emf::MM_TEXT);
-                    }},
-        MappingCase{"excludeRect",
-                    [](EmfBuilder& b) {
-                        b.intersectClipRect(QRect(QPoint(0, 0), QPoint(300, 300)));
-                        b.excludeClipRect(QRect(QPoint(0, 0), QPoint(100, 1000)));
-                        b.excludeClipRect(QRect(QPoint(0, 0), QPoint(1000, 100)));
-                    }},
-        MappingCase{"selectRegionCopy",
-                    [](EmfBuilder& b) {
-                        QByteArray p;
-                        const QByteArray rgn = regionData({QRect(QPoint(100, 100), QPoint(299, 199)),
-                                                           QRect(QPoint(100, 200), QPoint(299, 299))});
-                        EmfBuilder::appendU32(p, std::uint32_t(rgn.size()));
-                        EmfBuilder::appendU32(p, emf::RGN_COPY);
-                        b.raw(emf::EMR_EXTSELECTCLIPRGN, p + rgn);
-                    }},
-        MappingCase{"selectClipPath",
-                    [](EmfBuilder& b) {
-                        b.record(emf::EMR_BEGINPATH, {});
-                        b.ellipse(QRect(QPoint(-200, -200), QPoint(600, 600)));  // covers the square
-                        b.record(emf::EMR_ENDPATH, {});
-                        b.record(emf::EMR_SELECTCLIPPATH, {emf::RGN_COPY});
-                        b.intersectClipRect(QRect(QPoint(100, 100), QPoint(300, 300)));
-                    }},
-        MappingCase{"restoreDCBringsBackTheClip",
-                    [](EmfBuilder& b) {
-                        b.intersectClipRect(QRect(QPoint(100, 100), QPoint(300, 300)));
-                        b.saveDC();
-                        b.intersectClipRect(QRect(QPoint(100, 100), QPoint(150, 150)));
-                        b.restoreDC(-1);
-                    }}),
+    testing::Values(MappingCase{"intersectRect",
+                                [](EmfBuilder& b) {
+                                    b.intersectClipRect(QRect(QPoint(100, 100), QPoint(300, 300)));
+                                }},
+                    MappingCase{
+                        "intersectInLogicalUnits",
+                        [](EmfBuilder& b) {
+                            b.setMapMode(emf::MM_LOMETRIC);  // 0.1 mm, y up: device 100 = 100 units
+                            b.intersectClipRect(QRect(QPoint(100, -100), QPoint(300, -300)));
+                            b.setMapMode(emf::MM_TEXT);
+                        }},
+                    MappingCase{"excludeRect",
+                                [](EmfBuilder& b) {
+                                    b.intersectClipRect(QRect(QPoint(0, 0), QPoint(300, 300)));
+                                    b.excludeClipRect(QRect(QPoint(0, 0), QPoint(100, 1000)));
+                                    b.excludeClipRect(QRect(QPoint(0, 0), QPoint(1000, 100)));
+                                }},
+                    MappingCase{"selectRegionCopy",
+                                [](EmfBuilder& b) {
+                                    QByteArray p;
+                                    const QByteArray rgn =
+                                        regionData({QRect(QPoint(100, 100), QPoint(299, 199)),
+                                                    QRect(QPoint(100, 200), QPoint(299, 299))});
+                                    EmfBuilder::appendU32(p, std::uint32_t(rgn.size()));
+                                    EmfBuilder::appendU32(p, emf::RGN_COPY);
+                                    b.raw(emf::EMR_EXTSELECTCLIPRGN, p + rgn);
+                                }},
+                    MappingCase{"selectClipPath",
+                                [](EmfBuilder& b) {
+                                    b.record(emf::EMR_BEGINPATH, {});
+                                    b.ellipse(QRect(QPoint(-200, -200),
+                                                    QPoint(600, 600)));  // covers the square
+                                    b.record(emf::EMR_ENDPATH, {});
+                                    b.record(emf::EMR_SELECTCLIPPATH, {emf::RGN_COPY});
+                                    b.intersectClipRect(QRect(QPoint(100, 100), QPoint(300, 300)));
+                                }},
+                    MappingCase{"restoreDCBringsBackTheClip",
+                                [](EmfBuilder& b) {
+                                    b.intersectClipRect(QRect(QPoint(100, 100), QPoint(300, 300)));
+                                    b.saveDC();
+                                    b.intersectClipRect(QRect(QPoint(100, 100), QPoint(150, 150)));
+                                    b.restoreDC(-1);
+                                }}),
     [](const testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayerDamage, UnknownRecordIsSkippedWithAWarning) {
@@ -482,7 +532,8 @@ TEST(PlayerDamage, UnknownRecordIsSkippedWithAWarning) {
     const QImage img = render(b.finish(), &res);
     EXPECT_TRUE(res.complete);
     ASSERT_EQ(res.warnings.size(), 1);
-    EXPECT_TRUE(res.warnings.first().contains(QStringLiteral("unknown record"))) << res.warnings.first().toStdString();
+    EXPECT_TRUE(res.warnings.first().contains(QStringLiteral("unknown record")))
+        << res.warnings.first().toStdString();
     EXPECT_TRUE(isRed(img, 20, 20));
 }
 
@@ -495,7 +546,8 @@ TEST(PlayerDamage, InconsistentRecordIsSkippedAndTheRestDrawn) {
     const QImage img = render(b.finish(), &res);
     EXPECT_TRUE(res.complete);
     ASSERT_EQ(res.warnings.size(), 1);
-    EXPECT_TRUE(res.warnings.first().contains(QStringLiteral("POLYGON16"))) << res.warnings.first().toStdString();
+    EXPECT_TRUE(res.warnings.first().contains(QStringLiteral("POLYGON16")))
+        << res.warnings.first().toStdString();
     EXPECT_TRUE(isRed(img, 20, 20));
 }
 
@@ -510,8 +562,8 @@ TEST(PlayerDamage, BezierToWithoutAWholeSegmentLeavesTheCurrentPosition) {
     emf::PlayResult res;
     const QImage img = render(b.finish(), &res);
     EXPECT_TRUE(res.complete);
-    EXPECT_TRUE(isRed(img, 20, 20));     // on the line from (200, 100) to (200, 300)
-    EXPECT_TRUE(isWhite(img, 60, 60));   // nothing towards (900, 900)
+    EXPECT_TRUE(isRed(img, 20, 20));    // on the line from (200, 100) to (200, 300)
+    EXPECT_TRUE(isWhite(img, 60, 60));  // nothing towards (900, 900)
 }
 
 TEST(PlayerDamage, BrokenRecordChainKeepsThePictureBeforeIt) {
@@ -520,12 +572,14 @@ TEST(PlayerDamage, BrokenRecordChainKeepsThePictureBeforeIt) {
         std::function<void(EmfBuilder&)> damage;
         const char* expected;
     } cases[] = {
-        {"size beyond the end", [](EmfBuilder& b) { b.rawBytes(QByteArray::fromHex("2B000000FFFF0000")); },
+        {"size beyond the end",
+         [](EmfBuilder& b) { b.rawBytes(QByteArray::fromHex("2B000000FFFF0000")); },
          "runs past the end"},
-        {"size too small", [](EmfBuilder& b) { b.rawBytes(QByteArray::fromHex("2B0000000400000000000000")); },
+        {"size too small",
+         [](EmfBuilder& b) { b.rawBytes(QByteArray::fromHex("2B0000000400000000000000")); },
          "too small"},
-        {"cut in the middle of a record prefix", [](EmfBuilder& b) { b.rawBytes(QByteArray::fromHex("2B000000")); },
-         "cut off"},
+        {"cut in the middle of a record prefix",
+         [](EmfBuilder& b) { b.rawBytes(QByteArray::fromHex("2B000000")); }, "cut off"},
         {"no end-of-file record", [](EmfBuilder&) {}, "without its end-of-file record"},
     };
     for (const Case& c : cases) {
@@ -551,7 +605,8 @@ TEST(PlayerDamage, HugeBitmapIsRefusedNotAllocated) {
     render(b.finish(), &res);
     EXPECT_TRUE(res.complete);
     ASSERT_EQ(res.warnings.size(), 1);
-    EXPECT_TRUE(res.warnings.first().contains(QStringLiteral("not valid"))) << res.warnings.first().toStdString();
+    EXPECT_TRUE(res.warnings.first().contains(QStringLiteral("not valid")))
+        << res.warnings.first().toStdString();
 }
 
 }  // namespace

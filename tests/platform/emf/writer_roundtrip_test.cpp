@@ -2,6 +2,7 @@
 // an image and once into a metafile that the player then draws; the two must agree pixel
 // for pixel, apart from antialiased edges. The record types written are checked too, so
 // that a writer that rasterised everything could not pass.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QLinearGradient>
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
@@ -29,12 +29,14 @@ std::set<std::uint32_t> recordTypes(const QByteArray& emf) {
     while (off + 8 <= emf.size()) {
         auto u32 = [&](qsizetype at) {
             std::uint32_t v = 0;
-            for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(emf[at + i])) << (8 * i);
+            for (int i = 0; i < 4; ++i)
+                v |= std::uint32_t(std::uint8_t(emf[at + i])) << (8 * i);
             return v;
         };
         const std::uint32_t type = u32(off), size = u32(off + 4);
         types.insert(type);
-        if (size < 8 || size % 4) break;
+        if (size < 8 || size % 4)
+            break;
         off += size;
     }
     return types;
@@ -173,7 +175,8 @@ void pictureAtOrigin(QPainter& p) {
     QImage strip(kW, kH, QImage::Format_RGB32);
     strip.fill(Qt::white);
     QPainter sp(&strip);
-    for (int i = 0; i < 13; ++i) sp.fillRect(QRect(10 + i * 29, 40, 25, 120), QColor::fromHsv(i * 27, 200, 220));
+    for (int i = 0; i < 13; ++i)
+        sp.fillRect(QRect(10 + i * 29, 40, 25, 120), QColor::fromHsv(i * 27, 200, 220));
     sp.end();
     p.drawImage(0, 0, strip);
 }
@@ -220,7 +223,8 @@ Difference compare(const QImage& expected, const QImage& actual, int tolerance =
             for (int dx = -1; dx <= 1; ++dx) {
                 const int nx = std::clamp(x + dx, 0, img.width() - 1);
                 const int ny = std::clamp(y + dy, 0, img.height() - 1);
-                if (channelDiff(c, img.pixel(nx, ny)) > 8) return false;
+                if (channelDiff(c, img.pixel(nx, ny)) > 8)
+                    return false;
             }
         }
         return true;
@@ -229,20 +233,24 @@ Difference compare(const QImage& expected, const QImage& actual, int tolerance =
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
-            if (pa != qRgb(255, 255, 255) || pb != qRgb(255, 255, 255)) ++inked;
-            if (channelDiff(pa, pb) <= tolerance) continue;
+            if (pa != qRgb(255, 255, 255) || pb != qRgb(255, 255, 255))
+                ++inked;
+            if (channelDiff(pa, pb) <= tolerance)
+                continue;
             auto near = [&](const QImage& img, QRgb c) {
                 for (int dy = -1; dy <= 1; ++dy) {
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int nx = std::clamp(x + dx, 0, img.width() - 1);
                         const int ny = std::clamp(y + dy, 0, img.height() - 1);
-                        if (channelDiff(c, img.pixel(nx, ny)) <= tolerance) return true;
+                        if (channelDiff(c, img.pixel(nx, ny)) <= tolerance)
+                            return true;
                     }
                 }
                 return false;
             };
             const bool isFlat = flat(a, x, y) && flat(b, x, y);
-            if (!isFlat && near(b, pa) && near(a, pb)) continue;
+            if (!isFlat && near(b, pa) && near(a, pb))
+                continue;
             if (isFlat) {
                 ++inside;
             } else {
@@ -312,7 +320,8 @@ TEST(MetafileWriter, HeaderGivesThePictureSizeAtItsResolution) {
     // Fonts given in points take their pixel size from the device's resolution.
     emf::MetafileDevice fine(QSize(200, 100), 300);
     EXPECT_EQ(fine.logicalDpiY(), 300);
-    EXPECT_NEAR(emf::Metafile::fromBytes(fine.toBytes()).frameSizeMm().width(), 200 * 25.4 / 300, 0.05);
+    EXPECT_NEAR(emf::Metafile::fromBytes(fine.toBytes()).frameSizeMm().width(), 200 * 25.4 / 300,
+                0.05);
 }
 
 TEST(MetafileWriter, SaveWritesTheFileAndReportsFailure) {
@@ -331,7 +340,8 @@ TEST(MetafileWriter, SaveWritesTheFileAndReportsFailure) {
 // An independent converter must read our files as well.
 TEST(MetafileWriter, IndependentConverterReadsTheFile) {
     const QString converter = QStandardPaths::findExecutable(QStringLiteral("emf2svg-conv"));
-    if (converter.isEmpty()) GTEST_SKIP() << "emf2svg-conv is not installed";
+    if (converter.isEmpty())
+        GTEST_SKIP() << "emf2svg-conv is not installed";
     QTemporaryDir dir;
     emf::MetafileDevice device(QSize(kW, kH), 96);
     {
@@ -356,7 +366,8 @@ TEST(MetafileWriter, IndependentConverterReadsTheFile) {
     EXPECT_TRUE(content.contains("<svg")) << content.left(200).toStdString();
     EXPECT_TRUE(content.contains("Trend Cyan"));
     EXPECT_TRUE(content.contains("<image"));
-    EXPECT_TRUE(content.contains("<path") || content.contains("<polygon") || content.contains("<polyline"));
+    EXPECT_TRUE(content.contains("<path") || content.contains("<polygon") ||
+                content.contains("<polyline"));
 }
 
 }  // namespace

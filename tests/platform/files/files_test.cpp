@@ -1,10 +1,10 @@
 #include "platform/files/files.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "platform/core/error.h"
 #include "platform/files/files_detail.h"
@@ -19,7 +19,8 @@ void writeFile(const QString& path, const QByteArray& data, qint64 mtimeSecs = 0
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
     f.flush();
-    if (mtimeSecs) f.setFileTime(QDateTime::fromSecsSinceEpoch(mtimeSecs), QFileDevice::FileModificationTime);
+    if (mtimeSecs)
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(mtimeSecs), QFileDevice::FileModificationTime);
 }
 
 QByteArray readAll(const QString& path) {
@@ -111,7 +112,8 @@ TEST_F(FilesTest, InterruptedCopyLeavesThePreviousCopyIntact) {
     EXPECT_FALSE(CopyIfChanged(root() + "inst/job.db", root() + "work/job.db"));
     EXPECT_TRUE(QFileInfo(root() + "work/job.db").isDir());
 
-    EXPECT_EQ(sorted(QDir(root() + "work").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+    EXPECT_EQ(sorted(QDir(root() + "work")
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
               (QStringList{"A12.DB", "job.db"}));
 }
 
@@ -145,10 +147,11 @@ TEST_F(FilesTest, UnsafeNamesNeverReachOutsideTheFolders) {
     struct Row {
         const char* name;
         bool safe;
-    } rows[] = {{"A12", true},    {"A'12", true},  {"", true},       {"../A12", false},
-                {"..", false},    {"a/b", false},  {"a\\b", false},  {"a\nb", false},
+    } rows[] = {{"A12", true},    {"A'12", true}, {"", true},      {"../A12", false},
+                {"..", false},    {"a/b", false}, {"a\\b", false}, {"a\nb", false},
                 {"a\x7f", false}, {"x..y", false}};
-    for (const Row& r : rows) EXPECT_EQ(isSafeName(QString::fromUtf8(r.name)), r.safe) << r.name;
+    for (const Row& r : rows)
+        EXPECT_EQ(isSafeName(QString::fromUtf8(r.name)), r.safe) << r.name;
 
     writeFile(root() + "secret.DB", "s", 1'600'000'000);
     const QString inst = root() + "inst/", work = root() + "Temp/1/";

@@ -1,9 +1,9 @@
 #include "platform/localsql/connection.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -29,7 +29,9 @@ const char* const kJobListQuery =
 
 TableDef jobTable() {
     TableDef t;
-    auto add = [&](const char* name, FieldType type) { t.fields.push_back(FieldInfo{name, type, 4, 0}); };
+    auto add = [&](const char* name, FieldType type) {
+        t.fields.push_back(FieldInfo{name, type, 4, 0});
+    };
     add("Nr", FieldType::Long);
     add("Job", FieldType::Alpha);
     add("StartDate", FieldType::Date);
@@ -37,24 +39,31 @@ TableDef jobTable() {
     add("EndDate", FieldType::Date);
     add("Code", FieldType::Alpha);
     add("PaperLength", FieldType::Long);
-    for (const char* n : {"FieldCount1", "FieldCount2", "FieldCount3", "FieldCount4"}) add(n, FieldType::Short);
-    for (const char* n : {"stripecolor1", "stripecolor2", "stripecolor3", "stripecolor4", "FullField",
-                          "SysField1", "SysField2", "SysField3", "SysField4"}) {
+    for (const char* n : {"FieldCount1", "FieldCount2", "FieldCount3", "FieldCount4"})
+        add(n, FieldType::Short);
+    for (const char* n : {"stripecolor1", "stripecolor2", "stripecolor3", "stripecolor4",
+                          "FullField", "SysField1", "SysField2", "SysField3", "SysField4"}) {
         add(n, FieldType::Memo);
     }
-    for (const char* n : {"EqualStripe1", "EqualStripe2", "EqualStripe3", "EqualStripe4"}) add(n, FieldType::Short);
+    for (const char* n : {"EqualStripe1", "EqualStripe2", "EqualStripe3", "EqualStripe4"})
+        add(n, FieldType::Short);
     add("Log", FieldType::Alpha);
-    for (const char* n : {"Stripenr1", "Stripenr2", "Stripenr3", "Stripenr4"}) add(n, FieldType::Short);
+    for (const char* n : {"Stripenr1", "Stripenr2", "Stripenr3", "Stripenr4"})
+        add(n, FieldType::Short);
     add("CMYK", FieldType::Alpha);
     auto row = [](int nr, const char* job, int date, int time, const char* code) {
-        std::vector<Value> r{Value::ofInteger(nr), Value::ofText(job), Value::ofDate(date),
-                             Value::ofTime(time), Value::ofDate(date + 1), Value::ofText(code),
+        std::vector<Value> r{Value::ofInteger(nr),  Value::ofText(job),      Value::ofDate(date),
+                             Value::ofTime(time),   Value::ofDate(date + 1), Value::ofText(code),
                              Value::ofInteger(7000)};
-        for (int s = 0; s < 4; ++s) r.push_back(Value::ofInteger(s < 2 ? 12 : 0));
-        for (int m = 0; m < 9; ++m) r.push_back(Value::ofText("1\n2\n-1"));
-        for (int s = 0; s < 4; ++s) r.push_back(Value::ofInteger(0));
+        for (int s = 0; s < 4; ++s)
+            r.push_back(Value::ofInteger(s < 2 ? 12 : 0));
+        for (int m = 0; m < 9; ++m)
+            r.push_back(Value::ofText("1\n2\n-1"));
+        for (int s = 0; s < 4; ++s)
+            r.push_back(Value::ofInteger(0));
         r.push_back(Value::ofText("-1"));
-        for (int s = 0; s < 4; ++s) r.push_back(Value::ofInteger(s + 1));
+        for (int s = 0; s < 4; ++s)
+            r.push_back(Value::ofInteger(s + 1));
         r.push_back(Value::null());
         return r;
     };
@@ -82,10 +91,12 @@ std::vector<Meas> measRows() {
 
 TableDef measTable(const std::vector<Meas>& rows) {
     TableDef t;
-    for (const char* n : {"MK", "FeldNr", "BogenNr", "meas", "rif"}) t.fields.push_back(FieldInfo{n, FieldType::Short, 2, 0});
+    for (const char* n : {"MK", "FeldNr", "BogenNr", "meas", "rif"})
+        t.fields.push_back(FieldInfo{n, FieldType::Short, 2, 0});
     for (const Meas& m : rows) {
-        t.rows.push_back({Value::ofInteger(m.mk), Value::ofInteger(m.feld), Value::ofInteger(m.bogen),
-                          Value::ofInteger(m.meas), Value::ofInteger(m.rif)});
+        t.rows.push_back({Value::ofInteger(m.mk), Value::ofInteger(m.feld),
+                          Value::ofInteger(m.bogen), Value::ofInteger(m.meas),
+                          Value::ofInteger(m.rif)});
     }
     return t;
 }
@@ -109,7 +120,8 @@ protected:
         std::vector<std::vector<std::int64_t>> out;
         while (q.next()) {
             std::vector<std::int64_t> r;
-            for (std::size_t c = 0; c < q.columnCount(); ++c) r.push_back(q.integer(c));
+            for (std::size_t c = 0; c < q.columnCount(); ++c)
+                r.push_back(q.integer(c));
             out.push_back(r);
         }
         return out;
@@ -168,11 +180,15 @@ TEST_F(SqlTest, MeasurementQueriesKeepStoredOrder) {
         const char* sql;
         std::function<bool(const Meas&)> keep;
     } cases[] = {
-        {"select * from 'A12' where MK=0 and feldNr=4", [](const Meas& m) { return m.mk == 0 && m.feld == 4; }},
-        {"select * from 'a12' where feldnr=2 and mk=1", [](const Meas& m) { return m.mk == 1 && m.feld == 2; }},
+        {"select * from 'A12' where MK=0 and feldNr=4",
+         [](const Meas& m) { return m.mk == 0 && m.feld == 4; }},
+        {"select * from 'a12' where feldnr=2 and mk=1",
+         [](const Meas& m) { return m.mk == 1 && m.feld == 2; }},
         {"select * from 'A12' where rif>0", [](const Meas& m) { return m.rif > 0; }},
-        {"select * from 'A12' where MK=1 and feldNr=3 and rif>0", [](const Meas&) { return false; }},
-        {"select * from 'A12' where MK='1' and feldNr=1.0", [](const Meas& m) { return m.mk == 1 && m.feld == 1; }},
+        {"select * from 'A12' where MK=1 and feldNr=3 and rif>0",
+         [](const Meas&) { return false; }},
+        {"select * from 'A12' where MK='1' and feldNr=1.0",
+         [](const Meas& m) { return m.mk == 1 && m.feld == 1; }},
         {"select * from 'A12' where MK=0.5", [](const Meas&) { return false; }},
         {"select * from 'A12' where MK=NULL", [](const Meas&) { return false; }},
         {"select * from 'A12'", [](const Meas&) { return true; }},
@@ -180,7 +196,8 @@ TEST_F(SqlTest, MeasurementQueriesKeepStoredOrder) {
     for (const Case& c : cases) {
         std::vector<std::vector<std::int64_t>> expected;
         for (const Meas& m : measRows()) {
-            if (c.keep(m)) expected.push_back({m.mk, m.feld, m.bogen, m.meas, m.rif});
+            if (c.keep(m))
+                expected.push_back({m.mk, m.feld, m.bogen, m.meas, m.rif});
         }
         EXPECT_EQ(intRows(c.sql), expected) << c.sql;
     }
@@ -219,19 +236,29 @@ TEST_F(SqlTest, ErrorsNameTheTableAndFile) {
         std::string sql;
         std::string error;
     } cases[] = {
-        {"select * from 'A99'", "Table \"A99\" not found: there is no file A99.DB in " + f + " (connection dbMeas)"},
+        {"select * from 'A99'",
+         "Table \"A99\" not found: there is no file A99.DB in " + f + " (connection dbMeas)"},
         {"select Farbe from 'A12'", "no such column: Farbe (table \"A12\", file " + f + "A12.DB)"},
-        {"select * from 'A12' where MK=0 and Farbe=4", "no such column: Farbe (table \"A12\", file " + f + "A12.DB)"},
+        {"select * from 'A12' where MK=0 and Farbe=4",
+         "no such column: Farbe (table \"A12\", file " + f + "A12.DB)"},
         {"selec * from Job", "near \"selec\": syntax error (connection dbMeas)"},
-        {"select * from '../Meas/A12'", "\"../Meas/A12\" cannot name a table: it holds a path separator, \"..\" or a control character (connection dbMeas)"},
-        {"select * from 'x/y'", "\"x/y\" cannot name a table: it holds a path separator, \"..\" or a control character (connection dbMeas)"},
+        {"select * from '../Meas/A12'",
+         "\"../Meas/A12\" cannot name a table: it holds a path separator, \"..\" or a control "
+         "character (connection dbMeas)"},
+        {"select * from 'x/y'",
+         "\"x/y\" cannot name a table: it holds a path separator, \"..\" or a control character "
+         "(connection dbMeas)"},
         {"delete from Job", "table Job may not be modified (table \"Job\", file " + f + "job.db)"},
-        {"create table t(a)", "Only queries that read can be run (connection dbMeas): create table t(a)"},
-        {"attach 'x.db' as x", "Only queries that read can be run (connection dbMeas): attach 'x.db' as x"},
-        {"select * from Job; select * from Job", "Only one statement can be run at a time (connection dbMeas)"},
+        {"create table t(a)",
+         "Only queries that read can be run (connection dbMeas): create table t(a)"},
+        {"attach 'x.db' as x",
+         "Only queries that read can be run (connection dbMeas): attach 'x.db' as x"},
+        {"select * from Job; select * from Job",
+         "Only one statement can be run at a time (connection dbMeas)"},
         {"", "The query is empty (connection dbMeas)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(errorOf(c.sql), c.error) << c.sql;
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.sql), c.error) << c.sql;
 
     tables.add(folder, "BAD.DB", {});
     tables.defs.erase("BAD.DB");
@@ -244,8 +271,9 @@ TEST_F(SqlTest, ApostropheInCodeStaysATableName) {
               "Table \"" + code + "\" not found: there is no file " + code + ".DB in " +
                   folder.toStdString() + " (connection dbMeas)");
     tables.add(folder, "O'Neil.DB", measTable({{0, 4, 9, 120, 150}}));
-    EXPECT_EQ(intRows("select * from '" + localsql::quotedName("O'Neil") + "' where MK=0 and feldNr=4"),
-              (std::vector<std::vector<std::int64_t>>{{0, 4, 9, 120, 150}}));
+    EXPECT_EQ(
+        intRows("select * from '" + localsql::quotedName("O'Neil") + "' where MK=0 and feldNr=4"),
+        (std::vector<std::vector<std::int64_t>>{{0, 4, 9, 120, 150}}));
 }
 
 TEST_F(SqlTest, RePointingClosesOpenQueries) {
@@ -279,7 +307,8 @@ TEST_F(SqlTest, TableFileIsReadOnceWhileUnchanged) {
     const int before = tables.loads;
     for (int s = 0; s < 2; ++s) {
         for (int f = 0; f < 5; ++f) {
-            intRows("select * from 'A12' where MK=" + std::to_string(s) + " and feldNr=" + std::to_string(f));
+            intRows("select * from 'A12' where MK=" + std::to_string(s) +
+                    " and feldNr=" + std::to_string(f));
         }
     }
     intRows("select Min(BogenNr),Max(BogenNr) from 'A12'");
@@ -288,7 +317,8 @@ TEST_F(SqlTest, TableFileIsReadOnceWhileUnchanged) {
     tables.defs["A12.DB"] = measTable({{0, 4, 1, 1, 1}});
     QFile file(folder + "A12.DB");
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000), QFileDevice::FileModificationTime);
+    file.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000),
+                     QFileDevice::FileModificationTime);
     file.close();
     EXPECT_EQ(intRows("select * from 'A12' where MK=0 and feldNr=4"),
               (std::vector<std::vector<std::int64_t>>{{0, 4, 1, 1, 1}}));

@@ -46,14 +46,18 @@ public:
         m_info.recordCount = static_cast<std::uint32_t>(rows.size());
         for (std::size_t c = 0; c < m_info.fields.size(); ++c) {
             std::vector<paradox::Value> values;
-            for (const auto& r : rows) values.push_back(r.at(c));
-            m_columns.push_back(std::make_unique<MemColumn>(m_info.fields[c].type, std::move(values)));
+            for (const auto& r : rows)
+                values.push_back(r.at(c));
+            m_columns.push_back(
+                std::make_unique<MemColumn>(m_info.fields[c].type, std::move(values)));
         }
     }
     const paradox::TableInfo& info() const override { return m_info; }
     std::size_t rowCount() const override { return m_rows; }
     const paradox::Column& column(std::size_t index) const override { return *m_columns.at(index); }
-    std::size_t memoryBytes() const override { return m_rows * m_columns.size() * sizeof(paradox::Value); }
+    std::size_t memoryBytes() const override {
+        return m_rows * m_columns.size() * sizeof(paradox::Value);
+    }
 
 private:
     paradox::TableInfo m_info;
@@ -75,7 +79,8 @@ public:
             lastPasswords = o.passwords;
             const std::string name = path.substr(path.find_last_of('/') + 1);
             auto it = defs.find(name);
-            if (it == defs.end()) throw ostrel::Error("Table file " + path + " is not a table");
+            if (it == defs.end())
+                throw ostrel::Error("Table file " + path + " is not a table");
             return std::make_shared<MemTable>(path, it->second.fields, it->second.rows);
         });
     }
@@ -84,7 +89,8 @@ public:
     // Registers def under fileName and creates a placeholder file of that name in folder.
     void add(const QString& folder, const std::string& fileName, TableDef def) {
         QFile f(folder + QString::fromStdString(fileName));
-        if (f.open(QIODevice::WriteOnly)) f.write("x");
+        if (f.open(QIODevice::WriteOnly))
+            f.write("x");
         defs[fileName] = std::move(def);
     }
 

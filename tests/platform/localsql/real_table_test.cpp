@@ -1,7 +1,7 @@
 // The binding over table files written by the project's own writer.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "platform/core/error.h"
 #include "platform/localsql/connection.h"
@@ -37,15 +37,19 @@ TEST_F(RealTableTest, TrendQueryMatchesTheDecodedRowsInOrder) {
         for (int f = 0; f < 5; f += 2) {
             std::vector<std::vector<std::int64_t>> expected, got;
             for (std::size_t r = 0; r < table->rowCount(); ++r) {
-                if (table->column(0).integer(r) != s || table->column(1).integer(r) != f) continue;
+                if (table->column(0).integer(r) != s || table->column(1).integer(r) != f)
+                    continue;
                 std::vector<std::int64_t> row;
-                for (std::size_t c = 0; c < table->columnCount(); ++c) row.push_back(table->column(c).integer(r));
+                for (std::size_t c = 0; c < table->columnCount(); ++c)
+                    row.push_back(table->column(c).integer(r));
                 expected.push_back(row);
             }
-            localsql::Query q(conn, "select * from 'B7' where MK=" + std::to_string(s) + " and feldNr=" + std::to_string(f));
+            localsql::Query q(conn, "select * from 'B7' where MK=" + std::to_string(s) +
+                                        " and feldNr=" + std::to_string(f));
             while (q.next()) {
                 std::vector<std::int64_t> row;
-                for (std::size_t c = 0; c < q.columnCount(); ++c) row.push_back(q.value(c).integer);
+                for (std::size_t c = 0; c < q.columnCount(); ++c)
+                    row.push_back(q.value(c).integer);
                 got.push_back(row);
             }
             ASSERT_EQ(got.size(), 7u);
@@ -57,8 +61,9 @@ TEST_F(RealTableTest, TrendQueryMatchesTheDecodedRowsInOrder) {
 TEST_F(RealTableTest, EncryptedTableNeedsTheRegisteredPassword) {
     paradox::WriteOptions options;
     options.password = "tamblex";
-    paradox::TableWriter writer((folder + "job.db").toStdString(),
-                                {{"Nr", paradox::FieldType::Long, 0}, {"Job", paradox::FieldType::Alpha, 20}}, options);
+    paradox::TableWriter writer(
+        (folder + "job.db").toStdString(),
+        {{"Nr", paradox::FieldType::Long, 0}, {"Job", paradox::FieldType::Alpha, 20}}, options);
     writer.addRow({paradox::Value::ofInteger(17), paradox::Value::ofText("Cover")});
     writer.finish();
 
@@ -96,26 +101,27 @@ namespace {
 void writeSortTable(const std::string& path) {
     using paradox::FieldType;
     using paradox::Value;
-    paradox::TableWriter writer(path,
-                                {{"Nr", FieldType::Long, 0},
-                                 {"Day", FieldType::Date, 0},
-                                 {"At", FieldType::Time, 0},
-                                 {"Ratio", FieldType::Number, 0},
-                                 {"Note", FieldType::Memo, 10}});
+    paradox::TableWriter writer(path, {{"Nr", FieldType::Long, 0},
+                                       {"Day", FieldType::Date, 0},
+                                       {"At", FieldType::Time, 0},
+                                       {"Ratio", FieldType::Number, 0},
+                                       {"Note", FieldType::Memo, 10}});
     const struct {
         int nr;
         int day;  // 0 = null
         int at;   // -1 = null
         double ratio;
         bool ratioNull;
-    } rows[] = {{1, 738001, 2000, 0.5, false}, {2, 0, 100, -3.0, false},   {3, 738001, 1000, 2.0, true},
-                {4, 738000, -1, 7.25, false},  {5, 738002, 500, -3.0, false}, {6, 738001, 2000, 0.0, false},
-                {7, 0, -1, 1e9, false},         {8, 738000, 3000, -0.5, true}};
+    } rows[] = {{1, 738001, 2000, 0.5, false}, {2, 0, 100, -3.0, false},
+                {3, 738001, 1000, 2.0, true},  {4, 738000, -1, 7.25, false},
+                {5, 738002, 500, -3.0, false}, {6, 738001, 2000, 0.0, false},
+                {7, 0, -1, 1e9, false},        {8, 738000, 3000, -0.5, true}};
     for (const auto& r : rows) {
-        writer.addRow({Value::ofInteger(r.nr), r.day ? Value::ofDate(r.day) : Value::null(),
-                       r.at >= 0 ? Value::ofTime(r.at) : Value::null(),
-                       r.ratioNull ? Value::null() : Value::ofReal(r.ratio),
-                       Value::ofText("note of row " + std::to_string(r.nr) + std::string(200, 'x'))});
+        writer.addRow(
+            {Value::ofInteger(r.nr), r.day ? Value::ofDate(r.day) : Value::null(),
+             r.at >= 0 ? Value::ofTime(r.at) : Value::null(),
+             r.ratioNull ? Value::null() : Value::ofReal(r.ratio),
+             Value::ofText("note of row " + std::to_string(r.nr) + std::string(200, 'x'))});
     }
     writer.finish();
 }
@@ -123,7 +129,8 @@ void writeSortTable(const std::string& path) {
 std::vector<std::int64_t> numbers(localsql::Connection& conn, const std::string& sql) {
     localsql::Query q(conn, sql);
     std::vector<std::int64_t> out;
-    while (q.next()) out.push_back(q.integer(0));
+    while (q.next())
+        out.push_back(q.integer(0));
     return out;
 }
 
@@ -143,17 +150,21 @@ TEST_F(RealTableTest, SortOnNumberColumnsMatchesSqlitesOwnSort) {
         {"At DESC, Day, Nr", "+At DESC, +Day, +Nr"},
     };
     for (const auto& o : orders) {
-        const auto ours = numbers(conn, std::string("select Nr, Note from Sorted order by ") + o[0]);
-        const auto sqlite = numbers(conn, std::string("select Nr, Note from Sorted order by ") + o[1]);
+        const auto ours =
+            numbers(conn, std::string("select Nr, Note from Sorted order by ") + o[0]);
+        const auto sqlite =
+            numbers(conn, std::string("select Nr, Note from Sorted order by ") + o[1]);
         ASSERT_EQ(ours.size(), 8u) << o[0];
         EXPECT_EQ(ours, sqlite) << o[0];
     }
     // Rows equal in every term keep their stored order; a sort after an equality keeps to
     // the matching rows.
-    EXPECT_EQ(numbers(conn, "select Nr from Sorted order by Ratio"), (std::vector<std::int64_t>{3, 8, 2, 5, 6, 1, 4, 7}));
+    EXPECT_EQ(numbers(conn, "select Nr from Sorted order by Ratio"),
+              (std::vector<std::int64_t>{3, 8, 2, 5, 6, 1, 4, 7}));
     EXPECT_EQ(numbers(conn, "select Nr from Sorted where Day=738001 order by At desc"),
               (std::vector<std::int64_t>{1, 6, 3}));
-    EXPECT_EQ(numbers(conn, "select Nr from Sorted where Nr=4 order by Day desc"), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(numbers(conn, "select Nr from Sorted where Nr=4 order by Day desc"),
+              (std::vector<std::int64_t>{4}));
 }
 
 TEST_F(RealTableTest, MemoTextIsSharedWithTheDecodedTableAndOutlivesTheConnection) {

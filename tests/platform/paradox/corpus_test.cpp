@@ -13,14 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpusDir() { return fs::path(OSTREL_CORPUS_DIR) / "paradox"; }
+fs::path corpusDir() {
+    return fs::path(OSTREL_CORPUS_DIR) / "paradox";
+}
 
 std::vector<std::string> readLines(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
     }
     return lines;
@@ -28,14 +31,16 @@ std::vector<std::string> readLines(const fs::path& p) {
 
 // A CR LF pair counts as one line break in the expected files.
 std::string crlfAsOne(std::string s) {
-    for (std::size_t at; (at = s.find("\\r\\n")) != std::string::npos;) s.replace(at, 4, "\\n");
+    for (std::size_t at; (at = s.find("\\r\\n")) != std::string::npos;)
+        s.replace(at, 4, "\\n");
     return s;
 }
 
 std::vector<std::string> dump(const paradox::DecodedTable& t) {
     std::vector<std::string> lines;
     std::string head;
-    for (std::size_t c = 0; c < t.columnCount(); ++c) head += (c ? "\t" : "") + t.info().fields[c].name;
+    for (std::size_t c = 0; c < t.columnCount(); ++c)
+        head += (c ? "\t" : "") + t.info().fields[c].name;
     lines.push_back(head);
     for (std::size_t r = 0; r < t.rowCount(); ++r) {
         std::string line;
@@ -49,7 +54,8 @@ std::vector<std::string> dump(const paradox::DecodedTable& t) {
 fs::path findTable(const std::string& stem) {
     for (const char* ext : {".db", ".DB"}) {
         fs::path p = corpusDir() / (stem + ext);
-        if (fs::exists(p)) return p;
+        if (fs::exists(p))
+            return p;
     }
     return {};
 }
@@ -67,17 +73,20 @@ constexpr Disagreement kDisagreements[] = {{"TypSammlung", 3, 2, "NULL"}};
 std::string replaceColumn(const std::string& line, std::size_t column, const std::string& value) {
     std::vector<std::string> cells;
     std::stringstream ss(line);
-    for (std::string cell; std::getline(ss, cell, '\t');) cells.push_back(cell);
+    for (std::string cell; std::getline(ss, cell, '\t');)
+        cells.push_back(cell);
     cells.at(column) = value;
     std::string out;
-    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "\t" : "") + cells[i];
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        out += (i ? "\t" : "") + cells[i];
     return out;
 }
 
 class CorpusExpected : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusExpected, readsAsTheExpectedFileSays) {
-    if (!fs::is_directory(corpusDir())) GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
+    if (!fs::is_directory(corpusDir()))
+        GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
     const std::string stem = GetParam();
     const fs::path table = findTable(stem);
     ASSERT_FALSE(table.empty()) << stem;
@@ -86,23 +95,27 @@ TEST_P(CorpusExpected, readsAsTheExpectedFileSays) {
     auto t = paradox::readTable(table.string(), options);
     std::vector<std::string> expected = readLines(corpusDir() / (stem + ".expected.tsv"));
     for (const Disagreement& d : kDisagreements)
-        if (stem == d.table) expected.at(d.line - 1) = replaceColumn(expected.at(d.line - 1), d.column, d.ours);
+        if (stem == d.table)
+            expected.at(d.line - 1) = replaceColumn(expected.at(d.line - 1), d.column, d.ours);
     const std::vector<std::string> actual = dump(*t);
     ASSERT_EQ(actual.size(), expected.size()) << stem;
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << stem << " line " << i + 1;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i], expected[i]) << stem << " line " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CorpusExpected,
                          ::testing::Values("country", "biolife", "TypSammlung", "encrypted"));
 
 TEST(Corpus, everySampleTableReads) {
-    if (!fs::is_directory(corpusDir())) GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
+    if (!fs::is_directory(corpusDir()))
+        GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
     paradox::OpenOptions options;
     options.checkPassword = false;
     int tables = 0;
     for (const auto& e : fs::directory_iterator(corpusDir())) {
         std::string ext = e.path().extension().string();
-        if (ext != ".db" && ext != ".DB") continue;
+        if (ext != ".db" && ext != ".DB")
+            continue;
         ++tables;
         EXPECT_NO_THROW(paradox::readTable(e.path().string(), options)) << e.path();
     }
@@ -110,7 +123,8 @@ TEST(Corpus, everySampleTableReads) {
 }
 
 TEST(Corpus, memoKeptInTheRecordAndInTheMemoFile) {
-    if (!fs::is_directory(corpusDir())) GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
+    if (!fs::is_directory(corpusDir()))
+        GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
     auto t = paradox::readTable((corpusDir() / "memo.db").string());
     ASSERT_EQ(t->rowCount(), 2u);
     EXPECT_EQ(t->column(0).integer(0), 1);
@@ -123,7 +137,8 @@ TEST(Corpus, memoKeptInTheRecordAndInTheMemoFile) {
 }
 
 TEST(Corpus, encryptedMemoDecodesAndUnknownPasswordIsRefused) {
-    if (!fs::is_directory(corpusDir())) GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
+    if (!fs::is_directory(corpusDir()))
+        GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
     const std::string path = (corpusDir() / "encryptedmemo.db").string();
     paradox::OpenOptions unchecked;
     unchecked.checkPassword = false;
@@ -131,7 +146,8 @@ TEST(Corpus, encryptedMemoDecodesAndUnknownPasswordIsRefused) {
     ASSERT_EQ(t->rowCount(), 2u);
     EXPECT_TRUE(t->info().encrypted);
     for (std::size_t c = 0; c < t->columnCount(); ++c) {
-        if (t->column(c).type() != paradox::FieldType::Memo) continue;
+        if (t->column(c).type() != paradox::FieldType::Memo)
+            continue;
         for (std::size_t r = 0; r < 2; ++r) {
             EXPECT_FALSE(t->column(c).isNull(r));
             EXPECT_FALSE(t->column(c).text(r).empty());

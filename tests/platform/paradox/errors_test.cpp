@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kHeader = 0x800;  // header size of the small fixture table
 constexpr std::size_t kBlock = 1024;
-constexpr std::size_t kRecord = 16;     // Id long + Notes memo of 12 (2 leading bytes)
+constexpr std::size_t kRecord = 16;  // Id long + Notes memo of 12 (2 leading bytes)
 
 Bytes slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -32,17 +32,21 @@ void put16(Bytes& b, std::size_t at, unsigned v) {
 
 // 150 rows over three 1 KiB blocks, every memo in the memo file.
 struct Fixture {
-    fs::path dir = fs::temp_directory_path() / ("ostrel_paradox_errors_" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("ostrel_paradox_errors_" + std::to_string(::getpid()));
     Bytes db, mb;
     Fixture(const std::string& password = {}) {
         fs::create_directories(dir);
         paradox::WriteOptions options;
         options.blockSizeKb = 1;
         options.password = password;
-        paradox::TableWriter w((dir / "bad.db").string(),
-                               {{"Id", paradox::FieldType::Long, 0}, {"Notes", paradox::FieldType::Memo, 12}}, options);
+        paradox::TableWriter w(
+            (dir / "bad.db").string(),
+            {{"Id", paradox::FieldType::Long, 0}, {"Notes", paradox::FieldType::Memo, 12}},
+            options);
         for (int i = 0; i < 150; ++i)
-            w.addRow({paradox::Value::ofInteger(i), paradox::Value::ofText("memo number " + std::to_string(i))});
+            w.addRow({paradox::Value::ofInteger(i),
+                      paradox::Value::ofText("memo number " + std::to_string(i))});
         w.finish();
         db = slurp(dir / "bad.db");
         mb = slurp(dir / "bad.mb");
@@ -64,25 +68,32 @@ struct Damage {
     std::function<void(Bytes& db, Bytes& mb)> apply;
     const char* says;  // part of the message besides the file name
 };
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.name;
+}
 
 const Damage kDamages[] = {
     {"tooShortForAHeader", [](Bytes& db, Bytes&) { db.resize(40); }, "not a table file"},
-    {"truncatedInTheBlocks", [](Bytes& db, Bytes&) { db.resize(kHeader + kBlock + 100); }, "truncated"},
-    {"headerSizeBeyondTheFile", [](Bytes& db, Bytes&) { put16(db, 2, 0xF000); }, "exceeds the file size"},
-    {"recordSizeDisagreesWithFields", [](Bytes& db, Bytes&) { put16(db, 0, kRecord + 2); }, "record size"},
+    {"truncatedInTheBlocks", [](Bytes& db, Bytes&) { db.resize(kHeader + kBlock + 100); },
+     "truncated"},
+    {"headerSizeBeyondTheFile", [](Bytes& db, Bytes&) { put16(db, 2, 0xF000); },
+     "exceeds the file size"},
+    {"recordSizeDisagreesWithFields", [](Bytes& db, Bytes&) { put16(db, 0, kRecord + 2); },
+     "record size"},
     {"unknownFieldType", [](Bytes& db, Bytes&) { db.at(0x78) = 0x33; }, "unknown type 0x33"},
-    {"blockChainLoops", [](Bytes& db, Bytes&) { put16(db, kHeader + kBlock, 1); }, "loops back to block 1"},
-    {"blockChainLeavesTheFile", [](Bytes& db, Bytes&) { put16(db, kHeader, 900); }, "block 900, outside"},
-    {"recordsOverflowTheBlock", [](Bytes& db, Bytes&) { put16(db, kHeader + kBlock + 4, 70 * kRecord); }, "block 2 states"},
+    {"blockChainLoops", [](Bytes& db, Bytes&) { put16(db, kHeader + kBlock, 1); },
+     "loops back to block 1"},
+    {"blockChainLeavesTheFile", [](Bytes& db, Bytes&) { put16(db, kHeader, 900); },
+     "block 900, outside"},
+    {"recordsOverflowTheBlock",
+     [](Bytes& db, Bytes&) { put16(db, kHeader + kBlock + 4, 70 * kRecord); }, "block 2 states"},
     {"memoReferenceOutsideTheMemoFile",
      [](Bytes& db, Bytes&) {
          const std::size_t ref = kHeader + 6 + 4 + 2;
          db.at(ref + 2) = 0x70;  // offset 0x700000 + slot
      },
      "outside the memo file"},
-    {"memoLengthDisagrees",
-     [](Bytes& db, Bytes&) { db.at(kHeader + 6 + 4 + 2 + 4) += 1; },
+    {"memoLengthDisagrees", [](Bytes& db, Bytes&) { db.at(kHeader + 6 + 4 + 2 + 4) += 1; },
      "disagrees with the record's"},
     {"memoBlockOfWrongType", [](Bytes&, Bytes& mb) { mb.at(4096) = 7; }, "block of type 7"},
 };

@@ -23,8 +23,9 @@ using paradox::Value;
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::temp_directory_path() / ("ostrel_paradox_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = fs::temp_directory_path() /
+               ("ostrel_paradox_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -45,54 +46,67 @@ const std::vector<paradox::WriteField> kAllTypes = {
 
 std::string binary(std::size_t n, unsigned seed) {
     std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 7) & 0xFF);
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 131 + seed * 7) & 0xFF);
     return s;
 }
 
 std::vector<std::vector<Value>> allTypeRows() {
     const std::int64_t day = paradox::daysFromCivil(2024, 2, 29);
-    const std::int64_t stamp = paradox::daysFromCivil(1999, 12, 31) * 86400000 + 23 * 3600000 + 59 * 60000 + 1234;
+    const std::int64_t stamp =
+        paradox::daysFromCivil(1999, 12, 31) * 86400000 + 23 * 3600000 + 59 * 60000 + 1234;
     std::vector<std::vector<Value>> rows;
-    rows.push_back({Value::ofText("Größe €"), Value::ofDate(day), Value::ofInteger(-32767), Value::ofInteger(2147483647),
-                    Value::ofReal(12.5), Value::ofReal(-0.001), Value::ofBool(true),
-                    Value::ofText("short memo"),                           // stays in the record
-                    Value::ofBytes(binary(5000, 1)),                       // own block in the memo file
-                    Value::ofText(std::string(3000, 'r') + "\r\nend"),     // longer than a block's chunk
-                    Value::ofBytes(binary(11, 2)), Value::ofBytes(binary(700, 3)), Value::ofTime(45296789),
-                    Value::ofTimestamp(stamp), Value::ofInteger(7), Value::ofReal(-1234.5678),
-                    Value::ofBytes(std::string("\x01\x00\x02\x00\x00\x00", 6))});
-    rows.push_back(std::vector<Value>(kAllTypes.size(), Value::null()));  // Id takes the next number
-    rows.push_back({Value::ofText("x"), Value::ofDate(1), Value::ofInteger(0), Value::ofInteger(-2147483647),
-                    Value::ofReal(0), Value::ofReal(1e300), Value::ofBool(false), Value::ofText(std::string(200, 'm')),
-                    Value::ofBytes("tiny"), Value::ofText("{\\rtf1}"), Value::null(), Value::null(), Value::ofTime(0),
-                    Value::ofTimestamp(86400000), Value::ofInteger(20), Value::ofReal(0.0001),
-                    Value::ofBytes("abcdef")});
+    rows.push_back(
+        {Value::ofText("Größe €"), Value::ofDate(day), Value::ofInteger(-32767),
+         Value::ofInteger(2147483647), Value::ofReal(12.5), Value::ofReal(-0.001),
+         Value::ofBool(true),
+         Value::ofText("short memo"),                        // stays in the record
+         Value::ofBytes(binary(5000, 1)),                    // own block in the memo file
+         Value::ofText(std::string(3000, 'r') + "\r\nend"),  // longer than a block's chunk
+         Value::ofBytes(binary(11, 2)), Value::ofBytes(binary(700, 3)), Value::ofTime(45296789),
+         Value::ofTimestamp(stamp), Value::ofInteger(7), Value::ofReal(-1234.5678),
+         Value::ofBytes(std::string("\x01\x00\x02\x00\x00\x00", 6))});
+    rows.push_back(
+        std::vector<Value>(kAllTypes.size(), Value::null()));  // Id takes the next number
+    rows.push_back({Value::ofText("x"), Value::ofDate(1), Value::ofInteger(0),
+                    Value::ofInteger(-2147483647), Value::ofReal(0), Value::ofReal(1e300),
+                    Value::ofBool(false), Value::ofText(std::string(200, 'm')),
+                    Value::ofBytes("tiny"), Value::ofText("{\\rtf1}"), Value::null(), Value::null(),
+                    Value::ofTime(0), Value::ofTimestamp(86400000), Value::ofInteger(20),
+                    Value::ofReal(0.0001), Value::ofBytes("abcdef")});
     return rows;
 }
 
-void writeTable(const std::string& path, const std::vector<std::vector<Value>>& rows, const std::string& password,
-                int blockKb = 1, int version = 70) {
+void writeTable(const std::string& path, const std::vector<std::vector<Value>>& rows,
+                const std::string& password, int blockKb = 1, int version = 70) {
     paradox::WriteOptions options;
     options.fileVersion = version;
     options.password = password;
     options.blockSizeKb = blockKb;
     paradox::TableWriter w(path, kAllTypes, options);
-    for (const auto& r : rows) w.addRow(r);
+    for (const auto& r : rows)
+        w.addRow(r);
     w.finish();
 }
 
 void expectSame(const Value& written, const Value& read, FieldType type, const std::string& where) {
     if (written.kind == paradox::ValueKind::Null) {
-        if (type == FieldType::AutoIncrement) return;
+        if (type == FieldType::AutoIncrement)
+            return;
         EXPECT_EQ(read.kind, paradox::ValueKind::Null) << where;
         return;
     }
     ASSERT_EQ(read.kind, paradox::valueKindOf(type)) << where;
     switch (read.kind) {
-        case paradox::ValueKind::Real: EXPECT_DOUBLE_EQ(read.real, written.real) << where; break;
+        case paradox::ValueKind::Real:
+            EXPECT_DOUBLE_EQ(read.real, written.real) << where;
+            break;
         case paradox::ValueKind::Text:
-        case paradox::ValueKind::Bytes: EXPECT_EQ(read.bytes, written.bytes) << where; break;
-        default: EXPECT_EQ(read.integer, written.integer) << where;
+        case paradox::ValueKind::Bytes:
+            EXPECT_EQ(read.bytes, written.bytes) << where;
+            break;
+        default:
+            EXPECT_EQ(read.integer, written.integer) << where;
     }
 }
 
@@ -140,7 +154,8 @@ TEST_P(RoundTrip, rowsKeepTheirOrderAcrossManyBlocks) {
     EXPECT_EQ(some->info().fields[0].name, "rif");
     std::vector<std::int64_t> sheets(t->rowCount());
     some->column(1).copyIntegers(0, sheets.size(), sheets.data());
-    for (std::size_t r = 0; r < sheets.size(); ++r) ASSERT_EQ(sheets[r], t->column(2).integer(r));
+    for (std::size_t r = 0; r < sheets.size(); ++r)
+        ASSERT_EQ(sheets[r], t->column(2).integer(r));
     EXPECT_LE(t->memoryBytes(), 2 * fs::file_size(path));
 }
 
@@ -149,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Encrypted, RoundTrip, ::testing::Values(std::string("ta
 
 TEST(Writer, refusesValuesThatDoNotFit) {
     TempDir dir;
-    paradox::TableWriter w((dir.path / "t.db").string(), {{"A", FieldType::Alpha, 3}, {"S", FieldType::Short, 0}});
+    paradox::TableWriter w((dir.path / "t.db").string(),
+                           {{"A", FieldType::Alpha, 3}, {"S", FieldType::Short, 0}});
     EXPECT_THROW(w.addRow({Value::ofText("abcd"), Value::null()}), ostrel::Error);
     EXPECT_THROW(w.addRow({Value::null(), Value::ofInteger(40000)}), ostrel::Error);
     EXPECT_THROW(w.addRow({Value::ofInteger(1), Value::null()}), ostrel::Error);
@@ -168,7 +184,8 @@ TEST(Writer, textIsStoredInTheTablesCodePage) {
         const std::string path = (dir.path / ("cp" + std::to_string(cp) + ".db")).string();
         paradox::WriteOptions options;
         options.codePage = cp;
-        paradox::TableWriter w(path, {{"Město", FieldType::Alpha, 40}, {"Notes", FieldType::Memo, 10}}, options);
+        paradox::TableWriter w(
+            path, {{"Město", FieldType::Alpha, 40}, {"Notes", FieldType::Memo, 10}}, options);
         w.addRow({Value::ofText(text), Value::ofText(text)});
         w.finish();
         auto t = paradox::readTable(path);
@@ -185,20 +202,26 @@ TEST(Writer, everyFormatVersionReadsBack) {
     TempDir dir;
     for (int version : {30, 35, 40, 50, 70}) {
         for (const std::string password : {"", "tamblex"}) {
-            const std::string path = (dir.path / ("v" + std::to_string(version) + password + ".db")).string();
+            const std::string path =
+                (dir.path / ("v" + std::to_string(version) + password + ".db")).string();
             paradox::WriteOptions options;
             options.fileVersion = version;
             options.password = password;
             options.blockSizeKb = 2;
-            paradox::TableWriter w(path, {{"Name", FieldType::Alpha, 12}, {"Count", FieldType::Short, 0}, {"Notes", FieldType::Memo, 11}},
+            paradox::TableWriter w(path,
+                                   {{"Name", FieldType::Alpha, 12},
+                                    {"Count", FieldType::Short, 0},
+                                    {"Notes", FieldType::Memo, 11}},
                                    options);
             for (int i = 0; i < 300; ++i)
-                w.addRow({Value::ofText("row " + std::to_string(i)), Value::ofInteger(i - 150), Value::ofText(std::string(i, 'n'))});
+                w.addRow({Value::ofText("row " + std::to_string(i)), Value::ofInteger(i - 150),
+                          Value::ofText(std::string(i, 'n'))});
             w.finish();
             paradox::OpenOptions open;
             open.passwords = {"tamblex"};
             auto t = paradox::readTable(path, open);
-            const std::string where = std::to_string(version) + (password.empty() ? " plain" : " encrypted");
+            const std::string where =
+                std::to_string(version) + (password.empty() ? " plain" : " encrypted");
             EXPECT_EQ(t->info().fileVersion, version) << where;
             EXPECT_EQ(t->info().encrypted, !password.empty()) << where;
             EXPECT_EQ(t->info().codePage, version >= 40 ? 1252 : 0) << where;
@@ -227,11 +250,19 @@ TEST(Writer, emptyTableHasNoRows) {
 void freeRecord(pxdoc_t* doc, pxval_t** rec, std::size_t fields) {
     for (std::size_t c = 0; c < fields; ++c) {
         switch (rec[c]->type) {
-            case pxfAlpha: case pxfMemoBLOb: case pxfBLOb: case pxfFmtMemoBLOb: case pxfOLE: case pxfGraphic:
-            case pxfBytes: case pxfBCD:
-                if (rec[c]->value.str.val) doc->free(doc, rec[c]->value.str.val);
+            case pxfAlpha:
+            case pxfMemoBLOb:
+            case pxfBLOb:
+            case pxfFmtMemoBLOb:
+            case pxfOLE:
+            case pxfGraphic:
+            case pxfBytes:
+            case pxfBCD:
+                if (rec[c]->value.str.val)
+                    doc->free(doc, rec[c]->value.str.val);
                 break;
-            default: break;
+            default:
+                break;
         }
         doc->free(doc, rec[c]);
     }
@@ -245,7 +276,8 @@ class PxDoc {
 public:
     explicit PxDoc(const std::string& path) {
         m_doc = PX_new();
-        if (PX_open_file(m_doc, path.c_str()) < 0) throw std::runtime_error("pxlib cannot open " + path);
+        if (PX_open_file(m_doc, path.c_str()) < 0)
+            throw std::runtime_error("pxlib cannot open " + path);
     }
     ~PxDoc() {
         PX_close(m_doc);
@@ -285,7 +317,8 @@ TEST_P(Oracle, independentReaderReadsWhatWeWrite) {
             ASSERT_NE(rec, nullptr) << "row " << r;
             for (std::size_t c = 0; c < kAllTypes.size(); ++c) {
                 const paradox::Column& col = ours->column(c);
-                const std::string where = "row " + std::to_string(r) + " field " + kAllTypes[c].name;
+                const std::string where =
+                    "row " + std::to_string(r) + " field " + kAllTypes[c].name;
                 pxval_t* v = rec[c];
                 // pxlib reports a blank long, date, time, number or money field as a
                 // present value (0, or the bare sign bit of the 32-bit types), not a null.
@@ -301,34 +334,47 @@ TEST_P(Oracle, independentReaderReadsWhatWeWrite) {
                         case FieldType::AutoIncrement:
                         case FieldType::Time:
                         case FieldType::Logical:
-                            EXPECT_EQ(v->value.lval, col.integer(static_cast<std::size_t>(r))) << where;
+                            EXPECT_EQ(v->value.lval, col.integer(static_cast<std::size_t>(r)))
+                                << where;
                             break;
                         case FieldType::Date:
                             // pxlib may count days from another origin: the offset must not vary.
-                            if (dateOffset == kNoOffset) dateOffset = v->value.lval - col.integer(static_cast<std::size_t>(r));
-                            EXPECT_EQ(v->value.lval - col.integer(static_cast<std::size_t>(r)), dateOffset) << where;
+                            if (dateOffset == kNoOffset)
+                                dateOffset =
+                                    v->value.lval - col.integer(static_cast<std::size_t>(r));
+                            EXPECT_EQ(v->value.lval - col.integer(static_cast<std::size_t>(r)),
+                                      dateOffset)
+                                << where;
                             break;
                         case FieldType::Number:
                         case FieldType::Currency:
-                            EXPECT_DOUBLE_EQ(v->value.dval, col.real(static_cast<std::size_t>(r))) << where;
+                            EXPECT_DOUBLE_EQ(v->value.dval, col.real(static_cast<std::size_t>(r)))
+                                << where;
                             break;
                         case FieldType::Timestamp:
-                            EXPECT_DOUBLE_EQ(v->value.dval, static_cast<double>(col.integer(static_cast<std::size_t>(r))))
+                            EXPECT_DOUBLE_EQ(
+                                v->value.dval,
+                                static_cast<double>(col.integer(static_cast<std::size_t>(r))))
                                 << where;
                             break;
                         case FieldType::Bcd:
-                            EXPECT_NEAR(std::stod(std::string(v->value.str.val, static_cast<std::size_t>(v->value.str.len))),
-                                        col.real(static_cast<std::size_t>(r)), 1e-9)
+                            EXPECT_NEAR(
+                                std::stod(std::string(v->value.str.val,
+                                                      static_cast<std::size_t>(v->value.str.len))),
+                                col.real(static_cast<std::size_t>(r)), 1e-9)
                                 << where;
                             break;
                         case FieldType::Alpha:
                             break;  // pxlib returns the code page's bytes; compared below
                         default: {
                             const std::string_view mine = col.text(static_cast<std::size_t>(r));
-                            const bool inRecord = kAllTypes[c].type == FieldType::Bytes ||
-                                                  mine.size() + 10 <= static_cast<std::size_t>(kAllTypes[c].size);
+                            const bool inRecord =
+                                kAllTypes[c].type == FieldType::Bytes ||
+                                mine.size() + 10 <= static_cast<std::size_t>(kAllTypes[c].size);
                             if (inRecord) {  // values in the memo file are not read here, see above
-                                EXPECT_TRUE(std::string_view(v->value.str.val, static_cast<std::size_t>(v->value.str.len)) == mine)
+                                EXPECT_TRUE(std::string_view(
+                                                v->value.str.val,
+                                                static_cast<std::size_t>(v->value.str.len)) == mine)
                                     << where;
                             }
                         }
@@ -342,8 +388,9 @@ TEST_P(Oracle, independentReaderReadsWhatWeWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, Oracle,
-                         ::testing::Values(OracleCase{"", 70}, OracleCase{"tamblex", 70}, OracleCase{"", 30},
-                                           OracleCase{"tamblex", 35}, OracleCase{"tamblex", 50}),
+                         ::testing::Values(OracleCase{"", 70}, OracleCase{"tamblex", 70},
+                                           OracleCase{"", 30}, OracleCase{"tamblex", 35},
+                                           OracleCase{"tamblex", 50}),
                          [](const auto& info) {
                              return (info.param.password.empty() ? "plain" : "encrypted") +
                                     std::to_string(info.param.version);

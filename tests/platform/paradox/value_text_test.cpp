@@ -33,12 +33,14 @@ TEST(FormatValueTsv, everyKind) {
         {"time", Value::ofTime(11 * 3600000 + 11 * 60000 + 11000), false, "11:11:11"},
         {"timeWithMilliseconds", Value::ofTime(4212345), false, "01:10:12.345"},
         {"timestamp", Value::ofTimestamp(day * 86400000 + 40271000), false, "2003-06-10 11:11:11"},
-        {"timestampWithMilliseconds", Value::ofTimestamp(day * 86400000 + 5), false, "2003-06-10 00:00:00.005"},
+        {"timestampWithMilliseconds", Value::ofTimestamp(day * 86400000 + 5), false,
+         "2003-06-10 00:00:00.005"},
         {"textEscapes", Value::ofText("a\tb\nc\r\nd\\e"), false, "a\\tb\\nc\\r\\nd\\\\e"},
         {"utf8Text", Value::ofText("Fünfter"), false, "Fünfter"},
         {"blob", Value::ofBytes("abc"), false, "blob:3:900150983cd24fb0d6963f7d28e17f72"},
     };
-    for (const Case& c : cases) EXPECT_EQ(paradox::formatValueTsv(c.value, c.bcd), c.text) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(paradox::formatValueTsv(c.value, c.bcd), c.text) << c.name;
 }
 
 TEST(Calendar, dayNumbersRoundTrip) {

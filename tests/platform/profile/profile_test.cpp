@@ -2,11 +2,11 @@
 
 #include "platform/core/error.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,10 +33,8 @@ TEST_F(ProfileTest, ReadsIgnoringCaseAndBlanks) {
         const char* expected;
     };
     const Row rows[] = {
-        {"Machine", "NAME1", "Press 1"},
-        {"MACHINE", "Name1", "Press 1"},
-        {"language", "set", "2"},
-        {"Language", "Missing", "default"},
+        {"Machine", "NAME1", "Press 1"}, {"MACHINE", "Name1", "Press 1"},
+        {"language", "set", "2"},        {"Language", "Missing", "default"},
         {"Missing", "SET", "default"},
     };
     for (const Row& r : rows) {
@@ -77,9 +75,9 @@ TEST_F(ProfileTest, FirstWriteCreatesTheFile) {
 
 TEST_F(ProfileTest, WritesInPlaceOrAppendsToTheSection) {
     writeBytes("[A]\r\nKey=1\r\nOther=2\r\n\r\n[B]\r\nb=1\r\n");
-    profile::writeString(path(), "a", "KEY", "9");   // existing key: replaced where it stands
-    profile::writeString(path(), "A", "New", "x");   // new key: end of its section
-    profile::writeString(path(), "C", "c", "-1");    // new section: end of file
+    profile::writeString(path(), "a", "KEY", "9");  // existing key: replaced where it stands
+    profile::writeString(path(), "A", "New", "x");  // new key: end of its section
+    profile::writeString(path(), "C", "c", "-1");   // new section: end of file
     EXPECT_EQ(bytes(), "[A]\r\nKEY=9\r\nOther=2\r\nNew=x\r\n\r\n[B]\r\nb=1\r\n[C]\r\nc=-1\r\n");
 }
 
@@ -99,10 +97,14 @@ TEST_F(ProfileTest, DeletedSectionWrittenAnewStandsAtTheEnd) {
 }
 
 TEST_F(ProfileTest, KeepsWindows1252Bytes) {
-    writeBytes("[A]\r\nName=M\xfc" "nchen \x80\r\nRaw=\x81\r\n");
+    writeBytes(
+        "[A]\r\nName=M\xfc"
+        "nchen \x80\r\nRaw=\x81\r\n");
     EXPECT_EQ(profile::readString(path(), "A", "Name"), QString::fromUtf8("München €"));
     profile::writeString(path(), "A", "New", QString::fromUtf8("Gen\xc3\xa8ve"));
-    EXPECT_EQ(bytes(), "[A]\r\nName=M\xfc" "nchen \x80\r\nRaw=\x81\r\nNew=Gen\xe8ve\r\n");
+    EXPECT_EQ(bytes(),
+              "[A]\r\nName=M\xfc"
+              "nchen \x80\r\nRaw=\x81\r\nNew=Gen\xe8ve\r\n");
 }
 
 TEST_F(ProfileTest, RefusedWriteRaisesErrorWithFullPathAndKeepsTheFile) {
@@ -112,7 +114,9 @@ TEST_F(ProfileTest, RefusedWriteRaisesErrorWithFullPathAndKeepsTheFile) {
         profile::writeString(path(), "Machine", "NAME1", "lost");
         FAIL() << "write to a read-only file succeeded";
     } catch (const ostrel::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + QDir(m_dir.path()).absoluteFilePath("test.ini").toStdString());
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Unable to write to " + QDir(m_dir.path()).absoluteFilePath("test.ini").toStdString());
     }
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(bytes(), "[Machine]\nNAME1=keep\n");

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -27,11 +27,13 @@ QList<QByteArray> threePages() {
 }
 
 void putU32(QByteArray& b, int off, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[off + i] = char((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        b[off + i] = char((v >> (8 * i)) & 0xFF);
 }
 std::uint32_t u32(const QByteArray& b, int off) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(b[off + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(std::uint8_t(b[off + i])) << (8 * i);
     return v;
 }
 
@@ -99,7 +101,8 @@ TEST_P(StoredReportDamage, IsRefusedWithAClearMessage) {
     GetParam().apply(data, pages);
     try {
         const auto file = qrp::StoredReportFile::fromBytes(data, "damaged.QRP");
-        for (int n = 1; n <= file.pageCount(); ++n) (void)file.pageBytes(n);
+        for (int n = 1; n <= file.pageCount(); ++n)
+            (void)file.pageBytes(n);
         FAIL() << "no error for " << GetParam().name;
     } catch (const ostrel::Error& e) {
         const std::string msg = e.what();
@@ -118,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"negative count", [](QByteArray& d, auto&) { putU32(d, 8, 0xFFFFFFFF); },
                "negative page count"},
         Damage{"next offset past the end",
-               [](QByteArray& d, auto& p) { putU32(d, 128 + 8 + int(p[0].size()) + 4 + 4, 0x7FFFFFF0); },
+               [](QByteArray& d, auto& p) {
+                   putU32(d, 128 + 8 + int(p[0].size()) + 4 + 4, 0x7FFFFFF0);
+               },
                "outside"},
         Damage{"broken back pointer",
                [](QByteArray& d, auto& p) { putU32(d, 128 + 8 + int(p[0].size()), 12345); },
@@ -141,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Damage>& info) {
         std::string n = info.param.name;
         for (char& c : n) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
         }
         return n;
     });
