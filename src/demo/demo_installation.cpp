@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "demo/demo_report.h"
+#include "figures/dot_area.h"
+#include "jobdata/data_module.h"
 #include "platform/core/error.h"
 
 namespace demo {
@@ -736,17 +738,6 @@ std::vector<MeasurementRow> measurementRows(const DemoJob& job) {
     return rows;
 }
 
-double dotArea(double tone, double solid, double paper) {
-    if (tone == paper || solid == paper)
-        return 0;
-    if (tone == solid)
-        return 100;
-    const double f = 1 - std::pow(10.0, -(solid - paper));
-    if (f == 0)
-        return 100;
-    return 100 * (1 - std::pow(10.0, -(tone - paper))) / f;
-}
-
 std::vector<FieldStatistics> fieldStatistics(const DemoJob& job) {
     ScanGenerator generator(job);
     const int n = generator.fieldCount();
@@ -780,7 +771,8 @@ std::vector<FieldStatistics> fieldStatistics(const DemoJob& job) {
             FieldStatistics& st = stats[std::size_t(i)];
             double value = r.meas / 100.0;
             if (!f.isSolid() && solidIndex[std::size_t(i)] >= 0) {
-                value = dotArea(value, rows[std::size_t(solidIndex[std::size_t(i)])].meas / 100.0);
+                value =
+                    DotArea(value, rows[std::size_t(solidIndex[std::size_t(i)])].meas / 100.0, 0);
             }
             ++st.count;
             sum[std::size_t(i)] += value;
@@ -812,9 +804,9 @@ std::vector<FieldStatistics> fieldStatistics(const DemoJob& job) {
             st.alarm = f.alarm / 100.0;
         } else {
             const double solid = generator.model(solidIndex[std::size_t(i)]).field->rif / 100.0;
-            st.reference = dotArea(f.rif / 100.0, solid);
-            st.warning = dotArea((f.rif + f.prealarm) / 100.0, solid) - st.reference;
-            st.alarm = dotArea((f.rif + f.alarm) / 100.0, solid) - st.reference;
+            st.reference = DotArea(f.rif / 100.0, solid, 0);
+            st.warning = DotArea((f.rif + f.prealarm) / 100.0, solid, 0) - st.reference;
+            st.alarm = DotArea((f.rif + f.alarm) / 100.0, solid, 0) - st.reference;
         }
     }
     return stats;

@@ -41,9 +41,6 @@
 
 namespace demo {
 
-// The table password of every table of the installation.
-inline constexpr const char* kTablePassword = "tamblex";
-
 enum class DemoSize {
     Small,    // the special jobs with short runs: quick to write, for tests
     Typical,  // the special jobs and a few more, with runs of a few hundred scans
@@ -167,9 +164,6 @@ struct FieldStatistics {
 
 // Statistics of every field of every strip, strip 1 first.
 std::vector<FieldStatistics> fieldStatistics(const DemoJob& job);
-
-// Murray-Davies dot area in percent (tone, solid and paper density).
-double dotArea(double tone, double solid, double paper = 0);
 
 // Memo texts (lines ending in CR LF).
 //  stripecolor<s>: the colours of the strip's fields, "-1", then the statistics table:

@@ -1,5 +1,6 @@
 #include "views/field_selection_dialog.h"
 
+#include "charts/swatch.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 

@@ -83,12 +83,3 @@ QString fieldItemText(const QString& word, int n);
 QString unitItemText(int unit, int k);
 // The parts of an item text between tabs, each trimmed; an empty last part reads " ".
 QStringList itemTextParts(const QString& text);
-
-// Colour of a Windows colour value (red in bits 0-7, green 8-15, blue 16-23); invalid for -1.
-QColor colorFromStripeColor(std::int32_t value);
-
-// The swatch of a field, size w x h: filled with the ink colour; for a halftone the interior
-// (1 pixel in from each edge) is OR-ed pixel by pixel with the top-left corner of pattern,
-// so white pattern pixels turn white and black ones let the ink through. A field without
-// a colour (-1) gives a white swatch with a grey cross; a null pattern leaves the fill plain.
-QImage fieldSwatch(std::int32_t stripeColor, bool halftone, const QImage& pattern, int w, int h);

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "demo/demo_installation.h"
+#include "jobdata/data_module.h"
 #include "platform/core/error.h"
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
@@ -35,7 +36,7 @@ constexpr int kEmfHeaderSize = 88;
 
 paradox::OpenOptions withPassword() {
     paradox::OpenOptions o;
-    o.passwords = {demo::kTablePassword};
+    o.passwords = {kTablePassword};
     return o;
 }
 
@@ -158,7 +159,7 @@ TEST_F(DemoFiles, MeasurementTablesHoldTheGeneratedRows) {
 // The viewer's own queries: the job list newest first, one field's rows of a job.
 TEST_F(DemoFiles, ViewerQueriesRunOnTheInstallation) {
     localsql::clearPasswords();
-    localsql::registerPassword(demo::kTablePassword);
+    localsql::registerPassword(kTablePassword);
     localsql::Connection dbMach("dbMach");
     dbMach.point(path("Data"));
     localsql::Query list(

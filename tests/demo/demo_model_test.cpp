@@ -10,6 +10,7 @@
 #include <set>
 
 #include "demo/demo_installation.h"
+#include "figures/dot_area.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST(DemoMeasurements, TintsGiveTheirNominalDotArea) {
             ++tints;
             const demo::DemoField& solid = strip.fields[std::size_t(f.solidField - 1)];
             EXPECT_EQ(solid.ink, f.ink);
-            EXPECT_NEAR(demo::dotArea(f.rif / 100.0, solid.rif / 100.0), f.tone, 1.5) << f.number;
+            EXPECT_NEAR(DotArea(f.rif / 100.0, solid.rif / 100.0, 0), f.tone, 1.5) << f.number;
         }
     }
     EXPECT_GT(tints, 100);

@@ -2,6 +2,7 @@
 // job, the quick selections, checks that switch a strip on, Cancel, the unit selection and
 // the swatches the lists draw.
 
+#include "charts/swatch.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 #include "views/field_selection_dialog.h"
@@ -27,17 +28,6 @@
 namespace {
 
 // The pattern the main window builds at start: 2 x 2 black blocks on white, checkerboard.
-QImage makeHalftoneBitmap() {
-    QImage img(1024, 480, QImage::Format_RGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            line[x] = ((x / 2 + y / 2) % 2 == 0) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-        }
-    }
-    return img;
-}
-
 void setStrip(ViewerState& st, int s, int count, std::uint8_t equal = 0) {
     st.FieldCountArr[std::size_t(s - 1)] = std::uint8_t(count);
     st.EqualStripeArr[std::size_t(s - 1)] = equal;
@@ -60,7 +50,7 @@ void setColor(ViewerState& st, int s, int f, std::int32_t c) {
 void loadMixedJob() {
     resetViewerState();
     ViewerState& st = viewerState();
-    st.HalftoneBitmap = makeHalftoneBitmap();
+    st.HalftoneBitmap = buildHalftoneBitmap();
     st.StripeColorArr.fill(-1);
     setStrip(st, 1, 6);
     setSolidOf(st, 1, 3, 1);
@@ -532,35 +522,6 @@ TEST(UnitDialog, ListIsSortedByUnitAndEachItemKeepsItsEntry) {
 }
 
 // --- drawing ----------------------------------------------------------------------------
-
-TEST(FieldSwatch, SolidPlainHalftoneOredWithThePattern) {
-    const QImage pattern = makeHalftoneBitmap();
-    const std::int32_t magenta = 0x00FF00FF;  // red and blue, Windows order
-    EXPECT_EQ(colorFromStripeColor(0x0000FF), QColor(255, 0, 0));
-    EXPECT_EQ(colorFromStripeColor(0xFF0000), QColor(0, 0, 255));
-    EXPECT_EQ(colorFromStripeColor(0x123456), QColor(0x56, 0x34, 0x12));
-
-    const QImage solid = fieldSwatch(magenta, false, pattern, 14, 12);
-    ASSERT_EQ(solid.size(), QSize(14, 12));
-    for (int y = 0; y < 12; ++y) {
-        for (int x = 0; x < 14; ++x) {
-            ASSERT_EQ(solid.pixel(x, y), qRgb(255, 0, 255)) << x << "," << y;
-        }
-    }
-    const QImage tint = fieldSwatch(magenta, true, pattern, 14, 12);
-    for (int y = 0; y < 12; ++y) {
-        for (int x = 0; x < 14; ++x) {
-            const bool border = x == 0 || y == 0 || x == 13 || y == 11;
-            const bool patternWhite =
-                qRed(pattern.pixel(x - 1 < 0 ? 0 : x - 1, y - 1 < 0 ? 0 : y - 1)) == 255;
-            const QRgb want = border || !patternWhite ? qRgb(255, 0, 255) : qRgb(255, 255, 255);
-            ASSERT_EQ(tint.pixel(x, y), want) << x << "," << y;
-        }
-    }
-    // No colour recorded: neither black nor the previous ink.
-    const QImage none = fieldSwatch(-1, false, pattern, 14, 12);
-    EXPECT_EQ(none.pixel(5, 3), qRgb(255, 255, 255));
-}
 
 // Counts pixels of one colour inside rect of image.
 int countColor(const QImage& img, const QRect& rect, QRgb color) {

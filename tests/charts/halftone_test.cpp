@@ -1,4 +1,4 @@
-#include "app/halftone.h"
+#include "charts/swatch.h"
 
 #include <gtest/gtest.h>
 
