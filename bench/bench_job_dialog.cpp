@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir tmp;
-    setProgramDataFolderForTesting(tmp.filePath("program") + "/");
+    viewerState().ProgramFolderOverride = tmp.filePath("program") + "/";
     QDir().mkpath(tmp.filePath("program"));
 
     std::printf("writing an installation of 5,000 jobs ...\n");
@@ -71,6 +71,6 @@ int main(int argc, char** argv) {
         "job dialog OK on %s (%lld bytes of measurements copied, state loaded): %.1f ms%s\n",
         qPrintable(code), static_cast<long long>(size), okMs,
         dialog.result() == QDialog::Accepted ? "" : " (NOT OPENED)");
-    setProgramDataFolderForTesting(QString());
+    viewerState().ProgramFolderOverride.clear();
     return 0;
 }

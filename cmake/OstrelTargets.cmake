@@ -25,11 +25,15 @@ function(ostrel_library target)
     endif()
 endfunction()
 
-# ostrel_test(<name> <folder below tests/> [QT] LIBS ...)
+# ostrel_test(<name> <folder below tests/> [QT] [WINDOWS] LIBS ...)
 # One test program per folder; QT gives it the shared main that creates a QApplication
-# on the offscreen platform.
+# on the offscreen platform; WINDOWS (implies QT) records the program's message boxes
+# instead of showing them and offers a fresh program state (tests/support/).
 function(ostrel_test name folder)
-    cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;WINDOWS" "" "LIBS" ${ARGN})
+    if(ARG_WINDOWS)
+        set(ARG_QT TRUE)
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT sources)
         return()
@@ -37,6 +41,9 @@ function(ostrel_test name folder)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ostrel_test_support GTest::gtest GTest::gmock)
+    if(ARG_WINDOWS)
+        target_link_libraries(${name} PRIVATE ostrel_test_windows)
+    endif()
     if(ARG_QT)
         target_link_libraries(${name} PRIVATE ostrel_test_main_qt)
     else()

@@ -8,6 +8,7 @@
 #include "jobdata/data_module.h"
 #include "jobdata/installation_dialog.h"
 #include "jobdata/job_dialog.h"
+#include "jobdata/window_refs.h"
 #include "output/preview_window.h"
 #include "views/field_selection_dialog.h"
 
@@ -22,23 +23,18 @@ void installCommandBodies(TfrMain* main) {
     CommandBodies& bodies = dispatcher().bodies;
     bodies.installationList = [main] {
         TfrInstal dialog(main);
-        dispatcher().InstallationDialog = &dialog;
+        windowRefs().InstallationDialog = &dialog;
         dialog.exec();
     };
     bodies.jobDialog = [main] {
         TfrJob dialog(main, TfrJob::Hooks{[] { CloseChildWindows(0); },
                                           [] { frDisplays->FillFieldLists(); }});
-        dispatcher().JobDialog = &dialog;
+        windowRefs().JobDialog = &dialog;
         return dialog.exec() == QDialog::Accepted;
     };
     bodies.fieldSelection = [] { return frDisplays->exec() == QDialog::Accepted; };
     bodies.hasHalftoneFields = [] { return frDisplays->HasHalftoneFields; };
-    bodies.storedReport = [] {
-        const bool shown = ShowStoredReport(dispatcher().frame);
-        dispatcher().PreviewWindow = storedReportRefs().PreviewWindow.data();
-        dispatcher().StoredReport = storedReportRefs().StoredReport.data();
-        return shown;
-    };
+    bodies.storedReport = [] { return ShowStoredReport(dispatcher().frame); };
     bodies.printActiveWindow = [] {
         // The stored report preview prints its stored pages; the measurement views print
         // the job report once they exist.

@@ -1,7 +1,8 @@
 #include "app/dispatcher.h"
 
-#include "app/guard.h"
 #include "app/main_window.h"
+#include "jobdata/busy_cursor.h"
+#include "jobdata/guard.h"
 #include "settings/viewer_state.h"
 
 #include <QCoreApplication>

@@ -72,25 +72,15 @@ struct CommandBodies {
     std::function<void()> exportJobText;
 };
 
-// Program-wide references to windows. They become none by themselves when the window they
-// point to is destroyed; child windows destroy themselves when closed, so a closed strip,
-// alarm or preview window resets its reference.
+// The dispatcher's own state: the command bodies and the frame the windows go into. The
+// references to the windows themselves are windowRefs() (jobdata/window_refs.h).
 struct DispatcherState {
     CommandBodies bodies;
     QPointer<QMdiArea> frame;  // the main window's frame; set by TfrMain
-
-    QPointer<QWidget> InstallationDialog;  // valid only while the dialog is shown
-    QPointer<QWidget> JobDialog;           // valid only while the dialog is shown
-    QPointer<QWidget> TrendWindow;         // the trend window being built
-    QPointer<QWidget> StripWindow;         // the strip window created last
-    QPointer<QWidget> DensityAlarmWindow;  // the alarm window of kind 4000
-    QPointer<QWidget> DotAreaAlarmWindow;  // the alarm window of kind 4001
-    QPointer<QWidget> PreviewWindow;       // the stored report preview
-    QPointer<QObject> StoredReport;        // the stored report; lives until the program ends
 };
 
 DispatcherState& dispatcher();
-// A fresh state: no bodies, no frame, no references (tests).
+// A fresh state: no bodies, no frame (tests).
 void resetDispatcher();
 
 void ExecuteCommand(unsigned command, unsigned kind);

@@ -3,9 +3,9 @@
 #include "app/arrange.h"
 #include "app/artwork.h"
 #include "app/dispatcher.h"
-#include "app/guard.h"
 #include "app/splash_window.h"
 #include "charts/swatch.h"
+#include "jobdata/guard.h"
 #include "settings/access_settings.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
@@ -68,11 +68,6 @@ QLabel* boldLabel(const QString& text, const char* name, QWidget* parent) {
 }
 
 }  // namespace
-
-template <class Signal, class Sender, class Handler>
-void TfrMain::bindGuarded(Sender* sender, Signal signal, Handler handler) {
-    connect(sender, signal, this, [this, handler] { guarded(this, [&] { handler(); }); });
-}
 
 TfrMain::TfrMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frMain"));
@@ -223,9 +218,9 @@ void TfrMain::buildHeader(QWidget* host) {
     pictures->addWidget(Image3, 0, Qt::AlignVCenter);
     row->addWidget(Panel2);
 
-    bindGuarded(SelJobBtn, &QToolButton::clicked, [this] { Oprn1Click(); });
-    bindGuarded(PrintBtn, &QToolButton::clicked, [this] { Print1Click(); });
-    bindGuarded(setDisplay, &QToolButton::clicked, [this] { setDisplayClick(); });
+    connectGuarded(SelJobBtn, &QToolButton::clicked, this, [this] { Oprn1Click(); });
+    connectGuarded(PrintBtn, &QToolButton::clicked, this, [this] { Print1Click(); });
+    connectGuarded(setDisplay, &QToolButton::clicked, this, [this] { setDisplayClick(); });
 }
 
 void TfrMain::buildToolBar() {
@@ -257,9 +252,9 @@ void TfrMain::buildToolBar() {
     // tb1 and tb2 guard themselves (they re-enable their button also on failure).
     connect(tb1, &QToolButton::clicked, this, [this] { tb1xClick(); });
     connect(tb2, &QToolButton::clicked, this, [this] { tb2xClick(); });
-    bindGuarded(tb3, &QToolButton::clicked, [this] { tb3xClick(); });
-    bindGuarded(tb4, &QToolButton::clicked, [this] { tb4xClick(); });
-    bindGuarded(tb5, &QToolButton::clicked, [this] { tb5xClick(); });
+    connectGuarded(tb3, &QToolButton::clicked, this, [this] { tb3xClick(); });
+    connectGuarded(tb4, &QToolButton::clicked, this, [this] { tb4xClick(); });
+    connectGuarded(tb5, &QToolButton::clicked, this, [this] { tb5xClick(); });
 }
 
 void TfrMain::buildStatusBar() {
@@ -338,23 +333,24 @@ void TfrMain::buildMenu() {
         item->setCheckable(true);
     }
 
-    bindGuarded(FileExitItem, &QAction::triggered, [this] { FileExit1Execute(); });
-    bindGuarded(Oprn1, &QAction::triggered, [this] { Oprn1Click(); });
-    bindGuarded(Print1, &QAction::triggered, [this] { Print1Click(); });
-    bindGuarded(Export1, &QAction::triggered, [this] { Export1Click(); });
-    bindGuarded(Display1, &QAction::triggered, [this] { setDisplayClick(); });
-    bindGuarded(Ostrelinstallations, &QAction::triggered, [this] { OstrelinstallationsClick(); });
+    connectGuarded(FileExitItem, &QAction::triggered, this, [this] { FileExit1Execute(); });
+    connectGuarded(Oprn1, &QAction::triggered, this, [this] { Oprn1Click(); });
+    connectGuarded(Print1, &QAction::triggered, this, [this] { Print1Click(); });
+    connectGuarded(Export1, &QAction::triggered, this, [this] { Export1Click(); });
+    connectGuarded(Display1, &QAction::triggered, this, [this] { setDisplayClick(); });
+    connectGuarded(Ostrelinstallations, &QAction::triggered, this,
+                   [this] { OstrelinstallationsClick(); });
     for (QAction* item : m_unitItems) {
-        bindGuarded(item, &QAction::triggered, [this, item] { mm0Click(item); });
+        connectGuarded(item, &QAction::triggered, this, [this, item] { mm0Click(item); });
     }
     for (QAction* item : m_languageItems) {
-        bindGuarded(item, &QAction::triggered, [this, item] { Englis1Click(item); });
+        connectGuarded(item, &QAction::triggered, this, [this, item] { Englis1Click(item); });
     }
     for (QAction* item : {Cascade1, TileHor2, TileVer3, Minim4}) {
-        bindGuarded(item, &QAction::triggered, [this, item] { arrangementClick(item); });
+        connectGuarded(item, &QAction::triggered, this, [this, item] { arrangementClick(item); });
     }
-    bindGuarded(Close5, &QAction::triggered, [this] { WindowClose1Execute(); });
-    bindGuarded(Info1, &QAction::triggered, [this] { InfoExecute(); });
+    connectGuarded(Close5, &QAction::triggered, this, [this] { WindowClose1Execute(); });
+    connectGuarded(Info1, &QAction::triggered, this, [this] { InfoExecute(); });
 }
 
 void TfrMain::fillWindowList() {

@@ -128,9 +128,6 @@ private:
     void buildStatusBar();
     void buildMenu();
     void fillWindowList();
-    // Connects a trigger to a handler run through the guard.
-    template <class Signal, class Sender, class Handler>
-    void bindGuarded(Sender* sender, Signal signal, Handler handler);
 
     QMdiArea* m_mdi = nullptr;
     QAction* m_windowListSeparator = nullptr;

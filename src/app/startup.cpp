@@ -2,7 +2,7 @@
 
 #include "app/artwork.h"
 #include "app/command_bodies.h"
-#include "app/guard.h"
+#include "jobdata/guard.h"
 #include "settings/language.h"
 
 #include <QApplication>

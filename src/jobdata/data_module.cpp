@@ -9,7 +9,6 @@
 #include "platform/files/files.h"
 #include "settings/viewer_state.h"
 
-QString MachineTempPath;
 TdatMod* datMod = nullptr;
 
 void PointConnection(localsql::Connection& connection, const QString& folder) {
@@ -35,7 +34,7 @@ void TdatMod::DataModuleCreate() {
 void ConnectMachineData(localsql::Connection& dbMach, const QString& folder) {
     BusyCursor wait;
     dbMach.close();
-    MachineTempPath = folder;
+    viewerState().MachineTempPath = folder;
     const QString base = folder.isEmpty() ? QString() : files::AddPathDelimiter(folder);
     PointConnection(dbMach, base + QStringLiteral("Data/"));
 }

@@ -5,16 +5,14 @@
 //   dbMeas  JobDataPath + "Meas/"       the open job's measurement table (views, export)
 //   dbMach  MachineTempPath + "Data/"   the job dialog's job list (the dialog holds it)
 //
+// MachineTempPath and JobDataPath are fields of the viewer state.
+//
 // Pointing a connection closes every query still open on it, clears the registered table
 // passwords and registers the one password of the press tables.
 
 #include <QString>
 
 #include "platform/localsql/connection.h"
-
-// Working-copy folder of the installation last connected (with a trailing separator);
-// set only by ConnectMachineData, copied into JobDataPath when a job is confirmed.
-extern QString MachineTempPath;
 
 class TdatMod {
 public:
@@ -32,8 +30,8 @@ public:
     void DataModuleCreate();
 };
 
-// Closes dbMach, sets MachineTempPath := folder and points dbMach at folder + "Data/",
-// with the hourglass cursor shown meanwhile (restored also when a step fails).
+// Closes dbMach, sets viewerState().MachineTempPath := folder and points dbMach at folder +
+// "Data/", with the hourglass cursor shown meanwhile (restored also when a step fails).
 void ConnectMachineData(localsql::Connection& dbMach, const QString& folder);
 
 // The one data module of the program; null until CreateDataModule ran.

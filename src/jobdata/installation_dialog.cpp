@@ -1,5 +1,6 @@
 #include "jobdata/installation_dialog.h"
 
+#include "jobdata/guard.h"
 #include "platform/files/files.h"
 #include "settings/access_settings.h"
 #include "settings/language.h"
@@ -169,8 +170,8 @@ TfrSetMachine::TfrSetMachine(QWidget* owner) : QDialog(owner, kDialogFlags) {
     v->addLayout(buttons);
     v->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(sp1, &QPushButton::clicked, this, &TfrSetMachine::sp1Click);
-    connect(btOk, &QPushButton::clicked, this, &TfrSetMachine::btOkClick);
+    connectGuarded(sp1, &QPushButton::clicked, this, [this] { sp1Click(); });
+    connectGuarded(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
 
     m_browse = [](QWidget* parent, const QString& title, const QString& start) {
@@ -268,11 +269,11 @@ TfrInstal::TfrInstal(QWidget* owner) : QDialog(owner, kDialogFlags) {
     v->addLayout(bottom);
     v->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btAdd, &QPushButton::clicked, this, &TfrInstal::btAddClick);
-    connect(btChange, &QPushButton::clicked, this, &TfrInstal::btChangeClick);
-    connect(btDelete, &QPushButton::clicked, this, &TfrInstal::btDeleteClick);
-    connect(lbMac, &QListWidget::itemDoubleClicked, this, [this] { btChangeClick(); });
-    connect(btOk, &QPushButton::clicked, this, &TfrInstal::btOkClick);
+    connectGuarded(btAdd, &QPushButton::clicked, this, [this] { btAddClick(); });
+    connectGuarded(btChange, &QPushButton::clicked, this, [this] { btChangeClick(); });
+    connectGuarded(btDelete, &QPushButton::clicked, this, [this] { btDeleteClick(); });
+    connectGuarded(lbMac, &QListWidget::itemDoubleClicked, this, [this] { btChangeClick(); });
+    connectGuarded(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_runMachine = [](TfrSetMachine& dialog) { return dialog.exec(); };
@@ -352,7 +353,7 @@ void TfrInstal::btDeleteClick() {
     EditedNames.removeAt(i);
     EditedPaths.removeAt(i);
     FillMachineList();
-    files::RemoveWorkingCopies(files::MachineTempPath(programDataFolder(), i));
+    files::RemoveWorkingCopies(files::WorkingCopyFolder(programDataFolder(), i));
 }
 
 void TfrInstal::btOkClick() {
@@ -363,12 +364,11 @@ void TfrInstal::btOkClick() {
     st.MachinePaths = EditedPaths;
     try {
         AccessSettings(kWriteMachines);
-    } catch (const std::exception& e) {
+    } catch (...) {
         // Nothing is lost: the edits stay in the dialog, which the user may try again or cancel.
         st.MachineNames = oldNames;
         st.MachinePaths = oldPaths;
-        QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
-        return;
+        throw;
     }
     accept();
 }

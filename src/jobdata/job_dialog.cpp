@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -20,6 +19,7 @@
 
 #include "jobdata/busy_cursor.h"
 #include "jobdata/data_module.h"
+#include "jobdata/guard.h"
 #include "jobdata/load_job_state.h"
 #include "jobdata/query_values.h"
 #include "platform/core/error.h"
@@ -139,10 +139,6 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
     setTag(this, 2000);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    m_errorBox = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
-    };
-
     auto* top = new QHBoxLayout;
     Label1 = new QLabel("Machine:", this);
     Label1->setObjectName("Label1");
@@ -200,11 +196,11 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
     layout->addLayout(bottom);
 
     connect(cbMac, &QComboBox::activated, this,
-            [this](int) { guardedRun([this] { cbMacChange(); }); });
-    connect(btOk, &QPushButton::clicked, this, [this] { guardedRun([this] { btOkClick(); }); });
+            [this](int) { guarded(this, [this] { cbMacChange(); }); });
+    connect(btOk, &QPushButton::clicked, this, [this] { guarded(this, [this] { btOkClick(); }); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(dbGrid, &QTableView::doubleClicked, this,
-            [this](const QModelIndex&) { guardedRun([this] { dbGridDblClick(); }); });
+            [this](const QModelIndex&) { guarded(this, [this] { dbGridDblClick(); }); });
 
     // A grid row wide enough for the four columns; the client area the dialog was designed for.
     resize(620, 400);
@@ -213,24 +209,11 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
 
 TfrJob::~TfrJob() = default;
 
-void TfrJob::guardedRun(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-    }
-}
-
 int TfrJob::currentRow() const {
     if (!m_listOpen || DS1->rowCount() == 0)
         return -1;
     const QModelIndex current = dbGrid->currentIndex();
     return current.isValid() ? current.row() : 0;
-}
-
-void TfrJob::showError(const QString& text) {
-    if (m_errorBox)
-        m_errorBox(this, text);
 }
 
 void TfrJob::FormCreate() {
@@ -243,7 +226,9 @@ void TfrJob::FormCreate() {
     if (st.SelectedMachine >= 0) {
         if (st.SelectedMachine < cbMac->count())
             cbMac->setCurrentIndex(st.SelectedMachine);
-        cbMacChange();
+        // A job list that cannot be opened is reported, and the dialog still opens so that
+        // another installation can be chosen.
+        guarded(this, [this] { cbMacChange(); });
     }
     if (st.SelectedJobNr >= 0 && m_listOpen && DS1->rowCount() > 0) {
         int row = 0;
@@ -271,12 +256,11 @@ void TfrJob::cbMacChange() {
     try {
         OpenJobList();
     } catch (const std::exception& e) {
-        // The numbered message tells the operator what is wrong; the engine's text below it
-        // names the file and the fault for whoever repairs the installation.
         closeJobList();
         dbGrid->setVisible(false);
-        showError(LanguageText(5) + "\n\n" + QString::fromUtf8(e.what()));
-        return;
+        // The numbered message tells the operator what is wrong; the engine's text below it
+        // names the file and the fault for whoever repairs the installation.
+        throw ostrel::Error((LanguageText(5) + QStringLiteral("\n\n")).toStdString() + e.what());
     }
     if (m_listOpen && DS1->rowCount() > 0)
         btOk->setEnabled(true);
@@ -298,10 +282,10 @@ void TfrJob::OpenJobList() {
     const QString P = files::AddPathDelimiter(installation);
     const QString dataFolder = files::resolveNoCase(P, "Data");
     if (!QFileInfo(files::resolveNoCase(files::AddPathDelimiter(dataFolder), "job.db")).isFile()) {
-        showError(LanguageText(5));
+        showMessage(this, LanguageText(5));
         return;
     }
-    const QString W = files::MachineTempPath(programDataFolder(), index);
+    const QString W = files::WorkingCopyFolder(programDataFolder(), index);
     files::RefreshJobTableCopies(P, W);
     ConnectMachineData(m_dbMach, W);
 
@@ -366,12 +350,12 @@ void TfrJob::btOkClick() {
         const QString meas = files::AddPathDelimiter(files::resolveNoCase(P, "Meas"));
         if (code.isEmpty() || !files::isSafeName(code) ||
             !QFileInfo(files::resolveNoCase(meas, code + ".DB")).isFile()) {
-            showError(LanguageText(5) + ".");
+            showMessage(this, LanguageText(5) + ".");
             return;
         }
-        files::RefreshJobCopies(P, MachineTempPath, job, code);
+        files::RefreshJobCopies(P, st.MachineTempPath, job, code);
     }
-    LoadJobState(index, MachineTempPath, row);
+    LoadJobState(index, st.MachineTempPath, row);
     if (m_hooks.closeChildWindows)
         m_hooks.closeChildWindows();
     if (m_hooks.fillFieldLists)

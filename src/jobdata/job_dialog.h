@@ -88,10 +88,6 @@ public:
     int currentRow() const;
     bool jobListOpen() const { return m_listOpen; }
 
-    // Error boxes go through this (tests replace it): (parent, text).
-    using ErrorBox = std::function<void(QWidget*, const QString&)>;
-    void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
-
 public slots:
     void cbMacChange();
     void btOkClick();
@@ -101,11 +97,8 @@ private:
     void FormCreate();
     void OpenJobList();
     void closeJobList();
-    void showError(const QString& text);
-    void guardedRun(const std::function<void()>& f);
 
     localsql::Connection m_dbMach{"dbMach"};
     Hooks m_hooks;
-    ErrorBox m_errorBox;
     bool m_listOpen = false;
 };

@@ -141,6 +141,7 @@ void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const
         }
     }
 
-    setPendingSelection(machineIndex, st.JobNr);
+    st.PendingMachine = machineIndex;
+    st.PendingJobNr = st.JobNr;
     AccessSettings(kWriteSelected);
 }

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrintDialog>
@@ -18,6 +17,8 @@
 #include <cmath>
 
 #include "jobdata/busy_cursor.h"
+#include "jobdata/guard.h"
+#include "jobdata/window_refs.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
 #include "settings/language.h"
@@ -95,17 +96,6 @@ QToolButton* pictureButton(QWidget* parent, const char* name, Glyph g, int left,
     b->setFocusPolicy(Qt::NoFocus);
     setTag(b, tag);
     return b;
-}
-
-// Shows what a handler could not do; no exception leaves a button or key handler.
-template <typename F>
-void guarded(QWidget* parent, F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(parent, QApplication::applicationDisplayName(),
-                              QString::fromStdString(e.what()));
-    }
 }
 
 }  // namespace
@@ -478,9 +468,12 @@ void TFrmPreview::renderPage() {
 
 // ---- command ------------------------------------------------------------------------
 
-StoredReportRefs& storedReportRefs() {
-    static StoredReportRefs refs;
-    return refs;
+TFrmPreview* PreviewWindow() {
+    return qobject_cast<TFrmPreview*>(windowRefs().PreviewWindow.data());
+}
+
+TQuickReport1* StoredReport() {
+    return qobject_cast<TQuickReport1*>(windowRefs().StoredReport.data());
 }
 
 QString StoredReportPath() {
@@ -493,22 +486,23 @@ QString StoredReportPath() {
 bool ShowStoredReport(QMdiArea* frame) {
     const QString path = StoredReportPath();
     if (!QFileInfo(path).isFile()) {
-        QMessageBox::warning(frame, QApplication::applicationDisplayName(), LanguageText(14),
-                             QMessageBox::Ok);
+        showMessage(frame, LanguageText(14), MessageIcon::Warning);
         return false;
     }
-    StoredReportRefs& refs = storedReportRefs();
-    if (refs.PreviewWindow) {
+    WindowRefs& refs = windowRefs();
+    if (TFrmPreview* open = PreviewWindow()) {
         // The open preview keeps what it shows; it only comes to the front.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(refs.PreviewWindow->parentWidget())) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) {
             sub->showNormal();
             if (frame)
                 frame->setActiveSubWindow(sub);
         }
         return true;
     }
-    if (!refs.StoredReport) {
-        refs.StoredReport = new TQuickReport1(frame ? frame->window() : nullptr);
+    TQuickReport1* report = StoredReport();
+    if (!report) {
+        report = new TQuickReport1(frame ? frame->window() : nullptr);
+        refs.StoredReport = report;
     }
     auto* window = new TFrmPreview;
     ApplyLanguage(window);
@@ -523,9 +517,9 @@ bool ShowStoredReport(QMdiArea* frame) {
     }
     try {
         BusyCursor busy;
-        refs.StoredReport->ReportFileName = path;
-        refs.StoredReport->load();
-        window->setReport(refs.StoredReport);
+        report->ReportFileName = path;
+        report->load();
+        window->setReport(report);
     } catch (...) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
             sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -539,7 +533,7 @@ bool ShowStoredReport(QMdiArea* frame) {
 }
 
 void PrintStoredReport(QPrinter& printer) {
-    TQuickReport1* report = storedReportRefs().StoredReport;
+    TQuickReport1* report = StoredReport();
     if (!report)
         return;
     if (!report->isLoaded())
@@ -548,11 +542,11 @@ void PrintStoredReport(QPrinter& printer) {
 }
 
 void PrintStoredReport() {
-    TQuickReport1* report = storedReportRefs().StoredReport;
+    TQuickReport1* report = StoredReport();
     if (!report)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, storedReportRefs().PreviewWindow);
+    QPrintDialog dialog(&printer, PreviewWindow());
     if (dialog.exec() != QDialog::Accepted)
         return;
     PrintStoredReport(printer);

@@ -105,13 +105,10 @@ private:
     int m_zoom = 100;
 };
 
-// The references the command keeps: the preview window while it is open (none once it is
-// destroyed) and the stored report, created on first use and kept for the run.
-struct StoredReportRefs {
-    QPointer<TFrmPreview> PreviewWindow;
-    QPointer<TQuickReport1> StoredReport;
-};
-StoredReportRefs& storedReportRefs();
+// The program's preview window while it is open (windowRefs().PreviewWindow), and its
+// stored report, created on first use and kept for the run (windowRefs().StoredReport).
+TFrmPreview* PreviewWindow();
+TQuickReport1* StoredReport();
 
 // JobDataPath + "Meas/QRP/" + JobName + "_" + JobCode + ".QRP", each part looked up
 // without regard to case; the path as built when no such file exists.
@@ -119,7 +116,8 @@ QString StoredReportPath();
 
 // Opens the stored report of the open job in the preview window, a child window of frame.
 // When the file is missing it shows message 14 in a warning box and returns false. An
-// open preview window is brought to the front and keeps what it shows. The caller arranges
+// open preview window is brought to the front and keeps what it shows. Sets the window
+// references PreviewWindow and StoredReport. The caller arranges
 // the child windows afterwards. Raises ostrel::Error (with no window left behind) when the
 // file cannot be read or breaks the format.
 bool ShowStoredReport(QMdiArea* frame);

@@ -10,21 +10,6 @@
 
 namespace {
 
-QString& testFolder() {
-    static QString folder;
-    return folder;
-}
-
-struct PendingSelection {
-    int machine = -1;
-    int jobNr = -1;
-};
-
-PendingSelection& pending() {
-    static PendingSelection selection;
-    return selection;
-}
-
 QString withSeparator(QString folder) {
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) {
         folder += QLatin1Char('/');
@@ -103,19 +88,12 @@ bool SplitKeyValue(const QString& line, QString& key, QString& value) {
     return true;
 }
 
-void setPendingSelection(int machineIndex, int jobNr) {
-    pending() = PendingSelection{machineIndex, jobNr};
-}
-
-void setProgramDataFolderForTesting(const QString& folder) {
-    testFolder() = folder;
-}
-
 QString programDataFolder() {
-    if (!testFolder().isEmpty()) {
-        return withSeparator(testFolder());
+    const ViewerState& state = viewerState();
+    if (!state.ProgramFolderOverride.isEmpty()) {
+        return withSeparator(state.ProgramFolderOverride);
     }
-    const QString exe = viewerState().ExeName;
+    const QString exe = state.ExeName;
     QString folder = !exe.isEmpty()                 ? QFileInfo(exe).absolutePath()
                      : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                     : QDir::currentPath();
@@ -140,15 +118,14 @@ bool AccessSettings(unsigned operation, unsigned value) {
             writeInt("Language", "SET", state.LanguageNr);
             break;
         case kWriteSelected: {
-            const PendingSelection chosen = pending();
             profile::ProfileFile file(settingsFilePath());
             file.writeString(QStringLiteral("Selected"), QStringLiteral("Machine"),
-                             QString::number(chosen.machine));
+                             QString::number(state.PendingMachine));
             file.writeString(QStringLiteral("Selected"), QStringLiteral("NrJob"),
-                             QString::number(chosen.jobNr));
+                             QString::number(state.PendingJobNr));
             file.save();
-            state.SelectedMachine = chosen.machine;
-            state.SelectedJobNr = chosen.jobNr;
+            state.SelectedMachine = state.PendingMachine;
+            state.SelectedJobNr = state.PendingJobNr;
             break;
         }
         case kWriteArrangement:

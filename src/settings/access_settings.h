@@ -9,34 +9,28 @@ enum SettingsOperation : unsigned {
     kReadSettings = 0,      // read everything into the program-wide state
     kWriteMachines = 1,     // write the installation lists (section Machine)
     kWriteLanguage = 2,     // write LanguageNr
-    kWriteSelected = 3,     // write SelectedMachine / SelectedJobNr (see AccessSettingsSelected)
+    kWriteSelected = 3,     // write PendingMachine / PendingJobNr as the last job
     kWriteArrangement = 4,  // write value as the window arrangement
     kWriteUnit = 5,         // write UnitLength
 };
 
 // Reads (0, and any operation above 5) or writes one group of the settings. Returns true.
 // A refused write raises ostrel::Error("Unable to write to <full path>").
-// Operation 3 takes the installation and job chosen in the job dialog from
-// setPendingSelection() below.
+// Operation 3 writes the installation and job confirmed in the job dialog
+// (ViewerState::PendingMachine / PendingJobNr) and copies them into SelectedMachine and
+// SelectedJobNr.
 bool AccessSettings(unsigned operation, unsigned value = 0);
-
-// The installation position and job number operation 3 writes and copies into
-// SelectedMachine and SelectedJobNr.
-void setPendingSelection(int machineIndex, int jobNr);
 
 // Splits line at its first '='; false (and key/value untouched) when there is none.
 bool SplitKeyValue(const QString& line, QString& key, QString& value);
 
-// Folder that holds the settings file and the Temp working copies: the executable's folder
-// when it is writable, else the per-user data folder. Ends with a separator.
+// Folder that holds the settings file and the Temp working copies: ProgramFolderOverride
+// when set, else the executable's folder when it is writable, else the per-user data
+// folder. Ends with a separator.
 QString programDataFolder();
 
 // Full path of the settings file in programDataFolder().
 QString settingsFilePath();
-
-// Points programDataFolder() at folder instead of the executable's folder (tests); an empty
-// string restores the normal lookup.
-void setProgramDataFolderForTesting(const QString& folder);
 
 // The name of the settings file in programDataFolder().
 inline constexpr const char* kSettingsFileName = "OstrelViewer.ini";

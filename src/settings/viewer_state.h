@@ -23,12 +23,23 @@ struct ViewerState {
     QStringList MachineNames;     // display name of each installation
     QStringList MachinePaths;     // data folder of each installation, parallel to MachineNames
     std::int32_t LanguageNr = 0;  // 1 English, 2 German, 3 Spanish, 4 French, 5 Italian
-    std::int32_t WindowsSetting =
-        0;  // 1 cascade, 2 tile horizontally, 3 tile vertically, 4 minimize all
+    // 1 cascade, 2 tile horizontally, 3 tile vertically, 4 minimize all
+    std::int32_t WindowsSetting = 0;
     std::int32_t SelectedMachine = 0;  // installation index remembered in the settings; -1 = none
     std::int32_t SelectedJobNr = 0;    // Nr of the job remembered in the settings; -1 = none
     std::uint8_t UnitLength = 0;       // 0 = metres, any other value = feet
     QImage HalftoneBitmap;             // 1024 x 480 pattern laid over halftone swatches
+
+    // Working-copy folder of the installation last connected by the job dialog, with a
+    // trailing separator; set only by ConnectMachineData, copied into JobDataPath on OK.
+    QString MachineTempPath;
+    // The installation and job confirmed in the job dialog, which the settings' last-job
+    // group is written from (AccessSettings operation 3); -1 = none.
+    std::int32_t PendingMachine = -1;
+    std::int32_t PendingJobNr = -1;
+    // Folder that takes the place of the executable's folder for the settings file and the
+    // working copies; empty = the executable's folder (or the per-user data folder).
+    QString ProgramFolderOverride;
 
     // Open-job part; written only by LoadJobState.
     std::int32_t CurrentMachine = 0;
@@ -36,17 +47,17 @@ struct ViewerState {
     QString JobName;
     QString JobCode;
     std::int32_t PaperLength = 0;  // tenths of a millimetre per sheet
-    QString JobDataPath;  // working-copy folder of the open job, with a trailing separator; empty =
-                          // no job
+    // Working-copy folder of the open job, with a trailing separator; empty = no job.
+    QString JobDataPath;
     std::array<std::uint8_t, kStrips> FieldCountArr{};  // fields of strip s at [s-1]; 0 = no strip
-    std::array<std::uint8_t, kStrips>
-        EqualStripeArr{};  // 0 or the strip (1..4) whose layout strip s repeats
-    std::array<std::uint8_t, kStrips>
-        StripeNrArr{};  // strip number recorded by the press; 101 = by sheet
+    // 0, or the strip (1..4) whose layout strip s repeats
+    std::array<std::uint8_t, kStrips> EqualStripeArr{};
+    // Strip number recorded by the press; 101 = trend by sheet number
+    std::array<std::uint8_t, kStrips> StripeNrArr{};
     std::array<std::uint8_t, kStrips * kUnits> SysFieldArr{};  // strip first: [(s-1)*64 + (u-1)]
     std::array<std::int32_t, kStrips * kFields> StripeColorArr{};  // strip first; -1 = no colour
-    std::array<std::int32_t, kFields * kStrips>
-        FullFieldArr{};  // field first: [(f-1)*4 + (s-1)]; -1 = not given
+    // Field first: [(f-1)*4 + (s-1)]; -1 = not given
+    std::array<std::int32_t, kFields * kStrips> FullFieldArr{};
 
     // 1-based accessors. Out-of-range numbers read as 0 (-1 for the colour and solid arrays)
     // and writes to them are dropped, so a bad value from a file can never reach past an array.

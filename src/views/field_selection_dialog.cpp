@@ -1,6 +1,7 @@
 #include "views/field_selection_dialog.h"
 
 #include "charts/swatch.h"
+#include "jobdata/guard.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 
@@ -312,9 +313,10 @@ TfrDisplays::TfrDisplays(TfrAllunit* unitDialog, QWidget* owner)
         m_cb[s - 1] = cb;
         m_lb[s - 1] = lb;
         m_pbAllS[s - 1] = pb;
-        connect(pb, &QPushButton::clicked, this, [this, s] { pbAllSClick(s); });
-        connect(lb, &QListWidget::itemChanged, this,
-                [this, s](QListWidgetItem* item) { onItemChanged(s, item); });
+        connectGuarded(pb, &QPushButton::clicked, this, [this, s] { pbAllSClick(s); });
+        connect(lb, &QListWidget::itemChanged, this, [this, s](QListWidgetItem* item) {
+            guarded(this, [&] { onItemChanged(s, item); });
+        });
     }
     cb1 = m_cb[0], cb2 = m_cb[1], cb3 = m_cb[2], cb4 = m_cb[3];
     LB1 = m_lb[0], LB2 = m_lb[1], LB3 = m_lb[2], LB4 = m_lb[3];
@@ -336,16 +338,16 @@ TfrDisplays::TfrDisplays(TfrAllunit* unitDialog, QWidget* owner)
     grid->addWidget(pbAllHalftones, 4, 2);
     grid->addWidget(pbActive, 5, 0);
     grid->addWidget(pbDeactive, 5, 1);
-    connect(pbAllOfInking, &QPushButton::clicked, this, &TfrDisplays::pbAllOfInkingClick);
-    connect(pbAllSolid, &QPushButton::clicked, this, &TfrDisplays::pbAllSolidClick);
-    connect(pbAllHalftones, &QPushButton::clicked, this, &TfrDisplays::pbAllHalftonesClick);
-    connect(pbActive, &QPushButton::clicked, this, &TfrDisplays::pbActiveClick);
-    connect(pbDeactive, &QPushButton::clicked, this, &TfrDisplays::pbDeactiveClick);
+    connectGuarded(pbAllOfInking, &QPushButton::clicked, this, [this] { pbAllOfInkingClick(); });
+    connectGuarded(pbAllSolid, &QPushButton::clicked, this, [this] { pbAllSolidClick(); });
+    connectGuarded(pbAllHalftones, &QPushButton::clicked, this, [this] { pbAllHalftonesClick(); });
+    connectGuarded(pbActive, &QPushButton::clicked, this, [this] { pbActiveClick(); });
+    connectGuarded(pbDeactive, &QPushButton::clicked, this, [this] { pbDeactiveClick(); });
 
     Panel1 = makeButtonPanel(this, btOk, btCancel, 89);
     btOk->setObjectName(QStringLiteral("btOk"));
     btCancel->setObjectName(QStringLiteral("btCancel"));
-    connect(btOk, &QPushButton::clicked, this, &TfrDisplays::btOkClick);
+    connectGuarded(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
     connect(btCancel, &QPushButton::clicked, this, &TfrDisplays::reject);
 
     auto* v = new QVBoxLayout(this);

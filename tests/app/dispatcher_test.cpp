@@ -1,6 +1,7 @@
 // Routing and kind rules of ExecuteCommand with recording bodies, and the child-window
 // routines with real child windows in a frame of their own.
 #include "app/dispatcher.h"
+#include "jobdata/window_refs.h"
 
 #include "settings/viewer_state.h"
 
@@ -212,13 +213,13 @@ TEST_F(DispatcherTest, ChildWindowExistsComparesTheExactClassName) {
 }
 
 TEST_F(DispatcherTest, WindowReferenceResetsWhenItsWindowCloses) {
-    dispatcher().DensityAlarmWindow = addChild<TfrAlarm>("density");
-    dispatcher().StripWindow = addChild<TfrStrip>("strip");
-    ASSERT_TRUE(dispatcher().DensityAlarmWindow);
-    dispatcher().DensityAlarmWindow->parentWidget()->close();
+    windowRefs().DensityAlarmWindow = addChild<TfrAlarm>("density");
+    windowRefs().StripWindow = addChild<TfrStrip>("strip");
+    ASSERT_TRUE(windowRefs().DensityAlarmWindow);
+    windowRefs().DensityAlarmWindow->parentWidget()->close();
     ProcessPendingMessages();
-    EXPECT_FALSE(dispatcher().DensityAlarmWindow);
-    EXPECT_TRUE(dispatcher().StripWindow);
+    EXPECT_FALSE(windowRefs().DensityAlarmWindow);
+    EXPECT_TRUE(windowRefs().StripWindow);
 }
 
 TEST_F(DispatcherTest, DisplaysRebuildsTheKindsThatWereOpenTrendsFirst) {

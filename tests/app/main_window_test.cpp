@@ -2,7 +2,6 @@
 // are a temporary folder, so the tests never touch a real installation.
 #include "app/main_window.h"
 #include "app/dispatcher.h"
-#include "app/guard.h"
 #include "settings/access_settings.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
@@ -14,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/program_folder.h"
+#include "support/shown_messages.h"
 
 #include <memory>
 
@@ -36,22 +38,16 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        resetViewerState();
         resetDispatcher();
-        setProgramDataFolderForTesting(dir.path());
         ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_SOURCE_DIR "/data/OstrelViewer.lng"),
                                 dir.filePath("OstrelViewer.lng")));
         oldCurrent = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        setErrorPresenter([this](QWidget*, const QString& message) { errors << message; });
     }
     void TearDown() override {
         window.reset();
-        setErrorPresenter({});
-        setProgramDataFolderForTesting({});
         QDir::setCurrent(oldCurrent);
         resetDispatcher();
-        resetViewerState();
     }
 
     QString iniPath() const { return dir.filePath("OstrelViewer.ini"); }
@@ -86,9 +82,8 @@ protected:
         return window->mdiArea()->subWindowList(QMdiArea::CreationOrder);
     }
 
-    QTemporaryDir dir;
+    ProgramFolder dir;
     QString oldCurrent;
-    QStringList errors;
     std::unique_ptr<TfrMain> window;
 };
 
@@ -129,7 +124,6 @@ TEST_F(MainWindowTest, CreationReadsSettingsAppliesLanguageAndBuildsThePattern) 
     // beside an empty job name.
     EXPECT_EQ(w.stMachine->text(), "Press 1");
     EXPECT_TRUE(w.stJob->text().isEmpty());
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
 TEST_F(MainWindowTest, WithoutSettingsFileTheDesignedCaptionsAndCascadeStand) {
@@ -165,7 +159,6 @@ TEST_F(MainWindowTest, LanguageChangeClosesViewsRecaptionsAndWritesOnlyTheLangua
     EXPECT_EQ(w.File1->title(), "&Fichier");
     EXPECT_FALSE(w.German2->isChecked());
     EXPECT_EQ(readIni(), QByteArray(kIni).replace("SET=1", "SET=4"));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
 TEST_F(MainWindowTest, UnitAndArrangementChangesWriteTheirKeyAndMoveTheCheckMark) {
@@ -180,7 +173,7 @@ TEST_F(MainWindowTest, UnitAndArrangementChangesWriteTheirKeyAndMoveTheCheckMark
                           Case{"Minim4", "Windows=1", "Windows=4", "Cascade1"}}) {
         SCOPED_TRACE(c.item);
         writeIni(kIni);
-        resetViewerState();
+        dir.restart();
         TfrMain& w = makeWindow();
         auto* item = w.findChild<QAction*>(c.item);
         ASSERT_NE(item, nullptr);
@@ -189,7 +182,6 @@ TEST_F(MainWindowTest, UnitAndArrangementChangesWriteTheirKeyAndMoveTheCheckMark
         EXPECT_TRUE(item->isChecked());
         EXPECT_FALSE(w.findChild<QAction*>(c.unchecked)->isChecked());
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
 TEST_F(MainWindowTest, UnitChangeClosesTheViewWindowsAndSetsTheUnit) {
@@ -246,7 +238,6 @@ TEST_F(MainWindowTest, ArrangementItemsLayOutTheOpenChildWindows) {
         EXPECT_GT(list[i]->geometry().y(), list[i - 1]->geometry().y());
         EXPECT_EQ(list[i]->geometry().size(), list[0]->geometry().size());
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
 TEST_F(MainWindowTest, BatchesAreArrangedByTheStandingSetting) {
@@ -313,27 +304,26 @@ TEST_F(MainWindowTest, FailingHandlerIsReportedAndTheButtonComesBack) {
     w.tb1->click();
     EXPECT_TRUE(disabledWhileRunning);
     EXPECT_TRUE(w.tb1->isEnabled());
-    EXPECT_EQ(errors, QStringList{"Table A12.DB is damaged at record 3"});
+    EXPECT_EQ(takeShownTexts(), QStringList{"Table A12.DB is damaged at record 3"});
 
-    errors.clear();
     dispatcher().bodies.alarmWindow = [](unsigned) { throw std::runtime_error("no alarm"); };
     w.tb4->click();  // through the same guard, the program goes on
-    EXPECT_EQ(errors, QStringList{"no alarm"});
+    EXPECT_EQ(takeShownTexts(), QStringList{"no alarm"});
 }
 
 TEST_F(MainWindowTest, RefusedSettingsWriteIsReportedAndTheMenuStillShowsTheChoice) {
     writeIni(kIni);
     TfrMain& w = makeWindow();
-    setProgramDataFolderForTesting(dir.filePath("missing/folder"));
+    dir.moveTo(dir.filePath("missing/folder"));
     w.inch1->trigger();
+    QStringList errors = takeShownTexts();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().startsWith("Unable to write to")) << errors.front().toStdString();
     EXPECT_TRUE(w.inch1->isChecked());
     EXPECT_FALSE(w.mm0->isChecked());
 
-    errors.clear();
     w.German2->trigger();
-    ASSERT_EQ(errors.size(), 1);
+    ASSERT_EQ(takeShownTexts().size(), 1);
     EXPECT_TRUE(w.German2->isChecked());
     EXPECT_FALSE(w.Englis1->isChecked());
     EXPECT_EQ(w.File1->title(), "&Datei");

@@ -72,7 +72,7 @@ TEST_F(DataModuleTest, ConnectMachineDataPointsDbMachAndRestoresTheCursor) {
     localsql::Connection dbMach("dbMach");
     localsql::registerPassword("stale");
     ConnectMachineData(dbMach, work);
-    EXPECT_EQ(MachineTempPath, work);
+    EXPECT_EQ(viewerState().MachineTempPath, work);
     EXPECT_EQ(dbMach.folder(), work + "Data/");
     EXPECT_EQ(localsql::registeredPasswords(), std::vector<std::string>{"tamblex"});
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -83,7 +83,7 @@ TEST_F(DataModuleTest, ConnectMachineDataPointsDbMachAndRestoresTheCursor) {
 
     ConnectMachineData(dbMach, tmp.path() + "/Temp/2/");
     EXPECT_FALSE(list.isOpen());
-    EXPECT_EQ(MachineTempPath, tmp.path() + "/Temp/2/");
+    EXPECT_EQ(viewerState().MachineTempPath, tmp.path() + "/Temp/2/");
 }
 
 }  // namespace

@@ -24,32 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/modal_dialogs.h"
+#include "support/program_folder.h"
+#include "support/shown_messages.h"
+
 #include <functional>
 #include <memory>
 
 namespace {
-
-// Runs action on the modal dialog that the next call opens. The dialog is up by the time its
-// own event loop runs the timer; the returned flag tells whether it ran.
-std::shared_ptr<bool> onNextModal(std::function<void(QWidget*)> action) {
-    auto ran = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [action, ran] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            *ran = true;
-            action(w);
-        }
-    });
-    return ran;
-}
-
-// Answers the next message box; the flag tells whether one was asked.
-std::shared_ptr<bool> answerQuestion(QMessageBox::StandardButton answer) {
-    return onNextModal([answer](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
-        box->button(answer)->click();
-    });
-}
 
 void typeInto(QWidget* w, const QString& text) {
     for (QChar c : text) {
@@ -68,17 +50,9 @@ QStringList listTexts(const QListWidget* lb) {
 
 class InstallationDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp_.isValid());
-        resetViewerState();
-        setProgramDataFolderForTesting(tmp_.path());
-    }
-    void TearDown() override {
-        setProgramDataFolderForTesting(QString());
-        resetViewerState();
-    }
+    void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
 
-    QString iniPath() const { return tmp_.filePath(QString::fromLatin1(kSettingsFileName)); }
+    QString iniPath() const { return tmp_.settingsPath(); }
     void writeIni(const QByteArray& text) {
         QFile f(iniPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -95,7 +69,7 @@ protected:
     }
     // A working folder Temp/<n> with a file in each of its three sub-folders.
     QString makeWorkingCopies(int n) {
-        const QString w = files::MachineTempPath(programDataFolder(), n - 1);
+        const QString w = files::WorkingCopyFolder(programDataFolder(), n - 1);
         for (const char* sub : {"Data/job.db", "Meas/A12.DB", "Meas/QRP/J_A12.QRP"}) {
             const QString file = w + QLatin1String(sub);
             QDir().mkpath(QFileInfo(file).absolutePath());
@@ -123,7 +97,7 @@ protected:
         };
     }
 
-    QTemporaryDir tmp_;
+    ProgramFolder tmp_;
 };
 
 TEST_F(InstallationDialogTest, OpeningReReadsTheSettingsFile) {
@@ -238,7 +212,7 @@ TEST_F(InstallationDialogTest, OkPutsTheListsBackAndWritesTheMachineSection) {
     EXPECT_EQ(viewerState().MachineNames, (QStringList{"Old", "Press 2"}));
     EXPECT_EQ(viewerState().MachinePaths, (QStringList{"/old/", "/data/p2/"}));
     // Read back through a fresh state, as the next start would.
-    resetViewerState();
+    tmp_.restart();
     AccessSettings(kReadSettings);
     EXPECT_EQ(viewerState().MachineNames, (QStringList{"Old", "Press 2"}));
     EXPECT_EQ(viewerState().MachinePaths, (QStringList{"/old/", "/data/p2/"}));
@@ -288,19 +262,13 @@ TEST_F(InstallationDialogTest, RefusedWriteKeepsTheDialogOpenAndTheStateUnchange
     // The settings file's folder turns into a file: every write is refused, also for root.
     const QString blocked = tmp_.filePath("blocked");
     QFile(blocked).open(QIODevice::WriteOnly);
-    setProgramDataFolderForTesting(blocked);
+    tmp_.moveTo(blocked);
     d.show();
-    QString message;
-    const auto shown = onNextModal([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
-        message = box->text();
-        box->accept();
-    });
     d.btOk->click();
-    EXPECT_TRUE(*shown);
+    const QStringList messages = takeShownTexts();
+    ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(message.contains("blocked")) << message.toStdString();
+    EXPECT_TRUE(messages[0].contains("blocked")) << messages[0].toStdString();
     EXPECT_EQ(viewerState().MachineNames, (QStringList{"Press 1", "Press 2", "Press 3"}));
     EXPECT_EQ(d.EditedNames.size(), 4);
     d.hide();

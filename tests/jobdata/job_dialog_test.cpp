@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_folder.h"
+#include "support/shown_messages.h"
+
 #include "jobdata/data_module.h"
 #include "jobdata/job_dialog.h"
 #include "jobdata/query_values.h"
@@ -106,8 +109,7 @@ class JobDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
-        resetViewerState();
-        setProgramDataFolderForTesting(tmp.filePath("program") + "/");
+        program.moveTo(tmp.filePath("program") + "/");
         QDir().mkpath(tmp.filePath("program"));
         // Message 5 gets a text so that "5" and "5." can be told apart.
         QFile lng(tmp.filePath("t.lng"));
@@ -116,7 +118,6 @@ protected:
         lng.close();
         ASSERT_TRUE(LoadLanguageFile(tmp.filePath("t.lng"), 1));
     }
-    void TearDown() override { setProgramDataFolderForTesting(QString()); }
 
     // An installation folder with the given jobs; measurement tables for the codes in meas.
     QString makeInstallation(const QString& name, const std::vector<Job>& jobs,
@@ -141,10 +142,10 @@ protected:
         return row < 0 ? -1 : d.DS1->row(row).value("Nr").toInt();
     }
 
+    ProgramFolder program;
     QTemporaryDir tmp;
     int closed = 0;
     int filled = 0;
-    QStringList errors;
 };
 
 const std::vector<Job> kJobs = {
@@ -189,11 +190,10 @@ TEST_F(JobDialogTest, MissingJobTableOrBadIndexLeavesOkDisabled) {
     st.SelectedMachine = 0;
     st.SelectedJobNr = -1;
     auto d = openDialog();
-    d->setErrorBox([this](QWidget*, const QString& t) { errors << t; });
     EXPECT_TRUE(d->btOk->isEnabled());
     d->cbMac->setCurrentIndex(1);
-    d->cbMacChange();
-    EXPECT_EQ(errors, QStringList{"No job data"});
+    emit d->cbMac->activated(1);
+    EXPECT_EQ(takeShownTexts(), QStringList{"No job data"});
     EXPECT_FALSE(d->btOk->isEnabled());
     EXPECT_TRUE(d->dbGrid->isHidden());
 
@@ -240,10 +240,9 @@ TEST_F(JobDialogTest, MissingMeasurementTableShowsMessageWithPointAndKeepsJob) {
     st.SelectedJobNr = 10;
     st.JobName = "Previous";
     auto d = openDialog();
-    d->setErrorBox([this](QWidget*, const QString& t) { errors << t; });
     d->btOkClick();
     d->dbGridDblClick();
-    EXPECT_EQ(errors, (QStringList{"No job data.", "No job data."}));
+    EXPECT_EQ(takeShownTexts(), (QStringList{"No job data.", "No job data."}));
     EXPECT_NE(d->result(), QDialog::Accepted);
     EXPECT_EQ(st.JobName, "Previous");
     EXPECT_EQ(closed, 0);
@@ -257,12 +256,11 @@ TEST_F(JobDialogTest, EmptyJobTableListsNothingAndDoubleClickReportsMissingTable
     st.SelectedMachine = 0;
     st.SelectedJobNr = -1;
     auto d = openDialog();
-    d->setErrorBox([this](QWidget*, const QString& t) { errors << t; });
     EXPECT_TRUE(d->jobListOpen());
     EXPECT_EQ(d->DS1->rowCount(), 0);
     EXPECT_FALSE(d->btOk->isEnabled());
     d->dbGridDblClick();
-    EXPECT_EQ(errors, QStringList{"No job data."});
+    EXPECT_EQ(takeShownTexts(), QStringList{"No job data."});
 }
 
 TEST(QueryValues, TableDatesAndTimestampsBecomeQtValues) {
@@ -289,9 +287,9 @@ TEST_F(JobDialogTest, DamagedJobTableShowsMessage5WithTheEngineText) {
     st.MachinePaths = {p};
     st.SelectedMachine = -1;
     auto d = openDialog();
-    d->setErrorBox([this](QWidget*, const QString& t) { errors << t; });
     d->cbMac->setCurrentIndex(0);
-    d->cbMacChange();
+    emit d->cbMac->activated(0);
+    const QStringList errors = takeShownTexts();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("No job data\n\n")) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains("job.db", Qt::CaseInsensitive)) << errors[0].toStdString();

@@ -5,7 +5,9 @@
 #include "settings/viewer_state.h"
 
 #include <gtest/gtest.h>
+
 #include <QTemporaryDir>
+#include "support/program_folder.h"
 
 namespace {
 
@@ -42,12 +44,7 @@ void set(JobRow& row, const QString& name, const QVariant& value) {
 
 class LoadJobStateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetViewerState();
-        setProgramDataFolderForTesting(m_dir.path());
-    }
-    void TearDown() override { setProgramDataFolderForTesting(QString()); }
-    QTemporaryDir m_dir;
+    ProgramFolder m_dir;
 };
 
 TEST(SplitMemoLines, BreaksAtCrLfOrBoth) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include "platform/core/error.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
+#include "support/program_folder.h"
+#include "support/shown_messages.h"
 
 namespace {
 
@@ -23,39 +26,11 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
-// Closes the next message box that opens and returns its text.
-class MessageBoxCatcher {
-public:
-    MessageBoxCatcher() {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (box && box->isVisible()) {
-                    m_text = box->text();
-                    m_icon = box->icon();
-                    box->done(QMessageBox::Ok);
-                    m_timer.stop();
-                }
-            }
-        });
-        m_timer.start();
-    }
-    QString text() const { return m_text; }
-    QMessageBox::Icon icon() const { return m_icon; }
-
-private:
-    QTimer m_timer;
-    QString m_text;
-    QMessageBox::Icon m_icon = QMessageBox::NoIcon;
-};
-
 class PreviewWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         LoadLanguageFile(QStringLiteral(OSTREL_SOURCE_DIR "/data/OstrelViewer.lng"), 1);
-        resetViewerState();
         ViewerState& st = viewerState();
         st.JobDataPath = m_dir.path() + QLatin1Char('/');
         st.JobName = QStringLiteral("Job");
@@ -70,7 +45,7 @@ protected:
         settle();
     }
     QString reportPath() const { return m_dir.filePath(QStringLiteral("MEAS/qrp/job_c1.qrp")); }
-    TFrmPreview* window() const { return storedReportRefs().PreviewWindow; }
+    TFrmPreview* window() const { return PreviewWindow(); }
     QString counter() const { return window()->lOPage->text(); }
     void key(int k) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
@@ -82,16 +57,18 @@ protected:
         return pic.isNull() ? QColor() : pic.pixelColor(pic.width() / 2, pic.height() / 2);
     }
 
+    ProgramFolder m_program;
     QTemporaryDir m_dir;
     QMdiArea m_frame;
 };
 
 TEST_F(PreviewWindowTest, MissingReportWarnsWithMessage14AndOpensNothing) {
-    MessageBoxCatcher catcher;
     EXPECT_FALSE(ShowStoredReport(&m_frame));
     EXPECT_FALSE(LanguageText(14).isEmpty());
-    EXPECT_EQ(catcher.text(), LanguageText(14));
-    EXPECT_EQ(catcher.icon(), QMessageBox::Warning);
+    const std::vector<ShownMessage> shown = takeShownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, LanguageText(14));
+    EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
     EXPECT_TRUE(m_frame.subWindowList().isEmpty());
     EXPECT_EQ(window(), nullptr);
 }
@@ -163,7 +140,7 @@ TEST_F(PreviewWindowTest, ReopeningKeepsAnOpenWindowAndClosingResetsTheReference
     settle();
     EXPECT_EQ(window(), nullptr);
     EXPECT_TRUE(m_frame.subWindowList().isEmpty());
-    ASSERT_NE(storedReportRefs().StoredReport, nullptr);
+    ASSERT_NE(StoredReport(), nullptr);
 
     ASSERT_TRUE(ShowStoredReport(&m_frame));
     ASSERT_NE(window(), nullptr);

@@ -11,11 +11,13 @@ namespace {
 
 class AccessSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { restart(); }
+    void TearDown() override { resetViewerState(); }
+    // A fresh state that keeps the settings file in the test's folder.
+    void restart() {
         resetViewerState();
-        setProgramDataFolderForTesting(m_dir.path());
+        viewerState().ProgramFolderOverride = m_dir.path();
     }
-    void TearDown() override { setProgramDataFolderForTesting(QString()); }
     void writeFile(const QByteArray& bytes) const {
         QFile f(settingsFilePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -30,7 +32,7 @@ protected:
 
 TEST_F(AccessSettingsTest, SettingsFileSitsInTheDataFolder) {
     EXPECT_EQ(settingsFilePath(), m_dir.path() + "/OstrelViewer.ini");
-    setProgramDataFolderForTesting(QString());
+    viewerState().ProgramFolderOverride.clear();
     viewerState().ExeName = m_dir.filePath("ostrel-viewer");
     EXPECT_EQ(programDataFolder(), m_dir.path() + "/");
 }
@@ -130,14 +132,15 @@ TEST_F(AccessSettingsTest, SingleValueWritesTouchOnlyTheirKey) {
     AccessSettings(kWriteArrangement, 2);
     AccessSettings(kWriteUnit);
     EXPECT_EQ(fileBytes(), before + "[Language]\nSET=5\n[Settings]\nWindows=2\nUnit=1\n");
-    resetViewerState();
+    restart();
     AccessSettings(kReadSettings);
     EXPECT_EQ(viewerState().WindowsSetting, 2);
     EXPECT_EQ(viewerState().MachineNames, QStringList{"P"});
 }
 
 TEST_F(AccessSettingsTest, WritingTheSelectionStoresAndCopiesIt) {
-    setPendingSelection(2, 41);
+    viewerState().PendingMachine = 2;
+    viewerState().PendingJobNr = 41;
     AccessSettings(kWriteSelected);
     EXPECT_EQ(viewerState().SelectedMachine, 2);
     EXPECT_EQ(viewerState().SelectedJobNr, 41);
@@ -149,7 +152,8 @@ TEST_F(AccessSettingsTest, RefusedWriteRaisesAndKeepsMemoryAndFile) {
     QFile::setPermissions(settingsFilePath(), QFileDevice::ReadOwner);
     viewerState().SelectedMachine = 0;
     viewerState().SelectedJobNr = 1;
-    setPendingSelection(3, 99);
+    viewerState().PendingMachine = 3;
+    viewerState().PendingJobNr = 99;
     try {
         AccessSettings(kWriteSelected);
         FAIL() << "write to a read-only settings file succeeded";

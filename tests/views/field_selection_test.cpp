@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/modal_dialogs.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -75,19 +77,6 @@ struct Dialogs {
     TfrAllunit unit;
     TfrDisplays displays{&unit};
 };
-
-// Runs action on the modal dialog that the next call opens. The dialog is up by the time its
-// own event loop runs the timer; the returned flag tells whether it ran.
-std::shared_ptr<bool> onNextModal(std::function<void(QWidget*)> action) {
-    auto ran = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [action, ran] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            *ran = true;
-            action(w);
-        }
-    });
-    return ran;
-}
 
 // Strip switch and checked fields of every strip, as the dispatcher reads them.
 struct StripState {

@@ -226,7 +226,7 @@ bool CopyIfChanged(const QString& source, const QString& destination) {
     return detail::copyFile(source, destination, {});
 }
 
-QString MachineTempPath(const QString& base, int machineIndex) {
+QString WorkingCopyFolder(const QString& base, int machineIndex) {
     return AddPathDelimiter(base) + QStringLiteral("Temp/") + QString::number(machineIndex + 1) +
            QLatin1Char('/');
 }

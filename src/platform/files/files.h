@@ -34,7 +34,7 @@ QString AddPathDelimiter(const QString& path);
 QString resolveNoCase(const QString& folder, const QString& name);
 
 // Working-copy folder of installation index: <base>Temp/<index + 1>/ (base ends with a separator).
-QString MachineTempPath(const QString& base, int machineIndex);
+QString WorkingCopyFolder(const QString& base, int machineIndex);
 
 // Refresh when an installation is chosen: creates the working folder with Data, Meas and
 // Meas/QRP, then CopyIfChanged for every <installation>Data/job.* file.

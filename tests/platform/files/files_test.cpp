@@ -63,7 +63,7 @@ TEST_F(FilesTest, ResolveNoCaseFollowsEveryComponent) {
     EXPECT_EQ(resolveNoCase(root() + "nope", "a.db"), root() + "nope/a.db");
     EXPECT_EQ(AddPathDelimiter("a"), "a/");
     EXPECT_EQ(AddPathDelimiter("a\\"), "a\\");
-    EXPECT_EQ(MachineTempPath("/x/", 1), "/x/Temp/2/");
+    EXPECT_EQ(WorkingCopyFolder("/x/", 1), "/x/Temp/2/");
 }
 
 TEST_F(FilesTest, FileDateTimeHasTwoSecondResolution) {

@@ -1,0 +1,26 @@
+#include "support/program_folder.h"
+
+#include "jobdata/program_state.h"
+#include "settings/access_settings.h"
+#include "settings/viewer_state.h"
+
+ProgramFolder::ProgramFolder() {
+    restart();
+}
+
+void ProgramFolder::restart() {
+    resetProgramState();
+    viewerState().ProgramFolderOverride = m_dir.path();
+}
+
+ProgramFolder::~ProgramFolder() {
+    resetProgramState();
+}
+
+QString ProgramFolder::settingsPath() const {
+    return m_dir.filePath(QLatin1String(kSettingsFileName));
+}
+
+void ProgramFolder::moveTo(const QString& folder) {
+    viewerState().ProgramFolderOverride = folder;
+}
