@@ -19,6 +19,15 @@
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
 
+// The job list query: every job of the installation's job table, newest first.
+inline constexpr const char* kJobListQuery =
+    "SELECT Nr,Job,StartDate,StartTime,EndDate,Code,PaperLength,Fieldcount1,Fieldcount2,"
+    "Fieldcount3,Fieldcount4,stripecolor1,stripecolor2,stripecolor3,stripecolor4,FullField,"
+    "SysField1,SysField2,SysField3,SysField4"
+    ",EqualStripe1,EqualStripe2,EqualStripe3,EqualStripe4,Log,Stripenr1,Stripenr2,Stripenr3,"
+    "Stripenr4"
+    " FROM Job ORDER BY StartDate DESC,StartTime DESC";
+
 class QComboBox;
 class QLabel;
 class QPushButton;

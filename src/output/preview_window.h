@@ -58,7 +58,6 @@ public:
     void setReport(TQuickReport1* report);
     TQuickReport1* report() const { return m_report; }
 
-    int currentPage() const { return m_page; }  // 1-based; 0 without pages
     int pageCount() const;
     int zoom() const { return m_zoom; }  // percent
     // Width and height of the current page in screen pixels at 100 %.

@@ -76,12 +76,6 @@ int quarter(double mm) {
 
 }  // namespace
 
-QSizeF standardPaperMm(int n) {
-    if (n < 1 || n > int(kPapers.size()))
-        return QSizeF();
-    return kPapers[std::size_t(n - 1)];
-}
-
 QPageSize StoredPaper::pageSize() const {
     if (paper == 0)
         return QPageSize();

@@ -55,9 +55,6 @@ struct StoredPaper {
 // exchanged, is taken.
 StoredPaper StoredPaperSize(const QSizeF& pageMm, double screenDpi = 96.0);
 
-// Standard paper n (1..26) in millimetres, portrait; an empty size outside that range.
-QSizeF standardPaperMm(int n);
-
 // Prints every page of report, 1 to the page count in order, on printer: the paper follows
 // the first page by StoredPaperSize (without a match the printer's paper stays), and the
 // printer's copy count is honoured (printed here when the printer cannot make copies).

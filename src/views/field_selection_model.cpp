@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-bool FieldSelection::fieldChecked(int s, int f) const {
-    if (s < 1 || s > kStrips || f < 1 || f > ItemCount[s - 1]) {
-        return false;
-    }
-    return FieldChecked[s - 1][f - 1];
-}
-
 bool FieldSelection::setFieldChecked(int s, int f, bool checked) {
     if (s < 1 || s > kStrips || f < 1 || f > ItemCount[s - 1]) {
         return false;

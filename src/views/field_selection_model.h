@@ -26,7 +26,6 @@ struct FieldSelection {
     std::array<int, kStrips> ItemCount{};      // items in the list of strip s, 0..64
     std::array<std::array<bool, kFields>, kStrips> FieldChecked{};  // [s-1][field-1]
 
-    bool fieldChecked(int s, int f) const;
     // Sets the check of field f of strip s; false (and nothing changed) when the strip has
     // no such item.
     bool setFieldChecked(int s, int f, bool checked);
