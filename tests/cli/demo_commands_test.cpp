@@ -1,33 +1,20 @@
 // ostrel-cli demo, run as a program.
 #include <gtest/gtest.h>
 
+#include "support/cli_runner.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
-
-struct CliResult {
-    int exitCode = -1;
-    QString out, err;
-};
-
-CliResult runOstrelCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(OSTREL_CLI_PATH), args);
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 TEST(CliDemo, WritesASmallInstallation) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("press"));
-    const CliResult r = runOstrelCli(
-        {QStringLiteral("demo"), folder, QStringLiteral("--size"), QStringLiteral("small")});
+    const CliRun r =
+        runCli({QStringLiteral("demo"), folder, QStringLiteral("--size"), QStringLiteral("small")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("8 jobs"))) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Data/job.db")));
@@ -68,7 +55,7 @@ TEST(CliDemo, RefusesBadArgumentsWithoutWriting) {
             args << folder;
         }
         args << c.args;
-        const CliResult r = runOstrelCli(args);
+        const CliRun r = runCli(args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(folder));

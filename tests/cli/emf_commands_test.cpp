@@ -2,28 +2,15 @@
 // unreadable pictures.
 #include <gtest/gtest.h>
 
+#include "support/cli_runner.h"
+
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/emf/emf_builder.h"
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString err;
-};
-
-CliRun runCli(const QStringList& args) {
-    QProcess p;
-    p.setProgram(QStringLiteral(OSTREL_CLI_PATH));
-    p.setArguments(args);
-    p.start();
-    p.waitForFinished(-1);
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);

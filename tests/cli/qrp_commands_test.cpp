@@ -1,26 +1,13 @@
 #include <gtest/gtest.h>
+
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
+#include "support/cli_runner.h"
 
 #include "output/stored_report_fixture.h"
 
 namespace {
-
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(OSTREL_CLI_PATH), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 class QrpCommands : public testing::Test {
 protected:
@@ -33,8 +20,8 @@ protected:
 };
 
 TEST_F(QrpCommands, InfoListsHeaderAndEveryPage) {
-    const CliRun r = cli({QStringLiteral("qrp-info"), m_qrp});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const CliRun r = runCli({QStringLiteral("qrp-info"), m_qrp});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("header length\t128")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("page count\t3")));
     const qrp::StoredReportFile file = qrp::StoredReportFile::open(m_qrp);
@@ -48,9 +35,9 @@ TEST_F(QrpCommands, InfoListsHeaderAndEveryPage) {
 
 TEST_F(QrpCommands, RenderDrawsThePageAtTheWidthAsked) {
     const QString png = m_dir.filePath(QStringLiteral("p2.png"));
-    const CliRun r = cli({QStringLiteral("qrp-render"), m_qrp, QStringLiteral("2"), png,
-                          QStringLiteral("--width"), QStringLiteral("300")});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const CliRun r = runCli({QStringLiteral("qrp-render"), m_qrp, QStringLiteral("2"), png,
+                             QStringLiteral("--width"), QStringLiteral("300")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QImage img(png);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.width(), 300);
@@ -60,8 +47,8 @@ TEST_F(QrpCommands, RenderDrawsThePageAtTheWidthAsked) {
 
 TEST_F(QrpCommands, PdfPrintsEveryPage) {
     const QString pdf = m_dir.filePath(QStringLiteral("r.pdf"));
-    const CliRun r = cli({QStringLiteral("qrp-pdf"), m_qrp, pdf});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const CliRun r = runCli({QStringLiteral("qrp-pdf"), m_qrp, pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("3 pages"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("landscape")));
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
@@ -82,8 +69,8 @@ TEST_F(QrpCommands, ErrorsGoToStandardErrorWithStatus1) {
         {{QStringLiteral("qrp-pdf"), m_qrp}, "usage"},
     };
     for (const auto& row : rows) {
-        const CliRun r = cli(row.args);
-        EXPECT_EQ(r.status, 1) << row.args.join(' ').toStdString();
+        const CliRun r = runCli(row.args);
+        EXPECT_EQ(r.exitCode, 1) << row.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(row.mentions))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }

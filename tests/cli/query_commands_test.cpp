@@ -1,27 +1,14 @@
 // ostrel-cli query, run as a program: its rows are the table command's rows.
 #include <gtest/gtest.h>
 
+#include "support/cli_runner.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/paradox/table.h"
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-CliRun runCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(OSTREL_CLI_PATH), args);
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 class CliQuery : public ::testing::Test {
 protected:

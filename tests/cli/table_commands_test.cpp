@@ -1,28 +1,15 @@
 // ostrel-cli table and schema, run as a program.
 #include <gtest/gtest.h>
 
+#include "support/cli_runner.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/paradox/table.h"
 
 namespace {
-
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Result cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(OSTREL_CLI_PATH), args);
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 class TableCommand : public ::testing::Test {
 protected:
@@ -53,7 +40,7 @@ protected:
 };
 
 TEST_F(TableCommand, printsTheHeaderAndEveryRowInTheTextForm) {
-    const Result r = cli({"table", path});
+    const CliRun r = runCli({"table", path});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
               "Nr\tJob\tDay\tAt\tNotes\tDone\tPicture\n"
@@ -63,8 +50,8 @@ TEST_F(TableCommand, printsTheHeaderAndEveryRowInTheTextForm) {
 }
 
 TEST_F(TableCommand, checksThePasswordOnlyWhenGiven) {
-    EXPECT_EQ(cli({"table", path, "--password", "tamblex"}).exitCode, 0);
-    const Result wrong = cli({"table", path, "--password", "other"});
+    EXPECT_EQ(runCli({"table", path, "--password", "tamblex"}).exitCode, 0);
+    const CliRun wrong = runCli({"table", path, "--password", "other"});
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_TRUE(wrong.out.isEmpty());
     EXPECT_TRUE(wrong.err.contains(path)) << wrong.err.toStdString();
@@ -72,7 +59,7 @@ TEST_F(TableCommand, checksThePasswordOnlyWhenGiven) {
 }
 
 TEST_F(TableCommand, schemaListsTheLayout) {
-    const Result r = cli({"schema", path});
+    const CliRun r = runCli({"schema", path});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
               "version\t7.0\ncodepage\t1252\nencrypted\tyes\nrecords\t2\nfields\t7\n"
@@ -89,7 +76,7 @@ TEST_F(TableCommand, damagedOrMissingFilesFailWithStatusOne) {
     for (const QStringList& args :
          {QStringList{"table", path}, QStringList{"schema", tmp.path() + "/none.db"},
           QStringList{"table"}}) {
-        const Result r = cli(args);
+        const CliRun r = runCli(args);
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
@@ -99,7 +86,7 @@ TEST(TableCommandCorpus, matchesTheExpectedFile) {
     const QString dir = QStringLiteral(OSTREL_CORPUS_DIR) + "/paradox";
     if (!QDir(dir).exists())
         GTEST_SKIP() << "sample folder " << dir.toStdString() << " is absent";
-    const Result r = cli({"table", dir + "/country.db"});
+    const CliRun r = runCli({"table", dir + "/country.db"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile expected(dir + "/country.expected.tsv");
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
