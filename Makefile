@@ -1,11 +1,12 @@
 # The two commands of the README:
 #   make run    install what is missing, build, and start the viewer on a demo installation
-#   make test   install what is missing, build, and run the whole suite, then again under
-#               the address and undefined-behaviour sanitizers
+#   make test   install what is missing, check the layout of every source file against
+#               .clang-format, build, and run the whole suite, then again under the address
+#               and undefined-behaviour sanitizers
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build run test test-default test-asan fuzz-smoke bench clean
+.PHONY: all deps build run test test-default test-asan fuzz-smoke format-check format bench clean
 
 all: build
 
@@ -34,7 +35,13 @@ fuzz-smoke: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz-smoke.sh build/fuzz
 
-test: test-default fuzz-smoke test-asan
+format-check: deps
+	scripts/check-format.sh
+
+format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+test: format-check test-default fuzz-smoke test-asan
 
 bench: build
 	scripts/run-benchmarks.sh build/default
