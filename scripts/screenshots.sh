@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Pictures of the viewer as a user meets it, for looking at layout and texts in each
+# language: the installation list of a first start, then the job dialog, the field
+# selection dialog and the main window on the demo installation, on a virtual screen.
+#
+#   scripts/screenshots.sh [BUILD] [OUT] [LANGUAGES]
+#   BUILD      build folder with bin/ostrel-viewer and bin/ostrel-cli (build/default)
+#   OUT        folder for the PNG files (screenshots)
+#   LANGUAGES  language numbers, 1 English ... 5 Italian ("1 2")
+#
+# The viewer runs from a copy in a temporary program folder, so the settings file and the
+# working copies it writes never land in the build tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build/default}" && pwd)
+out=$(mkdir -p "${2:-screenshots}" && cd "${2:-screenshots}" && pwd)
+languages=${3:-1 2}
+
+need=()
+for tool in xvfb-run:xvfb import:imagemagick xdotool:xdotool; do
+    command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${need[@]}"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bin/ostrel-cli" demo "$work/press" --size small >/dev/null
+
+shoot() {  # language
+    local lang=$1 program="$work/program$1"
+    mkdir -p "$program" "$program-first"
+    chmod 700 "$program" "$program-first"
+    cp "$build/bin/ostrel-viewer" "$build/bin/OstrelViewer.lng" "$program/"
+    cp "$build/bin/ostrel-viewer" "$build/bin/OstrelViewer.lng" "$program-first/"
+    # A first start without settings opens the installation list (in English: the language
+    # is a setting).
+    OUT="$out" LANG_NR="$lang" PROGRAM="$program-first" \
+        xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+            cd "$PROGRAM"
+            XDG_RUNTIME_DIR="$PROGRAM" ./ostrel-viewer &
+            viewer=$!
+            sleep 6
+            import -window root "$OUT/installation_list.png"
+            kill "$viewer"; wait "$viewer" 2>/dev/null || true'
+    printf '[Machine]\r\nNAME1=Demo press\r\nPATH1=%s/\r\n[Selected]\r\nMachine=0\r\nNrJob=3\r\n[Language]\r\nSET=%s\r\n[Settings]\r\nWindows=2\r\nUnit=0\r\n' \
+        "$work/press" "$lang" >"$program/OstrelViewer.ini"
+    OUT="$out" LANG_NR="$lang" PROGRAM="$program" \
+        xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+            cd "$PROGRAM"
+            XDG_RUNTIME_DIR="$PROGRAM" ./ostrel-viewer &
+            viewer=$!
+            sleep 6                                   # splash, then the job dialog
+            import -window root "$OUT/job_dialog_$LANG_NR.png"
+            xdotool key Return; sleep 2               # OK: the field selection follows
+            import -window root "$OUT/field_selection_$LANG_NR.png"
+            xdotool key Return; sleep 2               # OK: the main window with the job
+            import -window root "$OUT/main_window_$LANG_NR.png"
+            kill "$viewer"; wait "$viewer" 2>/dev/null || true'
+}
+
+for lang in $languages; do
+    shoot "$lang"
+done
+echo "Pictures in $out:"
+ls "$out"
