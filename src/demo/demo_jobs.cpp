@@ -403,6 +403,14 @@ const JobPlan kLargeJob = {"Long Run Catalogue",
                            true,
                            true};
 
+// Start of a planned job's run.
+std::int64_t plannedDay(const JobPlan& plan) {
+    return dayNumber(2026, plan.month, plan.day);
+}
+std::int64_t plannedTime(const JobPlan& plan) {
+    return (plan.hour * 60 + plan.minute) * kMsPerMinute;
+}
+
 // Every job of the list has its own seed, derived from its number.
 std::uint64_t jobSeed(int nr) {
     return 0x5EED0000ull + std::uint64_t(nr) * 7919;
@@ -520,8 +528,7 @@ std::vector<DemoJob> demoJobs(const DemoOptions& options) {
         const int scans = p == &kLargeJob                   ? p->typicalScans
                           : options.size == DemoSize::Small ? std::max(12, p->typicalScans / 10)
                                                             : p->typicalScans;
-        jobs.push_back(makeJob(*p, nr, scans, jobSeed(nr), dayNumber(2026, p->month, p->day),
-                               (p->hour * 60 + p->minute) * kMsPerMinute));
+        jobs.push_back(makeJob(*p, nr, scans, jobSeed(nr), plannedDay(*p), plannedTime(*p)));
         ++nr;
     }
 
@@ -562,8 +569,7 @@ DemoJob sizedJob(int strips, int fields, int scans, std::uint64_t seed) {
     }
     plan.measurementTable = true;
     plan.storedReport = true;
-    return makeJob(plan, 1, scans, seed, dayNumber(2026, plan.month, plan.day),
-                   (plan.hour * 60 + plan.minute) * kMsPerMinute);
+    return makeJob(plan, 1, scans, seed, plannedDay(plan), plannedTime(plan));
 }
 
 }  // namespace demo
