@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 
+#include "demo/demo_installation.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
 #include "platform/paradox/table.h"
@@ -74,7 +75,7 @@ int main() {
     const std::string code = "A12";
     const std::string path = (folder + "A12.DB").toStdString();
     Stamp t0;
-    paradox::writeSampleMeasurementTable(path, 4, 64, 5000, 12345);
+    demo::writeSampleMeasurementTable(path, 4, 64, 5000, 12345);
     const double writeMs = since(t0).wall;
     const auto fileBytes = QFileInfo(QString::fromStdString(path)).size();
     std::printf("generated %s: %lld bytes in %.0f ms\n", path.c_str(),

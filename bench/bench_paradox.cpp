@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "demo/demo_installation.h"
 #include "platform/paradox/table.h"
 
 namespace {
@@ -41,18 +42,19 @@ int main(int argc, char** argv) {
     const std::string path = (dir / "A12.DB").string();
 
     auto t0 = Clock::now();
-    paradox::writeSampleMeasurementTable(path, 4, 64, scans, 42);
+    demo::writeSampleMeasurementTable(path, 4, 64, scans, 42);
     const double writeS = seconds(t0);
     const auto fileSize = fs::file_size(path);
 
     double best = 1e9;
-    std::size_t rows = 0, memory = 0;
+    std::size_t rows = 0, columns = 0, memory = 0;
     std::int64_t sum = 0;
     for (int i = 0; i < 5; ++i) {
         t0 = Clock::now();
         auto table = paradox::readTable(path);
         best = std::min(best, seconds(t0));
         rows = table->rowCount();
+        columns = table->columnCount();
         memory = table->memoryBytes();
         sum = checksum(*table);
     }
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
         fields += paradox::readTableInfo(path).fields.size();
     const double openMs = seconds(t0) * 1000.0 / opens;
 
-    std::printf("table                 %zu rows x 7 fields, %llu bytes on disk\n", rows,
+    std::printf("table                 %zu rows x %zu fields, %llu bytes on disk\n", rows, columns,
                 static_cast<unsigned long long>(fileSize));
     std::printf("write                 %.3f s\n", writeS);
     std::printf("decode all columns    %.3f s = %.1f million rows/s (target >= 10)\n", best,

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "demo/demo_installation.h"
+#include "demo/demo_model.h"
 
 namespace demo {
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "demo/demo_installation.h"
 #include "platform/paradox/table.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
         job.addRow({Value::ofInteger(18), Value::ofText("Inlay"), Value::ofDate(738001),
                     Value::ofTime(0), Value::null(), Value::null()});
         job.finish();
-        paradox::writeSampleMeasurementTable((folder + "A12.DB").toStdString(), 2, 3, 4, 7);
+        demo::writeSampleMeasurementTable((folder + "A12.DB").toStdString(), 2, 3, 4, 7);
     }
     QStringList tableLines(const QString& file) {
         const CliRun r = runCli({"table", folder + file});

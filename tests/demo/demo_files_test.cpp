@@ -248,6 +248,30 @@ TEST_F(DemoFiles, SameOptionsGiveTheSameBytes) {
     }
 }
 
+TEST(DemoSampleTable, HoldsTheRowsOfTheSizedJob) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("B7.DB").toStdString();
+    paradox::WriteOptions options;
+    options.password = kTablePassword;
+    demo::writeSampleMeasurementTable(path, 3, 5, 7, 99, options);
+    const auto table = paradox::readTable(path, withPassword());
+    EXPECT_TRUE(table->info().encrypted);
+    const auto fields = demo::measurementTableFields();
+    ASSERT_EQ(table->columnCount(), fields.size());
+    for (std::size_t c = 0; c < fields.size(); ++c)
+        EXPECT_EQ(table->info().fields[c].name, fields[c].name);
+    const auto rows = demo::measurementRows(demo::sizedJob(3, 5, 7, 99));
+    ASSERT_EQ(table->rowCount(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const demo::MeasurementRow& e = rows[i];
+        const std::int64_t expected[] = {e.mk,  e.feldNr,   e.bogenNr, e.meas,
+                                         e.rif, e.prealarm, e.alarm,   e.scanNr};
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            ASSERT_EQ(table->column(c).integer(i), expected[c]) << "row " << i << " field " << c;
+    }
+}
+
 TEST(DemoRewrite, RemovesTheFilesThatMustBeMissing) {
     // A folder that already holds files under the names the demo leaves out keeps the
     // gaps anyway, so the missing table and the missing report stay missing.

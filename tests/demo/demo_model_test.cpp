@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <set>
 
-#include "demo/demo_installation.h"
+#include "demo/demo_model.h"
 #include "figures/dot_area.h"
+#include "platform/core/error.h"
 
 namespace {
 
@@ -284,6 +286,53 @@ TEST(DemoMeasurements, SameJobGivesSameRows) {
         ASSERT_EQ(ra.size(), rb.size());
         for (std::size_t k = 0; k < ra.size(); ++k)
             ASSERT_EQ(ra[k].meas, rb[k].meas) << a[i].code << " row " << k;
+    }
+}
+
+// Tests of the table reader and the SQL binding rely on this shape: every strip with the
+// asked fields, rows strip-major within each scan.
+TEST(DemoSizedJob, HasTheAskedShape) {
+    const struct {
+        int strips, fields, scans;
+    } cases[] = {{1, 1, 0}, {1, 64, 3}, {3, 5, 7}, {4, 64, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.strips) + " x " + std::to_string(c.fields) + " x " +
+                     std::to_string(c.scans));
+        const DemoJob job = demo::sizedJob(c.strips, c.fields, c.scans, 99);
+        std::array<int, 4> numbers{};
+        for (int s = 1; s <= 4; ++s) {
+            EXPECT_EQ(job.fieldCount(s), s <= c.strips ? c.fields : 0);
+            numbers[std::size_t(s - 1)] = s <= c.strips ? s : 0;
+        }
+        EXPECT_EQ(job.stripNumbers(), numbers);
+        const auto rows = demo::measurementRows(job);
+        ASSERT_EQ(std::int64_t(rows.size()), std::int64_t(c.strips) * c.fields * c.scans);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].mk, int(i / std::size_t(c.fields) % std::size_t(c.strips))) << i;
+            ASSERT_EQ(rows[i].feldNr, int(i % std::size_t(c.fields))) << i;
+            ASSERT_EQ(rows[i].scanNr, int(i / std::size_t(c.strips * c.fields)) + 1) << i;
+        }
+    }
+}
+
+TEST(DemoSizedJob, SeedChoosesTheRows) {
+    const auto meas = [](std::uint64_t seed) {
+        std::vector<int> values;
+        for (const auto& r : demo::measurementRows(demo::sizedJob(2, 10, 20, seed)))
+            values.push_back(r.meas);
+        return values;
+    };
+    EXPECT_EQ(meas(7), meas(7));
+    EXPECT_NE(meas(7), meas(8));
+}
+
+TEST(DemoSizedJob, RefusesSizesOutOfRange) {
+    const struct {
+        int strips, fields, scans;
+    } cases[] = {{0, 1, 1}, {5, 1, 1}, {1, 0, 1}, {1, 65, 1}, {1, 1, -1}};
+    for (const auto& c : cases) {
+        EXPECT_THROW(demo::sizedJob(c.strips, c.fields, c.scans, 1), ostrel::Error)
+            << c.strips << " x " << c.fields << " x " << c.scans;
     }
 }
 

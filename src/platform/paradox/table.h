@@ -207,11 +207,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Writes a measurement table of the press's layout (MK, FeldNr, BogenNr short/long
-// integers, then meas, rif, prealarm, alarm) with strips x fields x scans generated rows
-// (strip-major within each scan, sheet numbers rising with the scan). The same seed
-// gives the same file. Raises ostrel::Error.
-void writeSampleMeasurementTable(const std::string& path, int strips, int fields, int scans,
-                                 std::uint32_t seed, const WriteOptions& options = {});
-
 }  // namespace paradox

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "demo/demo_installation.h"
 #include "platform/core/error.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
@@ -29,7 +30,7 @@ protected:
 
 TEST_F(RealTableTest, TrendQueryMatchesTheDecodedRowsInOrder) {
     const std::string path = (folder + "b7.db").toStdString();
-    paradox::writeSampleMeasurementTable(path, 3, 5, 7, 99);
+    demo::writeSampleMeasurementTable(path, 3, 5, 7, 99);
     auto table = paradox::readTable(path);
     localsql::Connection conn("dbMeas");
     conn.point(folder);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "demo/demo_installation.h"
 #include "platform/core/error.h"
 #include "platform/paradox/table.h"
 
@@ -139,7 +140,7 @@ TEST_P(RoundTrip, rowsKeepTheirOrderAcrossManyBlocks) {
     const std::string path = (dir.path / "MEAS.DB").string();
     paradox::WriteOptions options;
     options.password = GetParam();
-    paradox::writeSampleMeasurementTable(path, 4, 64, 40, 7, options);
+    demo::writeSampleMeasurementTable(path, 4, 64, 40, 7, options);
     paradox::OpenOptions open;
     open.checkPassword = false;
     auto t = paradox::readTable(path, open);
