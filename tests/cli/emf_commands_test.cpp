@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "platform/emf/emf_builder.h"
+#include "support/emf_builder.h"
 
 namespace {
 
