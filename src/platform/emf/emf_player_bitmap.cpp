@@ -19,6 +19,28 @@
 
 namespace emf::detail {
 
+namespace {
+
+// The fields that STRETCHDIBITS and SETDIBITSTODEVICE share.
+struct DibitsFields {
+    double xDest, yDest, xSrc, ySrc, cxSrc, cySrc;
+    DibSource src;
+};
+
+DibitsFields dibitsFields(const Cursor& r) {
+    DibitsFields f;
+    f.xDest = r.i32leAt(kDibitsDestX);
+    f.yDest = r.i32leAt(kDibitsDestY);
+    f.xSrc = r.i32leAt(kDibitsSrcX);
+    f.ySrc = r.i32leAt(kDibitsSrcY);
+    f.cxSrc = r.i32leAt(kDibitsSrcWidth);
+    f.cySrc = r.i32leAt(kDibitsSrcHeight);
+    f.src = dibSourceAt(r, kDibitsDib, kDibitsUsage);
+    return f;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------------------------- bitmaps
 
 void Player::warnIfTruncated(const DecodedDib& dib) {
@@ -198,10 +220,7 @@ void Player::bitBlt(std::uint32_t type, const Cursor& r) {
 }
 
 void Player::stretchDIBits(const Cursor& r) {
-    const double xDest = r.i32leAt(kDibitsDestX), yDest = r.i32leAt(kDibitsDestY);
-    const double xSrc = r.i32leAt(kDibitsSrcX), ySrc = r.i32leAt(kDibitsSrcY),
-                 cxSrc = r.i32leAt(kDibitsSrcWidth), cySrc = r.i32leAt(kDibitsSrcHeight);
-    const DibSource src = dibSourceAt(r, kDibitsDib, kDibitsUsage);
+    const auto [xDest, yDest, xSrc, ySrc, cxSrc, cySrc, src] = dibitsFields(r);
     const std::uint32_t rop = r.u32leAt(kStretchDibitsRop);
     const double cxDest = r.i32leAt(kStretchDibitsDestWidth),
                  cyDest = r.i32leAt(kStretchDibitsDestHeight);
@@ -220,10 +239,7 @@ void Player::stretchDIBits(const Cursor& r) {
 }
 
 void Player::setDIBitsToDevice(const Cursor& r) {
-    const double xDest = r.i32leAt(kDibitsDestX), yDest = r.i32leAt(kDibitsDestY);
-    const double xSrc = r.i32leAt(kDibitsSrcX), ySrc = r.i32leAt(kDibitsSrcY),
-                 cxSrc = r.i32leAt(kDibitsSrcWidth), cySrc = r.i32leAt(kDibitsSrcHeight);
-    const DibSource src = dibSourceAt(r, kDibitsDib, kDibitsUsage);
+    const auto [xDest, yDest, xSrc, ySrc, cxSrc, cySrc, src] = dibitsFields(r);
     const std::uint32_t startScan = r.u32leAt(kSetDibitsStartScan);
     const std::uint32_t scans = r.u32leAt(kSetDibitsScans);
     if (src.cbBmi == 0)

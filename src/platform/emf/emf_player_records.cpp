@@ -43,18 +43,12 @@ void Player::playRecord(std::uint32_t type, const Cursor& r) {
             break;
         }
         case EMR_SETWINDOWEXTEX:
-            if (m_dc.mapMode == MM_ISOTROPIC || m_dc.mapMode == MM_ANISOTROPIC) {
-                const QPointF e = pointL(r, kValueOffset);
-                if (e.x() != 0 && e.y() != 0)
-                    m_dc.windowExt = QSizeF(e.x(), e.y());
-                invalidate();
-            }
-            break;
         case EMR_SETVIEWPORTEXTEX:
             if (m_dc.mapMode == MM_ISOTROPIC || m_dc.mapMode == MM_ANISOTROPIC) {
                 const QPointF e = pointL(r, kValueOffset);
+                QSizeF& ext = type == EMR_SETWINDOWEXTEX ? m_dc.windowExt : m_dc.viewportExt;
                 if (e.x() != 0 && e.y() != 0)
-                    m_dc.viewportExt = QSizeF(e.x(), e.y());
+                    ext = QSizeF(e.x(), e.y());
                 invalidate();
             }
             break;
