@@ -14,8 +14,8 @@
 //
 // Damage: a record whose size leaves the file stops the picture there (complete = false);
 // a record whose contents are inconsistent is skipped with a warning. Some writers count
-// their object handles one short, or leave the header or the end record out of the record
-// count; both are accepted with a warning.
+// their object handles one short (accepted, with a warning) or leave the header or the end
+// record out of the header's record count (accepted).
 
 #include "platform/emf/emf_player.h"
 

@@ -5,8 +5,9 @@
 // Supported: the raster operations that combine source and destination on a raster paint
 // device, constant and per-pixel alpha, a transparent colour, mirroring by negative extents.
 // Not supported: MASKBLT's mask and PLGBLT's mask (the source is drawn whole), the source's
-// world transform of the bit-block records, raster operations that involve the pattern and
-// the source together (drawn as a copy, with a warning).
+// world transform of the bit-block records, the text and background colours for 1-bit
+// sources (they keep their own colour table), other raster operations (drawn as a copy,
+// with a warning).
 //
 // Quirks of old writers: bitmaps with fewer rows than their header says are drawn with
 // what is there, with a warning.
