@@ -552,10 +552,11 @@ void Player::createPen(const Cursor& r, bool extended) {
             o->pen.style = (o->pen.style & ~PS_STYLE_MASK) | PS_NULL;
         const std::uint32_t entries = r.u32leAt(kExtPenEntryCount);
         if ((o->pen.style & PS_STYLE_MASK) == PS_USERSTYLE) {
-            if (entries > (r.size() - kExtPenEntries) / 4)
+            if (entries > (r.size() - kExtPenEntries) / kExtPenEntrySize)
                 throw ostrel::Error(r.context() + ": pen style entries exceed the record");
             for (std::uint32_t i = 0; i < std::min<std::uint32_t>(entries, 64); ++i)
-                o->pen.userDashes.push_back(r.u32leAt(kExtPenEntries + std::size_t(i) * 4));
+                o->pen.userDashes.push_back(
+                    r.u32leAt(kExtPenEntries + std::size_t(i) * kExtPenEntrySize));
         }
     }
     store(handle, o);
@@ -607,8 +608,8 @@ void Player::createFont(const Cursor& r) {
     f.charSet = r.u8At(lf + kLogFontCharSet);
     f.pitchAndFamily = r.u8At(lf + kLogFontPitchAndFamily);
     for (std::uint32_t i = 0; i < kLogFontFaceChars; ++i) {
-        const std::size_t at = lf + kLogFontFaceOffset + std::size_t(i) * 2;
-        if (at + 2 > r.size())
+        const std::size_t at = lf + kLogFontFaceOffset + std::size_t(i) * sizeof(char16_t);
+        if (at + sizeof(char16_t) > r.size())
             break;
         const char16_t c = r.u16leAt(at);
         if (!c)

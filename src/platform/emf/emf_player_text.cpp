@@ -127,12 +127,12 @@ void Player::textRecord(const Cursor& r, std::size_t at, bool wide) {
     QString text;
     const bool glyphs = options & ETO_GLYPH_INDEX;
     if (n) {
-        const std::size_t bytes = std::size_t(n) * (wide ? 2 : 1);
+        const std::size_t bytes = std::size_t(n) * (wide ? sizeof(char16_t) : 1);
         const Cursor s = r.sub(offString, bytes);
         if (wide) {
             text.resize(qsizetype(n));
             for (std::uint32_t i = 0; i < n; ++i)
-                text[qsizetype(i)] = QChar(char16_t(s.u16leAt(std::size_t(i) * 2)));
+                text[qsizetype(i)] = QChar(char16_t(s.u16leAt(std::size_t(i) * sizeof(char16_t))));
         } else {
             const auto span = s.data();
             const std::string utf8 = ostrel::decodeCodePage(
@@ -177,10 +177,10 @@ void Player::smallTextOut(const Cursor& r) {
         at += kRectLSize;
     }
     const bool small = options & ETO_SMALL_CHARS;
-    const Cursor s = r.sub(at, std::size_t(n) * (small ? 1 : 2));
+    const Cursor s = r.sub(at, std::size_t(n) * (small ? 1 : sizeof(char16_t)));
     QString text;
     for (std::uint32_t i = 0; i < n; ++i)
-        text += QChar(char16_t(small ? s.u8At(i) : s.u16leAt(std::size_t(i) * 2)));
+        text += QChar(char16_t(small ? s.u8At(i) : s.u16leAt(std::size_t(i) * sizeof(char16_t))));
     drawText(ref, text, options, hasRect && rect.width() > 0 ? &rect : nullptr, {}, {},
              options & ETO_GLYPH_INDEX);
 }

@@ -452,6 +452,7 @@ constexpr std::uint32_t kExtPenBrushStyle = 36;
 constexpr std::uint32_t kExtPenColor = 40;
 constexpr std::uint32_t kExtPenEntryCount = 48;
 constexpr std::uint32_t kExtPenEntries = 52;
+constexpr std::uint32_t kExtPenEntrySize = 4;
 // CREATEBRUSHINDIRECT: LOGBRUSH (style, COLORREF, hatch).
 constexpr std::uint32_t kBrushStyle = 12;
 constexpr std::uint32_t kBrushColor = 16;
