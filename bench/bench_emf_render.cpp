@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "platform/emf/emf_builder.h"
 #include "platform/emf/metafile.h"
+#include "support/emf_builder.h"
 
 namespace {
 

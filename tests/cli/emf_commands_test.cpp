@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "platform/emf/emf_builder.h"
+#include "support/emf_builder.h"
 
 namespace {
 

@@ -227,6 +227,11 @@ constexpr std::uint32_t ETO_SMALL_CHARS = 0x0200;
 constexpr std::uint32_t ETO_PDY = 0x2000;
 
 // EMR_EXTTEXTOUTW / A: bounds, graphics mode, x and y scale, then the EMRTEXT block.
+// The scales (f32) tell how the writer's page units relate to 0.01 mm for text of the
+// compatible graphics mode; the page transform already says that, so readers need not.
+constexpr std::uint32_t kTextOutGraphicsMode = 24;
+constexpr std::uint32_t kTextOutExScale = 28;
+constexpr std::uint32_t kTextOutEyScale = 32;
 constexpr std::uint32_t kTextOutEmrTextOffset = 36;
 constexpr std::uint32_t kTextOutMinSize = 76;
 // Inside EMRTEXT (offsets from its start; string and dx offsets count from the record start).
@@ -237,6 +242,8 @@ constexpr std::uint32_t kEmrTextOptions = 16;
 constexpr std::uint32_t kEmrTextRect = 20;  // RECTL
 constexpr std::uint32_t kEmrTextOffDx = 36;
 constexpr std::uint32_t kEmrTextSize = 40;
+// Character advances at offDx: one i32 per character, or x and y pairs with ETO_PDY.
+constexpr std::uint32_t kDxEntrySize = 4;
 
 // Pen styles.
 constexpr std::uint32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4,
@@ -292,5 +299,196 @@ constexpr std::uint32_t kLogFontFaceChars = 32;
 // Graphics comments whose data begin with these identifiers.
 constexpr std::uint32_t kCommentEmfPlus = 0x2B464D45;  // "EMF+"
 constexpr std::uint32_t kCommentPublic = 0x43494447;   // "GDIC"
+
+// ------------------------------------------------------------------- record layouts
+// Offsets of the records' fields, from the start of the record. Most drawing records
+// begin with their bounds (RECTL at kBoundsOffset), which the player does not need.
+
+// Common structures: POINTL (x, y as i32), POINTS (x, y as i16), RECTL (left, top, right,
+// bottom as i32; SIZEL is a POINTL of extents), XFORM (six f32: m11 m12 m21 m22 dx dy).
+constexpr std::uint32_t kPointLX = 0;
+constexpr std::uint32_t kPointLY = 4;
+constexpr std::uint32_t kPointLSize = 8;
+constexpr std::uint32_t kPointSSize = 4;
+constexpr std::uint32_t kRectLLeft = 0;
+constexpr std::uint32_t kRectLTop = 4;
+constexpr std::uint32_t kRectLRight = 8;
+constexpr std::uint32_t kRectLBottom = 12;
+constexpr std::uint32_t kRectLSize = 16;
+constexpr std::uint32_t kXformSize = 24;
+
+constexpr std::uint32_t kBoundsOffset = 8;
+// Records of one value, point, size or handle right after the type and size: SETMAPMODE,
+// SETBKMODE, SETTEXTCOLOR, SELECTOBJECT, DELETEOBJECT, MOVETOEX, LINETO, SETWINDOWORGEX,
+// SETVIEWPORTEXTEX, OFFSETCLIPRGN, RESTOREDC, SELECTCLIPPATH, SETMITERLIMIT, ...
+constexpr std::uint32_t kValueOffset = 8;
+// SETPIXELV: POINTL, then the COLORREF.
+constexpr std::uint32_t kSetPixelColor = 16;
+// INTERSECTCLIPRECT, EXCLUDECLIPRECT (RECTL); ELLIPSE, RECTANGLE, ROUNDRECT, ARC, CHORD,
+// PIE, ARCTO (box RECTL, then ROUNDRECT's corner SIZEL or the arcs' start and end POINTL).
+constexpr std::uint32_t kBoxOffset = 8;
+constexpr std::uint32_t kRoundRectCorner = 24;
+constexpr std::uint32_t kArcStart = 24;
+constexpr std::uint32_t kArcEnd = 32;
+// ANGLEARC: centre POINTL, radius u32, start and sweep angles f32 (degrees).
+constexpr std::uint32_t kAngleArcCenter = 8;
+constexpr std::uint32_t kAngleArcRadius = 16;
+constexpr std::uint32_t kAngleArcStart = 20;
+constexpr std::uint32_t kAngleArcSweep = 24;
+// SCALEVIEWPORTEXTEX, SCALEWINDOWEXTEX: numerator and denominator of x, then of y.
+constexpr std::uint32_t kScaleXNum = 8;
+constexpr std::uint32_t kScaleXDenom = 12;
+constexpr std::uint32_t kScaleYNum = 16;
+constexpr std::uint32_t kScaleYDenom = 20;
+// SETWORLDTRANSFORM, MODIFYWORLDTRANSFORM: XFORM, then (modify only) the mode.
+constexpr std::uint32_t kXformOffset = 8;
+constexpr std::uint32_t kModifyWorldMode = 32;
+
+// POLYGON, POLYLINE, POLYBEZIER(TO), POLYLINETO, their 16-bit forms and POLYDRAW(16): point
+// count, then the points (POINTL, or POINTS in the 16-bit forms); POLYDRAW then has one
+// type byte per point.
+constexpr std::uint32_t kPolyCount = 24;
+// POLYPOLYLINE, POLYPOLYGON and 16-bit forms: polygon count, total point count, each
+// polygon's count (u32), then the points.
+constexpr std::uint32_t kPolyPolyCount = 24;
+constexpr std::uint32_t kPolyPolyTotal = 28;
+constexpr std::uint32_t kPolyPolyCounts = 32;
+
+// EXTSELECTCLIPRGN: RGNDATA size, mode, RGNDATA.
+constexpr std::uint32_t kClipRgnSize = 8;
+constexpr std::uint32_t kClipRgnMode = 12;
+constexpr std::uint32_t kClipRgnData = 16;
+// FILLRGN, FRAMERGN, INVERTRGN, PAINTRGN: RGNDATA size after the bounds; FILLRGN and
+// FRAMERGN then the brush handle, FRAMERGN the frame's width and height (i32); RGNDATA last.
+constexpr std::uint32_t kRgnSize = 24;
+constexpr std::uint32_t kRgnBrush = 28;
+constexpr std::uint32_t kFrameRgnWidth = 32;
+constexpr std::uint32_t kFrameRgnHeight = 36;
+constexpr std::uint32_t kPaintRgnData = 28;  // INVERTRGN and PAINTRGN
+constexpr std::uint32_t kFillRgnData = 32;
+constexpr std::uint32_t kFrameRgnData = 40;
+
+// A bitmap inside a record is found by four u32: offset and size of its BITMAPINFO,
+// offset and size of its bits (offsets from the record start).
+constexpr std::uint32_t kDibRefOffBmi = 0;
+constexpr std::uint32_t kDibRefCbBmi = 4;
+constexpr std::uint32_t kDibRefOffBits = 8;
+constexpr std::uint32_t kDibRefCbBits = 12;
+
+// BITBLT, STRETCHBLT, MASKBLT, ALPHABLEND, TRANSPARENTBLT: destination x, y, width, height;
+// raster operation (ALPHABLEND: BLENDFUNCTION; TRANSPARENTBLT: the transparent COLORREF);
+// source x, y; source XFORM and background colour (not used here); colour usage; the
+// bitmap reference; STRETCHBLT, ALPHABLEND and TRANSPARENTBLT then the source extents.
+constexpr std::uint32_t kBltDestX = 24;
+constexpr std::uint32_t kBltDestY = 28;
+constexpr std::uint32_t kBltDestWidth = 32;
+constexpr std::uint32_t kBltDestHeight = 36;
+constexpr std::uint32_t kBltRop = 40;
+constexpr std::uint32_t kBltSrcX = 44;
+constexpr std::uint32_t kBltSrcY = 48;
+constexpr std::uint32_t kBltXformSrc = 52;
+constexpr std::uint32_t kBltBkColorSrc = 76;
+constexpr std::uint32_t kBltUsageSrc = 80;
+constexpr std::uint32_t kBltDibSrc = 84;
+constexpr std::uint32_t kBltSrcWidth = 100;
+constexpr std::uint32_t kBltSrcHeight = 104;
+// Alpha format of ALPHABLEND's BLENDFUNCTION: the source has per-pixel alpha.
+constexpr std::uint32_t AC_SRC_ALPHA = 1;
+
+// STRETCHDIBITS and SETDIBITSTODEVICE: destination x, y; source x, y, width, height; the
+// bitmap reference; colour usage; then STRETCHDIBITS' raster operation and destination
+// extents, or SETDIBITSTODEVICE's first scan line and number of scan lines.
+constexpr std::uint32_t kDibitsDestX = 24;
+constexpr std::uint32_t kDibitsDestY = 28;
+constexpr std::uint32_t kDibitsSrcX = 32;
+constexpr std::uint32_t kDibitsSrcY = 36;
+constexpr std::uint32_t kDibitsSrcWidth = 40;
+constexpr std::uint32_t kDibitsSrcHeight = 44;
+constexpr std::uint32_t kDibitsDib = 48;
+constexpr std::uint32_t kDibitsUsage = 64;
+constexpr std::uint32_t kStretchDibitsRop = 68;
+constexpr std::uint32_t kStretchDibitsDestWidth = 72;
+constexpr std::uint32_t kStretchDibitsDestHeight = 76;
+constexpr std::uint32_t kSetDibitsStartScan = 68;
+constexpr std::uint32_t kSetDibitsScans = 72;
+
+// PLGBLT: three destination corners (POINTL: top left, top right, bottom left), source
+// x, y, width, height, source XFORM and background colour, colour usage, the bitmap
+// reference, then a mask (not used here).
+constexpr std::uint32_t kPlgBltCorners = 24;
+constexpr std::uint32_t kPlgBltSrcX = 48;
+constexpr std::uint32_t kPlgBltSrcY = 52;
+constexpr std::uint32_t kPlgBltSrcWidth = 56;
+constexpr std::uint32_t kPlgBltSrcHeight = 60;
+constexpr std::uint32_t kPlgBltUsageSrc = 92;
+constexpr std::uint32_t kPlgBltDibSrc = 96;
+
+// GRADIENTFILL: vertex count, shape count, mode, then the TRIVERTEX array (x, y as i32; red,
+// green, blue, alpha as u16) and the shapes: GRADIENT_RECT (two u32 vertex indices) or
+// GRADIENT_TRIANGLE (three).
+constexpr std::uint32_t kGradientVertexCount = 24;
+constexpr std::uint32_t kGradientShapeCount = 28;
+constexpr std::uint32_t kGradientMode = 32;
+constexpr std::uint32_t kGradientVertices = 36;
+constexpr std::uint32_t kTriVertexRed = 8;
+constexpr std::uint32_t kTriVertexGreen = 10;
+constexpr std::uint32_t kTriVertexBlue = 12;
+constexpr std::uint32_t kTriVertexSize = 16;
+constexpr std::uint32_t kGradientIndexSize = 4;
+constexpr std::uint32_t GRADIENT_FILL_RECT_H = 0, GRADIENT_FILL_RECT_V = 1,
+                        GRADIENT_FILL_TRIANGLE = 2;
+
+// Object creation: every such record holds the object's handle first.
+constexpr std::uint32_t kObjectHandle = 8;
+// CREATEPEN: LOGPEN (style, width as POINTL of which x counts, COLORREF).
+constexpr std::uint32_t kPenStyle = 12;
+constexpr std::uint32_t kPenWidth = 16;
+constexpr std::uint32_t kPenColor = 24;
+// EXTCREATEPEN: a bitmap reference (pattern pens), then LOGPEN32: style, width, brush style,
+// COLORREF, hatch, number of dash entries, the entries (u32, logical units).
+constexpr std::uint32_t kExtPenStyle = 28;
+constexpr std::uint32_t kExtPenWidth = 32;
+constexpr std::uint32_t kExtPenBrushStyle = 36;
+constexpr std::uint32_t kExtPenColor = 40;
+constexpr std::uint32_t kExtPenEntryCount = 48;
+constexpr std::uint32_t kExtPenEntries = 52;
+constexpr std::uint32_t kExtPenEntrySize = 4;
+// CREATEBRUSHINDIRECT: LOGBRUSH (style, COLORREF, hatch).
+constexpr std::uint32_t kBrushStyle = 12;
+constexpr std::uint32_t kBrushColor = 16;
+constexpr std::uint32_t kBrushHatch = 20;
+// CREATEDIBPATTERNBRUSHPT, CREATEMONOBRUSH: colour usage, then the bitmap reference.
+constexpr std::uint32_t kPatternBrushUsage = 12;
+constexpr std::uint32_t kPatternBrushDib = 16;
+// CREATEPALETTE: LOGPALETTE (version u16, entry count u16, entries of r, g, b, flags).
+constexpr std::uint32_t kPaletteCount = 14;
+constexpr std::uint32_t kPaletteEntries = 16;
+constexpr std::uint32_t kPaletteEntrySize = 4;
+constexpr std::uint32_t kPaletteEntryRed = 0;
+constexpr std::uint32_t kPaletteEntryGreen = 1;
+constexpr std::uint32_t kPaletteEntryBlue = 2;
+// EXTCREATEFONTINDIRECTW: LOGFONTW, whose fields count from its own start.
+constexpr std::uint32_t kFontLogFont = 12;
+constexpr std::uint32_t kLogFontHeight = 0;
+constexpr std::uint32_t kLogFontWidth = 4;
+constexpr std::uint32_t kLogFontEscapement = 8;
+constexpr std::uint32_t kLogFontWeight = 16;
+constexpr std::uint32_t kLogFontItalic = 20;  // u8, as are the fields up to the face
+constexpr std::uint32_t kLogFontUnderline = 21;
+constexpr std::uint32_t kLogFontStrikeOut = 22;
+constexpr std::uint32_t kLogFontCharSet = 23;
+constexpr std::uint32_t kLogFontPitchAndFamily = 27;
+
+// POLYTEXTOUTW / A: bounds, graphics mode, x and y scale as in EXTTEXTOUT, the number of
+// EMRTEXT blocks, then the blocks.
+constexpr std::uint32_t kPolyTextOutCount = 36;
+constexpr std::uint32_t kPolyTextOutEmrText = 40;
+// SMALLTEXTOUT: reference POINTL, character count, options, graphics mode, x and y scale,
+// then the clip RECTL unless ETO_NO_RECT is set, then the characters (8 bits each with
+// ETO_SMALL_CHARS, UTF-16 otherwise).
+constexpr std::uint32_t kSmallTextReference = 8;
+constexpr std::uint32_t kSmallTextChars = 16;
+constexpr std::uint32_t kSmallTextOptions = 20;
+constexpr std::uint32_t kSmallTextRect = 36;
 
 }  // namespace emf

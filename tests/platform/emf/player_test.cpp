@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "platform/core/error.h"
-#include "platform/emf/emf_builder.h"
 #include "platform/emf/metafile.h"
+#include "support/emf_builder.h"
 
 namespace {
 
