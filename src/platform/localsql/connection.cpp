@@ -20,7 +20,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <regex>
 
 #include "platform/core/error.h"
@@ -31,15 +30,24 @@ namespace localsql {
 
 namespace {
 
-std::mutex g_passwordMutex;
-std::vector<std::string> g_passwords;
-bool g_checkPasswords = true;
+// The table passwords tried on encrypted tables and whether they are checked. Tables are
+// read on one thread only (the viewer's UI thread; ostrel-cli has no other), so the registry
+// has a single owner and no lock.
+struct PasswordRegistry {
+    std::vector<std::string> passwords;
+    bool check = true;
+};
+
+PasswordRegistry& passwordRegistry() {
+    static PasswordRegistry registry;
+    return registry;
+}
 
 paradox::OpenOptions openOptions() {
+    const PasswordRegistry& registry = passwordRegistry();
     paradox::OpenOptions options;
-    options.passwords = registeredPasswords();
-    std::lock_guard lock(g_passwordMutex);
-    options.checkPassword = g_checkPasswords;
+    options.passwords = registry.passwords;
+    options.checkPassword = registry.check;
     return options;
 }
 
@@ -177,23 +185,19 @@ std::vector<std::string> mentionedNames(const std::string& sql) {
 }  // namespace
 
 void clearPasswords() {
-    std::lock_guard lock(g_passwordMutex);
-    g_passwords.clear();
+    passwordRegistry().passwords.clear();
 }
 
 void registerPassword(const std::string& password) {
-    std::lock_guard lock(g_passwordMutex);
-    g_passwords.push_back(password);
+    passwordRegistry().passwords.push_back(password);
 }
 
 std::vector<std::string> registeredPasswords() {
-    std::lock_guard lock(g_passwordMutex);
-    return g_passwords;
+    return passwordRegistry().passwords;
 }
 
 void setPasswordCheck(bool check) {
-    std::lock_guard lock(g_passwordMutex);
-    g_checkPasswords = check;
+    passwordRegistry().check = check;
 }
 
 std::string quotedName(const std::string& text) {
