@@ -45,17 +45,13 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    const std::string& name() const { return m_name; }
     // Folder of the table files, with a trailing separator; empty until pointed.
     const QString& folder() const { return m_folder; }
-    // Connections never write to their tables.
-    bool readOnly() const { return true; }
 
     // Closes the connection and points it at folder (stored paths may use '\').
     void point(const QString& folder);
     // Closes every query open on the connection; the next query opens it again.
     void close();
-    bool isOpen() const { return m_db != nullptr; }
     // Number of queries open on the connection.
     std::size_t openQueries() const { return m_queries.size(); }
 
