@@ -210,6 +210,21 @@ std::string quotedName(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// quoted with every doubled apostrophe made single again: the text quotedName gave it.
+std::string unquotedName(std::string_view quoted) {
+    std::string out;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        out += quoted[i];
+        if (quoted[i] == '\'')
+            ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // The virtual-table module.
 
@@ -250,17 +265,21 @@ struct Connection::TableModule {
         return SQLITE_ERROR;
     }
 
-    static int create(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out,
+    // argv: the module, the schema and the table, then the arguments of the declaration, of
+    // which the connection gives one, the file's path as a string literal. Naming the module
+    // in a query gives none.
+    static int create(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out,
                       char** error) {
         auto* connection = static_cast<Connection*>(aux);
         auto tab = std::make_unique<VTab>();
         try {
-            if (connection->m_pendingPath.empty()) {
+            const std::string_view literal = argc == 4 ? argv[3] : "";
+            if (literal.size() < 2 || literal.front() != '\'' || literal.back() != '\'') {
                 throw ostrel::Error("tables of connection " + connection->m_name +
                                     " are declared by the connection itself");
             }
             tab->connection = connection;
-            tab->path = connection->m_pendingPath;
+            tab->path = unquotedName(literal.substr(1, literal.size() - 2));
             auto kept = keptTable(tab->path, openOptions());
             const paradox::TableInfo& info = kept->table().info();
             std::string schema = "CREATE TABLE x(";
@@ -697,14 +716,12 @@ void Connection::attachTable(const std::string& name) {
             " (connection " + m_name + ")");
     }
     sqlite3* db = database();
-    m_pendingPath = path.toStdString();
     m_internal = true;
-    const std::string sql =
-        "CREATE VIRTUAL TABLE temp." + quotedIdentifier(name) + " USING ostrel_table";
+    const std::string sql = "CREATE VIRTUAL TABLE temp." + quotedIdentifier(name) +
+                            " USING ostrel_table('" + quotedName(path.toStdString()) + "')";
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     m_internal = false;
-    m_pendingPath.clear();
     if (rc != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
@@ -808,16 +825,7 @@ bool Query::answerFromRanges() {
     std::smatch m;
     if (!std::regex_match(m_sql, m, pattern))
         return false;
-    std::string table = m[2].matched ? m[2].str() : m[3].str();
-    if (m[2].matched) {
-        std::string unquoted;
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            unquoted += table[i];
-            if (table[i] == '\'')
-                ++i;
-        }
-        table = unquoted;
-    }
+    const std::string table = m[2].matched ? unquotedName(m[2].str()) : m[3].str();
     const Connection::KnownTable* known = m_connection->knownTable(table);
     if (!known)
         return false;

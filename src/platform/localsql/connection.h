@@ -77,8 +77,7 @@ private:
     // blob values reach SQLite without a copy, pointing into these, so they live as long as
     // the connection's statements (a table file changed meanwhile is decoded anew).
     std::vector<std::shared_ptr<const KeptTable>> m_served;
-    std::string m_pendingPath;  // file of the table being attached
-    bool m_internal = false;    // our own statements pass the authorizer
+    bool m_internal = false;  // our own statements pass the authorizer
 };
 
 // Column of a query result.
