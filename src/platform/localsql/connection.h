@@ -37,6 +37,7 @@ std::string quotedName(const std::string& text);
 
 class Query;
 class KeptTable;
+struct TableModule;
 
 class Connection {
 public:
@@ -57,9 +58,9 @@ public:
 
 private:
     friend class Query;
-    struct TableModule;
+    friend struct TableModule;
     sqlite3* database();
-    // Makes the table named name known to SQLite; false when it is a name SQLite knows anyway.
+    // Makes the table named name known to SQLite, declared over its file in the folder.
     void attachTable(const std::string& name);
     std::string describeTables(const std::string& sql) const;
 
