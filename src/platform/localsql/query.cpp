@@ -15,6 +15,8 @@ namespace localsql {
 
 namespace {
 
+// paradox::valueKindOf, repeated here so that value(), which runs for every value a query
+// reads, has it inlined instead of calling into the table library.
 paradox::ValueKind kindOf(paradox::FieldType type) {
     using paradox::FieldType;
     using paradox::ValueKind;
