@@ -37,6 +37,7 @@ std::string quotedName(const std::string& text);
 
 class Query;
 class KeptTable;
+struct TableModule;
 
 class Connection {
 public:
@@ -45,25 +46,21 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    const std::string& name() const { return m_name; }
     // Folder of the table files, with a trailing separator; empty until pointed.
     const QString& folder() const { return m_folder; }
-    // Connections never write to their tables.
-    bool readOnly() const { return true; }
 
     // Closes the connection and points it at folder (stored paths may use '\').
     void point(const QString& folder);
     // Closes every query open on the connection; the next query opens it again.
     void close();
-    bool isOpen() const { return m_db != nullptr; }
     // Number of queries open on the connection.
     std::size_t openQueries() const { return m_queries.size(); }
 
 private:
     friend class Query;
-    struct TableModule;
+    friend struct TableModule;
     sqlite3* database();
-    // Makes the table named name known to SQLite; false when it is a name SQLite knows anyway.
+    // Makes the table named name known to SQLite, declared over its file in the folder.
     void attachTable(const std::string& name);
     std::string describeTables(const std::string& sql) const;
 
@@ -81,8 +78,7 @@ private:
     // blob values reach SQLite without a copy, pointing into these, so they live as long as
     // the connection's statements (a table file changed meanwhile is decoded anew).
     std::vector<std::shared_ptr<const KeptTable>> m_served;
-    std::string m_pendingPath;  // file of the table being attached
-    bool m_internal = false;    // our own statements pass the authorizer
+    bool m_internal = false;  // our own statements pass the authorizer
 };
 
 // Column of a query result.

@@ -152,8 +152,9 @@ struct Entry {
 // A job needs its job table and its measurement table; a few more keep switching cheap.
 constexpr std::size_t kKeptTables = 4;
 
+// Tables are read on one thread only (the viewer's UI thread; ostrel-cli has no other), so
+// the cache takes no lock.
 struct Cache {
-    std::mutex mutex;
     std::list<Entry> entries;  // most recently used first
     TableLoader loader;
 };
@@ -167,14 +168,12 @@ Cache& cache() {
 
 void setTableLoader(TableLoader loader) {
     Cache& c = cache();
-    std::lock_guard lock(c.mutex);
     c.loader = std::move(loader);
     c.entries.clear();
 }
 
 void clearKeptTables() {
     Cache& c = cache();
-    std::lock_guard lock(c.mutex);
     c.entries.clear();
 }
 
@@ -189,7 +188,6 @@ std::shared_ptr<const KeptTable> keptTable(const std::string& path,
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 
     Cache& c = cache();
-    std::lock_guard lock(c.mutex);
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
         if (it->path != path)
             continue;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,7 +31,6 @@ public:
     explicit KeptTable(std::shared_ptr<const paradox::DecodedTable> table);
 
     const paradox::DecodedTable& table() const { return *m_table; }
-    const std::string& path() const { return m_table->info().path; }
 
     // Rows whose columns hold values (one value per column), in stored order; every column
     // must be indexable. The index of each set of columns is built on first use.

@@ -256,6 +256,8 @@ TEST_F(SqlTest, ErrorsNameTheTableAndFile) {
         {"select * from Job; select * from Job",
          "Only one statement can be run at a time (connection dbMeas)"},
         {"", "The query is empty (connection dbMeas)"},
+        {"select * from ostrel_table('/etc/passwd')",
+         "tables of connection dbMeas are declared by the connection itself (connection dbMeas)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.sql), c.error) << c.sql;
@@ -274,6 +276,21 @@ TEST_F(SqlTest, ApostropheInCodeStaysATableName) {
     EXPECT_EQ(
         intRows("select * from '" + localsql::quotedName("O'Neil") + "' where MK=0 and feldNr=4"),
         (std::vector<std::vector<std::int64_t>>{{0, 4, 9, 120, 150}}));
+}
+
+TEST_F(SqlTest, FolderNameWithQuotesCommasAndParenthesesReachesTheTable) {
+    for (const char* name : {"it's (a), test \u00fc", "a')b", "'', \"x\" ; --", "(,"}) {
+        const QString other = tmp.path() + "/" + QString::fromUtf8(name) + "/";
+        ASSERT_TRUE(QDir().mkpath(other)) << name;
+        tables.add(other, "Z1.DB", measTable({{3, 3, 3, 3, 3}}));
+        conn.point(other);
+        EXPECT_EQ(intRows("select MK from 'z1' where feldNr=3"),
+                  (std::vector<std::vector<std::int64_t>>{{3}}))
+            << name;
+        EXPECT_EQ(errorOf("select Farbe from z1"),
+                  "no such column: Farbe (table \"z1\", file " + other.toStdString() + "Z1.DB)")
+            << name;
+    }
 }
 
 TEST_F(SqlTest, RePointingClosesOpenQueries) {
