@@ -1,4 +1,4 @@
 # Warning flags applied to every target of the project (not to third-party code).
 function(ostrel_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()

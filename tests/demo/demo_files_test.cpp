@@ -15,6 +15,7 @@
 
 #include "demo/demo_installation.h"
 #include "jobdata/data_module.h"
+#include "jobdata/job_dialog.h"
 #include "platform/core/error.h"
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
@@ -162,13 +163,7 @@ TEST_F(DemoFiles, ViewerQueriesRunOnTheInstallation) {
     localsql::registerPassword(kTablePassword);
     localsql::Connection dbMach("dbMach");
     dbMach.point(path("Data"));
-    localsql::Query list(
-        dbMach,
-        "SELECT Nr,Job,StartDate,StartTime,EndDate,Code,PaperLength,Fieldcount1,Fieldcount2,"
-        "Fieldcount3,Fieldcount4,stripecolor1,stripecolor2,stripecolor3,stripecolor4,FullField,"
-        "SysField1,SysField2,SysField3,SysField4\n,EqualStripe1,EqualStripe2,EqualStripe3,"
-        "EqualStripe4,Log,Stripenr1,Stripenr2,Stripenr3,Stripenr4\n FROM Job ORDER BY StartDate "
-        "DESC,StartTime DESC");
+    localsql::Query list(dbMach, kJobListQuery);
     std::vector<std::pair<std::int64_t, std::int64_t>> order;
     while (list.next())
         order.push_back({list.integer(2), list.integer(3)});

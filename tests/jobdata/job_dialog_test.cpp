@@ -58,7 +58,7 @@ void writeJobTable(const QString& path, const std::vector<Job>& jobs) {
     for (int s = 1; s <= 4; ++s)
         fields.push_back({"Stripenr" + std::to_string(s), FieldType::Short});
 
-    paradox::TableWriter writer(path.toStdString(), fields, {1252, "tamblex"});
+    paradox::TableWriter writer(path.toStdString(), fields, {1252, kTablePassword});
     for (const Job& j : jobs) {
         std::vector<Value> row = {Value::ofInteger(j.nr),
                                   Value::ofText(j.name),
@@ -98,7 +98,7 @@ void writeMeasurementTable(const QString& path) {
                                  {"rif", FieldType::Short},
                                  {"prealarm", FieldType::Short},
                                  {"alarm", FieldType::Short}},
-                                {1252, "tamblex"});
+                                {1252, kTablePassword});
     writer.addRow({Value::ofInteger(0), Value::ofInteger(0), Value::ofInteger(100),
                    Value::ofInteger(150), Value::ofInteger(150), Value::ofInteger(8),
                    Value::ofInteger(15)});

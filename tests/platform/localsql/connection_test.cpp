@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "jobdata/job_dialog.h"
 #include "mem_table.h"
 #include "platform/core/error.h"
 
@@ -18,14 +19,6 @@ using testing_tables::MemTables;
 using testing_tables::TableDef;
 
 namespace {
-
-const char* const kJobListQuery =
-    "SELECT Nr,Job,StartDate,StartTime,EndDate,Code,PaperLength,Fieldcount1,Fieldcount2,"
-    "Fieldcount3,Fieldcount4,stripecolor1,stripecolor2,stripecolor3,stripecolor4,FullField,"
-    "SysField1,SysField2,SysField3,SysField4"
-    ",EqualStripe1,EqualStripe2,EqualStripe3,EqualStripe4,Log,Stripenr1,Stripenr2,Stripenr3,"
-    "Stripenr4"
-    " FROM Job ORDER BY StartDate DESC,StartTime DESC";
 
 TableDef jobTable() {
     TableDef t;
