@@ -2,6 +2,7 @@
 
 #include "jobdata/window_refs.h"
 #include "platform/localsql/connection.h"
+#include "platform/localsql/table_cache.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 
@@ -15,4 +16,5 @@ void resetProgramState() {
     windowRefs() = WindowRefs{};
     FreeLanguageTable(false);
     localsql::clearPasswords();
+    localsql::clearKeptTables();
 }

@@ -1,6 +1,7 @@
 // Routing and kind rules of ExecuteCommand with recording bodies, and the child-window
 // routines with real child windows in a frame of their own.
 #include "app/dispatcher.h"
+#include "jobdata/program_state.h"
 #include "jobdata/window_refs.h"
 
 #include "settings/viewer_state.h"
@@ -31,7 +32,7 @@ class TfrAlarm : public QWidget {
 class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetViewerState();
+        resetProgramState();
         resetDispatcher();
         frame = std::make_unique<QMdiArea>();
         frame->resize(800, 600);

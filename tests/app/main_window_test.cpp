@@ -50,16 +50,9 @@ protected:
         resetDispatcher();
     }
 
-    QString iniPath() const { return dir.filePath("OstrelViewer.ini"); }
-    void writeIni(const QByteArray& text) {
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray readIni() const {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QString iniPath() const { return dir.settingsPath(); }
+    void writeIni(const QByteArray& text) { dir.writeSettings(text); }
+    QByteArray readIni() const { return dir.settingsBytes(); }
 
     // A shown main window whose first activation has already run (with no bodies).
     TfrMain& makeWindow() {

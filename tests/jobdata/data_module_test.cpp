@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "jobdata/program_state.h"
 #include "platform/core/error.h"
 #include "platform/localsql/mem_table.h"
 #include "settings/viewer_state.h"
@@ -22,17 +23,14 @@ testing_tables::TableDef oneColumn(const char* name, std::int64_t v) {
 class DataModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetViewerState();
+        resetProgramState();
         work = tmp.path() + "/Temp/1/";
         QDir().mkpath(work + "Data");
         QDir().mkpath(work + "Meas");
         tables.add(work + "Data/", "JOB.DB", oneColumn("Nr", 17));
         tables.add(work + "Meas/", "A12.DB", oneColumn("MK", 3));
     }
-    void TearDown() override {
-        resetViewerState();
-        localsql::clearKeptTables();
-    }
+    void TearDown() override { resetProgramState(); }
     QTemporaryDir tmp;
     QString work;
     testing_tables::MemTables tables;

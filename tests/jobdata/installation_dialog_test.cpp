@@ -53,15 +53,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
 
     QString iniPath() const { return tmp_.settingsPath(); }
-    void writeIni(const QByteArray& text) {
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QString iniText() const {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
+    void writeIni(const QByteArray& text) { tmp_.writeSettings(text); }
+    QString iniText() const { return tmp_.settingsText(); }
     void writeThreeMachines() {
         writeIni(
             "[Language]\r\nSET=2\r\n[Machine]\r\nNAME1=Press 1\r\nPATH1=/data/p1/\r\n"

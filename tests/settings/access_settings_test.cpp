@@ -4,8 +4,10 @@
 #include "settings/viewer_state.h"
 
 #include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -19,14 +21,9 @@ protected:
         viewerState().ProgramFolderOverride = m_dir.path();
     }
     void writeFile(const QByteArray& bytes) const {
-        QFile f(settingsFilePath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        ASSERT_TRUE(writeFileBytes(settingsFilePath(), bytes));
     }
-    QByteArray fileBytes() const {
-        QFile f(settingsFilePath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray fileBytes() const { return readFileBytes(settingsFilePath()); }
     QTemporaryDir m_dir;
 };
 

@@ -3,25 +3,20 @@
 #include "platform/core/error.h"
 
 #include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
+#include "support/file_bytes.h"
 
 namespace {
 
 class ProfileTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath("test.ini"); }
-    void writeBytes(const QByteArray& bytes) const {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray bytes() const {
-        QFile f(path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void writeBytes(const QByteArray& bytes) const { ASSERT_TRUE(writeFileBytes(path(), bytes)); }
+    QByteArray bytes() const { return readFileBytes(path()); }
     QTemporaryDir m_dir;
 };
 
