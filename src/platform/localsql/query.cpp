@@ -13,41 +13,6 @@
 
 namespace localsql {
 
-namespace {
-
-// paradox::valueKindOf, repeated here so that value(), which runs for every value a query
-// reads, has it inlined instead of calling into the table library.
-paradox::ValueKind kindOf(paradox::FieldType type) {
-    using paradox::FieldType;
-    using paradox::ValueKind;
-    switch (type) {
-        case FieldType::Short:
-        case FieldType::Long:
-        case FieldType::AutoIncrement:
-            return ValueKind::Integer;
-        case FieldType::Number:
-        case FieldType::Currency:
-        case FieldType::Bcd:
-            return ValueKind::Real;
-        case FieldType::Logical:
-            return ValueKind::Bool;
-        case FieldType::Date:
-            return ValueKind::Date;
-        case FieldType::Time:
-            return ValueKind::Time;
-        case FieldType::Timestamp:
-            return ValueKind::Timestamp;
-        case FieldType::Alpha:
-        case FieldType::Memo:
-        case FieldType::FormattedMemo:
-            return ValueKind::Text;
-        default:
-            return ValueKind::Bytes;
-    }
-}
-
-}  // namespace
-
 Query::Query(Connection& connection, const std::string& sql)
     : m_connection(&connection), m_connectionName(connection.m_name), m_sql(sql) {
     sqlite3* db = connection.database();
@@ -285,7 +250,7 @@ paradox::Value Query::value(std::size_t column) const {
     const ResultColumn& col = m_columns[column];
     if (col.hasFieldType) {
         using paradox::ValueKind;
-        const ValueKind kind = kindOf(col.fieldType);
+        const ValueKind kind = paradox::valueKindOf(col.fieldType);
         const std::int64_t n = sqlite3_column_int64(m_stmt, i);
         switch (kind) {
             case ValueKind::Integer:

@@ -85,37 +85,6 @@ const char* fieldTypeName(FieldType type) {
     return "unknown";
 }
 
-ValueKind valueKindOf(FieldType type) {
-    switch (type) {
-        case FieldType::Short:
-        case FieldType::Long:
-        case FieldType::AutoIncrement:
-            return ValueKind::Integer;
-        case FieldType::Number:
-        case FieldType::Currency:
-        case FieldType::Bcd:
-            return ValueKind::Real;
-        case FieldType::Logical:
-            return ValueKind::Bool;
-        case FieldType::Date:
-            return ValueKind::Date;
-        case FieldType::Time:
-            return ValueKind::Time;
-        case FieldType::Timestamp:
-            return ValueKind::Timestamp;
-        case FieldType::Alpha:
-        case FieldType::Memo:
-        case FieldType::FormattedMemo:
-            return ValueKind::Text;
-        case FieldType::Blob:
-        case FieldType::Ole:
-        case FieldType::Graphic:
-        case FieldType::Bytes:
-            return ValueKind::Bytes;
-    }
-    return ValueKind::Null;
-}
-
 namespace {
 
 std::string lowerAscii(std::string_view s) {

@@ -51,8 +51,37 @@ enum class ValueKind : std::uint8_t {
     Bytes,      // Blob, Ole, Graphic, Bytes: raw bytes
 };
 
-// Kind of the values of a field type.
-ValueKind valueKindOf(FieldType type);
+// Kind of the values of a field type. Inline: a query asks it for every value it reads.
+inline ValueKind valueKindOf(FieldType type) {
+    switch (type) {
+        case FieldType::Short:
+        case FieldType::Long:
+        case FieldType::AutoIncrement:
+            return ValueKind::Integer;
+        case FieldType::Number:
+        case FieldType::Currency:
+        case FieldType::Bcd:
+            return ValueKind::Real;
+        case FieldType::Logical:
+            return ValueKind::Bool;
+        case FieldType::Date:
+            return ValueKind::Date;
+        case FieldType::Time:
+            return ValueKind::Time;
+        case FieldType::Timestamp:
+            return ValueKind::Timestamp;
+        case FieldType::Alpha:
+        case FieldType::Memo:
+        case FieldType::FormattedMemo:
+            return ValueKind::Text;
+        case FieldType::Blob:
+        case FieldType::Ole:
+        case FieldType::Graphic:
+        case FieldType::Bytes:
+            return ValueKind::Bytes;
+    }
+    return ValueKind::Null;
+}
 
 struct FieldInfo {
     std::string name;  // UTF-8, as stored
