@@ -22,9 +22,7 @@
 #include "platform/qrp/stored_report_file.h"
 
 #ifdef OSTREL_HAVE_PXLIB
-extern "C" {
-#include <paradox.h>
-}
+#include "support/pxlib_record.h"
 #endif
 
 namespace {
@@ -340,26 +338,7 @@ TEST_F(DemoFiles, IndependentReaderAgrees) {
             pxval_t** values = PX_retrieve_record(doc, r);
             ASSERT_NE(values, nullptr) << "record " << r;
             visit(r, values);
-            for (int i = 0; i < PX_get_num_fields(doc); ++i) {
-                // The record's text and blob values are allocated on their own.
-                switch (values[i]->type) {
-                    case pxfAlpha:
-                    case pxfMemoBLOb:
-                    case pxfBLOb:
-                    case pxfFmtMemoBLOb:
-                    case pxfOLE:
-                    case pxfGraphic:
-                    case pxfBytes:
-                    case pxfBCD:
-                        if (!values[i]->isnull && values[i]->value.str.val)
-                            doc->free(doc, values[i]->value.str.val);
-                        break;
-                    default:
-                        break;
-                }
-                FREE_PXVAL(doc, values[i]);
-            }
-            doc->free(doc, values);
+            freePxRecord(doc, values, std::size_t(PX_get_num_fields(doc)));
         }
     };
     auto checkNames = [](pxdoc_t* doc, const std::vector<paradox::WriteField>& fields) {

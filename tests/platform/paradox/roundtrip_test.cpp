@@ -10,9 +10,7 @@
 #include "platform/paradox/table.h"
 
 #ifdef OSTREL_HAVE_PXLIB
-extern "C" {
-#include <paradox.h>
-}
+#include "support/pxlib_record.h"
 #endif
 
 namespace {
@@ -248,28 +246,6 @@ TEST(Writer, emptyTableHasNoRows) {
 
 #ifdef OSTREL_HAVE_PXLIB
 
-void freeRecord(pxdoc_t* doc, pxval_t** rec, std::size_t fields) {
-    for (std::size_t c = 0; c < fields; ++c) {
-        switch (rec[c]->type) {
-            case pxfAlpha:
-            case pxfMemoBLOb:
-            case pxfBLOb:
-            case pxfFmtMemoBLOb:
-            case pxfOLE:
-            case pxfGraphic:
-            case pxfBytes:
-            case pxfBCD:
-                if (rec[c]->value.str.val)
-                    doc->free(doc, rec[c]->value.str.val);
-                break;
-            default:
-                break;
-        }
-        doc->free(doc, rec[c]);
-    }
-    doc->free(doc, rec);
-}
-
 // pxlib's memo-file reader aborts on every memo file, ours and real ones alike (stack
 // smashing in its header parser), so the memo file is not given to it: it must still read
 // every other field and the memo and blob values kept in the record.
@@ -382,7 +358,7 @@ TEST_P(Oracle, independentReaderReadsWhatWeWrite) {
                     }
                 }
             }
-            freeRecord(px.get(), rec, kAllTypes.size());
+            freePxRecord(px.get(), rec, kAllTypes.size());
         }
     }
     PX_shutdown();
