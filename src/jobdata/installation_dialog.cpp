@@ -1,6 +1,7 @@
 #include "jobdata/installation_dialog.h"
 
 #include "jobdata/guard.h"
+#include "jobdata/working_copies.h"
 #include "platform/files/files.h"
 #include "settings/access_settings.h"
 #include "settings/language.h"
@@ -353,7 +354,7 @@ void TfrInstal::btDeleteClick() {
     EditedNames.removeAt(i);
     EditedPaths.removeAt(i);
     FillMachineList();
-    files::RemoveWorkingCopies(files::WorkingCopyFolder(programDataFolder(), i));
+    RemoveWorkingCopies(WorkingCopyFolder(programDataFolder(), i));
 }
 
 void TfrInstal::btOkClick() {

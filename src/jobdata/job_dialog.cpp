@@ -22,6 +22,7 @@
 #include "jobdata/guard.h"
 #include "jobdata/load_job_state.h"
 #include "jobdata/query_values.h"
+#include "jobdata/working_copies.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
 #include "platform/localsql/connection.h"
@@ -276,8 +277,8 @@ void TfrJob::OpenJobList() {
         showMessage(this, LanguageText(5));
         return;
     }
-    const QString W = files::WorkingCopyFolder(programDataFolder(), index);
-    files::RefreshJobTableCopies(P, W);
+    const QString W = WorkingCopyFolder(programDataFolder(), index);
+    RefreshJobTableCopies(P, W);
     ConnectMachineData(m_dbMach, W);
 
     QStringList names;
@@ -344,7 +345,7 @@ void TfrJob::btOkClick() {
             showMessage(this, LanguageText(5) + ".");
             return;
         }
-        files::RefreshJobCopies(P, st.MachineTempPath, job, code);
+        RefreshJobCopies(P, st.MachineTempPath, job, code);
     }
     LoadJobState(index, st.MachineTempPath, row);
     if (m_hooks.closeChildWindows)

@@ -4,7 +4,7 @@
 
 #include "jobdata/installation_dialog.h"
 
-#include "platform/files/files.h"
+#include "jobdata/working_copies.h"
 #include "settings/access_settings.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
@@ -62,7 +62,7 @@ protected:
     }
     // A working folder Temp/<n> with a file in each of its three sub-folders.
     QString makeWorkingCopies(int n) {
-        const QString w = files::WorkingCopyFolder(programDataFolder(), n - 1);
+        const QString w = WorkingCopyFolder(programDataFolder(), n - 1);
         for (const char* sub : {"Data/job.db", "Meas/A12.DB", "Meas/QRP/J_A12.QRP"}) {
             const QString file = w + QLatin1String(sub);
             QDir().mkpath(QFileInfo(file).absolutePath());

@@ -19,13 +19,13 @@
 
 namespace files {
 
-namespace {
-
 QString normalized(const QString& path) {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p;
 }
+
+namespace {
 
 // Splits a mask into its folder (with separator, "./" when none) and its pattern.
 void splitMask(const QString& mask, QString& folder, QString& pattern) {
@@ -226,11 +226,6 @@ bool CopyIfChanged(const QString& source, const QString& destination) {
     return detail::copyFile(source, destination, {});
 }
 
-QString WorkingCopyFolder(const QString& base, int machineIndex) {
-    return AddPathDelimiter(base) + QStringLiteral("Temp/") + QString::number(machineIndex + 1) +
-           QLatin1Char('/');
-}
-
 bool isSafeName(const QString& name) {
     if (name.contains(QLatin1String("..")))
         return false;
@@ -242,55 +237,6 @@ bool isSafeName(const QString& name) {
         }
     }
     return true;
-}
-
-void RefreshJobTableCopies(const QString& installationFolder, const QString& workingFolder) {
-    const QString work = AddPathDelimiter(normalized(workingFolder));
-    QDir().mkpath(work + QStringLiteral("Data"));
-    QDir().mkpath(work + QStringLiteral("Meas/QRP"));
-    const QString data =
-        AddPathDelimiter(resolveNoCase(installationFolder, QStringLiteral("Data")));
-    QStringList names;
-    ListFiles(data + QStringLiteral("job.*"), names);
-    for (const QString& name : names) {
-        CopyIfChanged(data + name, work + QStringLiteral("Data/") + name);
-    }
-}
-
-void RefreshJobCopies(const QString& installationFolder, const QString& workingFolder,
-                      const QString& job, const QString& code) {
-    if (!isSafeName(code)) {
-        throw ostrel::Error("The job code \"" + code.toStdString() +
-                            "\" cannot name a file: it holds a path separator, \"..\" or a "
-                            "control character");
-    }
-    if (!isSafeName(job)) {
-        throw ostrel::Error("The job name \"" + job.toStdString() +
-                            "\" cannot name a file: it holds a path separator, \"..\" or a "
-                            "control character");
-    }
-    const QString work = AddPathDelimiter(normalized(workingFolder));
-    const QString table = code + QStringLiteral(".DB");
-    CopyIfChanged(resolveNoCase(installationFolder, QStringLiteral("Meas/") + table),
-                  work + QStringLiteral("Meas/") + table);
-    const QString report = job + QLatin1Char('_') + code + QStringLiteral(".QRP");
-    CopyIfChanged(resolveNoCase(installationFolder, QStringLiteral("Meas/QRP/") + report),
-                  work + QStringLiteral("Meas/QRP/") + report);
-}
-
-void RemoveWorkingCopies(const QString& workingFolder) {
-    // Only ever a working folder Temp/<number>: a wrong argument must not empty anything else.
-    QString path = normalized(workingFolder);
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const QFileInfo info(path);
-    bool numbered = false;
-    info.fileName().toInt(&numbered);
-    if (path.isEmpty() || !numbered ||
-        info.dir().dirName().compare(QLatin1String("Temp"), Qt::CaseInsensitive) != 0) {
-        return;
-    }
-    QDir(path).removeRecursively();
 }
 
 }  // namespace files

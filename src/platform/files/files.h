@@ -26,28 +26,15 @@ QDateTime FileDateTime(const QString& path);
 // Returns whether it copied; a failure is not reported.
 bool CopyIfChanged(const QString& source, const QString& destination);
 
+// path with every backslash turned into '/' (a stored path may come from Windows).
+QString normalized(const QString& path);
+
 // path with a trailing separator added when it has none.
 QString AddPathDelimiter(const QString& path);
 
 // The existing entry of folder whose name equals name without regard to case, as a full
 // path; folder + name when there is none.
 QString resolveNoCase(const QString& folder, const QString& name);
-
-// Working-copy folder of installation index: <base>Temp/<index + 1>/ (base ends with a separator).
-QString WorkingCopyFolder(const QString& base, int machineIndex);
-
-// Refresh when an installation is chosen: creates the working folder with Data, Meas and
-// Meas/QRP, then CopyIfChanged for every <installation>Data/job.* file.
-void RefreshJobTableCopies(const QString& installationFolder, const QString& workingFolder);
-
-// Refresh when a job is confirmed: the measurement table <Code>.DB and the stored report
-// <Job>_<Code>.QRP. Raises ostrel::Error when job or code would reach outside the folders
-// (a path separator, "..", or a control character).
-void RefreshJobCopies(const QString& installationFolder, const QString& workingFolder,
-                      const QString& job, const QString& code);
-
-// When an installation is deleted: empties and removes its working folder.
-void RemoveWorkingCopies(const QString& workingFolder);
 
 // True when name can be used as a file name part: no separator, no "..", no control character.
 bool isSafeName(const QString& name);

@@ -63,7 +63,6 @@ TEST_F(FilesTest, ResolveNoCaseFollowsEveryComponent) {
     EXPECT_EQ(resolveNoCase(root() + "nope", "a.db"), root() + "nope/a.db");
     EXPECT_EQ(AddPathDelimiter("a"), "a/");
     EXPECT_EQ(AddPathDelimiter("a\\"), "a\\");
-    EXPECT_EQ(WorkingCopyFolder("/x/", 1), "/x/Temp/2/");
 }
 
 TEST_F(FilesTest, FileDateTimeHasTwoSecondResolution) {
@@ -117,33 +116,7 @@ TEST_F(FilesTest, InterruptedCopyLeavesThePreviousCopyIntact) {
               (QStringList{"A12.DB", "job.db"}));
 }
 
-TEST_F(FilesTest, RefreshCopiesJobFilesMeasurementTableAndReport) {
-    const QString inst = root() + "inst/", work = root() + "Temp/1/";
-    writeFile(inst + "DATA/job.db", "db", 1'600'000'000);
-    writeFile(inst + "DATA/job.px", "px", 1'600'000'000);
-    writeFile(inst + "DATA/other.db", "no", 1'600'000'000);
-    QDir().mkpath(inst + "DATA/job.old");
-    writeFile(inst + "Meas/a12.db", "meas", 1'600'000'000);
-    writeFile(inst + "Meas/a12.mb", "memo", 1'600'000'000);
-
-    RefreshJobTableCopies(inst, work);
-    EXPECT_EQ(sorted(QDir(work + "Data").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
-              (QStringList{"job.db", "job.px"}));
-    EXPECT_TRUE(QFileInfo(work + "Meas/QRP").isDir());
-
-    RefreshJobCopies(inst, work, "Cover", "A12");  // no report: still fine
-    EXPECT_EQ(readAll(work + "Meas/A12.DB"), "meas");
-    EXPECT_FALSE(QFileInfo::exists(work + "Meas/A12.MB"));
-    writeFile(inst + "Meas/QRP/Cover_A12.QRP", "qrp", 1'600'000'000);
-    RefreshJobCopies(inst, work, "Cover", "A12");
-    EXPECT_EQ(readAll(work + "Meas/QRP/Cover_A12.QRP"), "qrp");
-
-    RemoveWorkingCopies(work);
-    EXPECT_FALSE(QFileInfo::exists(work));
-    EXPECT_TRUE(QFileInfo::exists(inst + "DATA/job.db"));
-}
-
-TEST_F(FilesTest, UnsafeNamesNeverReachOutsideTheFolders) {
+TEST_F(FilesTest, SafeNamesHoldNoSeparatorParentOrControlCharacter) {
     struct Row {
         const char* name;
         bool safe;
@@ -152,19 +125,6 @@ TEST_F(FilesTest, UnsafeNamesNeverReachOutsideTheFolders) {
                 {"a\x7f", false}, {"x..y", false}};
     for (const Row& r : rows)
         EXPECT_EQ(isSafeName(QString::fromUtf8(r.name)), r.safe) << r.name;
-
-    writeFile(root() + "secret.DB", "s", 1'600'000'000);
-    const QString inst = root() + "inst/", work = root() + "Temp/1/";
-    QDir().mkpath(work + "Meas");
-    EXPECT_THROW(RefreshJobCopies(inst, work, "Job", "../../secret"), ostrel::Error);
-    EXPECT_THROW(RefreshJobCopies(inst, work, "../x", "A12"), ostrel::Error);
-    EXPECT_TRUE(QDir(work + "Meas").isEmpty());
-
-    // Anything but a numbered working folder is left alone.
-    writeFile(root() + "keep/file", "k");
-    RemoveWorkingCopies(root() + "keep");
-    RemoveWorkingCopies("");
-    EXPECT_TRUE(QFileInfo::exists(root() + "keep/file"));
 }
 
 }  // namespace
