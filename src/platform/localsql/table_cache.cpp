@@ -8,27 +8,6 @@
 
 namespace localsql {
 
-SqlKind sqlKindOf(paradox::FieldType type) {
-    using paradox::FieldType;
-    switch (type) {
-        case FieldType::Alpha:
-        case FieldType::Memo:
-        case FieldType::FormattedMemo:
-            return SqlKind::Text;
-        case FieldType::Number:
-        case FieldType::Currency:
-        case FieldType::Bcd:
-            return SqlKind::Real;
-        case FieldType::Blob:
-        case FieldType::Ole:
-        case FieldType::Graphic:
-        case FieldType::Bytes:
-            return SqlKind::Blob;
-        default:
-            return SqlKind::Integer;
-    }
-}
-
 bool isIndexableType(paradox::FieldType type) {
     using paradox::FieldType;
     return type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoIncrement;

@@ -20,7 +20,19 @@ namespace localsql {
 
 // How one decoded value reaches SQLite.
 enum class SqlKind : std::uint8_t { Integer, Real, Text, Blob };
-SqlKind sqlKindOf(paradox::FieldType type);
+// From the value kind of the field type: dates, times and logicals are integers to SQLite.
+inline SqlKind sqlKindOf(paradox::FieldType type) {
+    switch (paradox::valueKindOf(type)) {
+        case paradox::ValueKind::Text:
+            return SqlKind::Text;
+        case paradox::ValueKind::Real:
+            return SqlKind::Real;
+        case paradox::ValueKind::Bytes:
+            return SqlKind::Blob;
+        default:
+            return SqlKind::Integer;
+    }
+}
 // True for the field types whose values are whole numbers the equality index can hold.
 bool isIndexableType(paradox::FieldType type);
 // True for the field types whose values SQLite sees as integers (dates and times included).
