@@ -1,0 +1,57 @@
+#pragma once
+// The alarm walk: all measurements of a job in stored order, grouped into scans, one step
+// per scan (1 = a field of the scan was out of alarm, 0 = all inside).
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+inline constexpr std::int32_t kDensityAlarm = 4000;   // solid fields
+inline constexpr std::int32_t kDotAreaAlarm = 4001;   // halftone fields
+
+// One row of "select * from 'code' where rif>0", stored integers.
+struct AlarmRow {
+    std::int32_t sheet = 0;  // BogenNr
+    std::int32_t rif = 0;
+    std::int32_t meas = 0;
+    std::int32_t alarm = 0;
+    std::int32_t mk = 0;      // strip - 1
+    std::int32_t feldNr = 0;  // field - 1
+};
+
+struct AlarmInput {
+    std::int32_t kind = kDensityAlarm;
+    // Min(BogenNr), Max(BogenNr) of the whole table, as the query returns them.
+    double lowestSheet = 0;
+    double highestSheet = 0;
+    std::vector<AlarmRow> rows;
+    // FullField(field, strip) of the open job (field 1..64, strip 1..4).
+    std::function<std::int32_t(int field, int strip)> fullField;
+    std::int32_t paperLength = 0;
+    std::uint8_t unitLength = 0;
+};
+
+// A strip and field out of alarm in a scan.
+struct AlarmField {
+    std::int32_t strip = 0;
+    std::int32_t field = 0;
+};
+
+struct AlarmSeries {
+    // The stair-step points sorted by x (equal x keep the order they were added): first the
+    // two framing points, then one per scan.
+    std::vector<double> x;
+    std::vector<double> height;  // 0 or 1
+    // For each point, the fields that were out of alarm in its scan (empty for framing
+    // points and passed scans).
+    std::vector<std::vector<AlarmField>> outFields;
+    bool anyRow = false;     // a row with rif > 0 existed (else message 18 instead of a chart)
+    bool scanPassed = true;  // verdict of the last scan
+
+    std::size_t pointCount() const { return x.size(); }
+};
+
+// FillAlarms and CloseScan. anyRow false when input.rows is empty.
+AlarmSeries FillAlarmSeries(const AlarmInput& input);
