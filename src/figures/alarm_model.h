@@ -8,25 +8,17 @@
 #include <functional>
 #include <vector>
 
+#include "jobdata/measurement_rows.h"
+
 inline constexpr std::int32_t kDensityAlarm = 4000;   // solid fields
 inline constexpr std::int32_t kDotAreaAlarm = 4001;   // halftone fields
-
-// One row of "select * from 'code' where rif>0", stored integers.
-struct AlarmRow {
-    std::int32_t sheet = 0;  // BogenNr
-    std::int32_t rif = 0;
-    std::int32_t meas = 0;
-    std::int32_t alarm = 0;
-    std::int32_t mk = 0;      // strip - 1
-    std::int32_t feldNr = 0;  // field - 1
-};
 
 struct AlarmInput {
     std::int32_t kind = kDensityAlarm;
     // Min(BogenNr), Max(BogenNr) of the whole table, as the query returns them.
     double lowestSheet = 0;
     double highestSheet = 0;
-    std::vector<AlarmRow> rows;
+    std::vector<MeasurementRow> rows;  // rows with rif > 0, stored order
     // FullField(field, strip) of the open job (field 1..64, strip 1..4).
     std::function<std::int32_t(int field, int strip)> fullField;
     std::int32_t paperLength = 0;

@@ -8,23 +8,15 @@
 #include <optional>
 #include <vector>
 
-// One row of a job's measurement table as the trend reads it. Values in hundredths of a
-// density unit, as stored.
-struct TrendRow {
-    std::int32_t sheet = 0;  // BogenNr
-    std::int32_t rif = 0;
-    std::int32_t meas = 0;
-    std::int32_t prealarm = 0;
-    std::int32_t alarm = 0;
-};
+#include "jobdata/measurement_rows.h"
 
 struct TrendInput {
     // Rows of the field (MK = strip - 1, feldNr = field - 1) in the order the table holds them.
-    std::vector<TrendRow> rows;
+    std::vector<MeasurementRow> rows;
     // Dot area mode: the field is a halftone whose solid is field solidNo; solidRows are the
     // solid's rows in stored order (only rif and meas are read).
     bool dotAreaMode = false;
-    std::vector<TrendRow> solidRows;
+    std::vector<MeasurementRow> solidRows;
     std::int32_t field = 0;    // 1..64
     std::int32_t solidNo = 0;  // FullField of the field; any value (no row indexes by it)
     // x is the sheet number itself (StripeNr of the strip is 101), else LengthAtSheet.
