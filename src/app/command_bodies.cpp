@@ -10,6 +10,7 @@
 #include "jobdata/job_dialog.h"
 #include "jobdata/window_refs.h"
 #include "output/preview_window.h"
+#include "output/text_export.h"
 #include "views/field_selection_dialog.h"
 
 void installCommandBodies(TfrMain* main) {
@@ -43,4 +44,5 @@ void installCommandBodies(TfrMain* main) {
         if (active && qobject_cast<TFrmPreview*>(active->widget()))
             PrintStoredReport();
     };
+    bodies.exportJobText = [main] { ExportJobTextWithDialog(main); };
 }
