@@ -24,27 +24,25 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-struct Stamp {
-    Clock::time_point wall = Clock::now();
-    double cpu = cpuMs();
-};
-
+// Wall and process CPU milliseconds of one run of f.
 struct Span {
     double wall = 0;
     double cpu = 0;
 };
 
-Span since(const Stamp& s) {
-    return {std::chrono::duration<double, std::milli>(Clock::now() - s.wall).count(),
-            cpuMs() - s.cpu};
+template <class F>
+Span timed(F&& f) {
+    const auto cpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    };
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = cpuMs();
+    f();
+    return {
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count(),
+        cpuMs() - cpu0};
 }
 
 }  // namespace
@@ -59,18 +57,17 @@ int main() {
     QDir(dir.path()).mkpath("Meas");
     const paradox::WriteOptions options{1252, kTablePassword};
     const demo::DemoJob job = demo::sizedJob(4, 64, 5000, 12345);
-    Stamp t0;
-    {
+    const Span generated = timed([&] {
         paradox::TableWriter jobTable(dir.filePath("Data/job.db").toStdString(),
                                       demo::jobTableFields(), options);
         jobTable.addRow(demo::jobTableRow(job, {}));
         jobTable.finish();
-    }
-    demo::writeMeasurementTable(
-        dir.filePath("Meas/" + QString::fromStdString(job.code) + ".DB").toStdString(), job,
-        options);
+        demo::writeMeasurementTable(
+            dir.filePath("Meas/" + QString::fromStdString(job.code) + ".DB").toStdString(), job,
+            options);
+    });
     std::printf("generated job %d (%s): %lld measurement rows in %.0f ms\n", job.nr,
-                job.code.c_str(), static_cast<long long>(job.rowCount()), since(t0).wall);
+                job.code.c_str(), static_cast<long long>(job.rowCount()), generated.wall);
     std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
 
     localsql::Connection dbJob("dbJob");
@@ -82,9 +79,7 @@ int main() {
 
     // Cold: the tables are decoded as when the job was just opened.
     localsql::clearKeptTables();
-    t0 = Stamp();
-    WriteJobText(dbJob, dbMeas, job.nr, out, locale);
-    const Span cold = since(t0);
+    const Span cold = timed([&] { WriteJobText(dbJob, dbMeas, job.nr, out, locale); });
     const auto bytes = QFileInfo(out).size();
     std::printf(
         "export, tables decoded first: %.0f ms wall, %.0f ms CPU (%lld bytes; target 2000 ms)\n",
@@ -93,9 +88,7 @@ int main() {
     // Warm: the tables are kept, as after a view of the job has read them.
     Span best{1e300, 1e300};
     for (int round = 0; round < 3; ++round) {
-        t0 = Stamp();
-        WriteJobText(dbJob, dbMeas, job.nr, out, locale);
-        const Span s = since(t0);
+        const Span s = timed([&] { WriteJobText(dbJob, dbMeas, job.nr, out, locale); });
         best = {std::min(best.wall, s.wall), std::min(best.cpu, s.cpu)};
     }
     std::printf("export, tables kept: %.0f ms wall, %.0f ms CPU (best of 3)\n", best.wall,

@@ -54,21 +54,36 @@ TableDef measurementTable(std::vector<std::vector<Value>> rows) {
             std::move(rows)};
 }
 
-// A working folder of one job (Data/job.db, Meas/<Code>.DB) and the two connections on it.
+// A working folder of one job: Data/job.db and Meas/<Code>.DB.
+class JobFolder {
+public:
+    JobFolder() {
+        QDir(m_dir.path()).mkpath("Data");
+        QDir(m_dir.path()).mkpath("Meas");
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    void writeJob(const TableDef& def) const { writeTable(filePath("Data/job.db"), def); }
+    void writeMeas(const QString& code, const TableDef& def) const {
+        writeTable(filePath("Meas/" + code + ".DB"), def);
+    }
+    QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files, QDir::Name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The export on two connections pointed at the job folder.
 class TextExportTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        QDir(m_dir.path()).mkpath("Data");
-        QDir(m_dir.path()).mkpath("Meas");
-        PointConnection(dbJob, m_dir.filePath("Data/"));
-        PointConnection(dbMeas, m_dir.filePath("Meas/"));
+        ASSERT_TRUE(m_job.isValid());
+        PointConnection(dbJob, m_job.filePath("Data/"));
+        PointConnection(dbMeas, m_job.filePath("Meas/"));
     }
-    void writeJob(const TableDef& def) { writeTable(m_dir.filePath("Data/job.db"), def); }
-    void writeMeas(const QString& code, const TableDef& def) {
-        writeTable(m_dir.filePath("Meas/" + code + ".DB"), def);
-    }
-    QString out(const QString& name = "out.txt") const { return m_dir.filePath(name); }
+    void writeJob(const TableDef& def) { m_job.writeJob(def); }
+    void writeMeas(const QString& code, const TableDef& def) { m_job.writeMeas(code, def); }
+    QString out(const QString& name = "out.txt") const { return m_job.filePath(name); }
     void exportTo(const QString& path, std::int64_t jobNr = 7,
                   const QLocale& locale = QLocale::c()) {
         WriteJobText(dbJob, dbMeas, jobNr, path, locale);
@@ -82,11 +97,9 @@ protected:
         }
         return {};
     }
-    QStringList filesBesideOutput() const {
-        return QDir(m_dir.path()).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList filesBesideOutput() const { return m_job.files(); }
 
-    QTemporaryDir m_dir;
+    JobFolder m_job;
     localsql::Connection dbJob{"dbJob"};
     localsql::Connection dbMeas{"dbMeas"};
 };
@@ -129,28 +142,30 @@ TEST_F(TextExportTest, ValueFormsFollowTheLocale) {
                {"Done", FieldType::Logical},
                {"Note", FieldType::Memo, 10},
                {"Raw", FieldType::Blob, 10},
+               {"Picture", FieldType::Graphic, 10},
                {"Customer", FieldType::Alpha, 20}},
               {{Value::ofInteger(7), Value::ofText("A12"), Value::ofReal(1.45),
                 Value::ofReal(1234567.5), Value::ofReal(0.1 + 0.2), Value::ofDate(day),
                 Value::ofTime(afternoon), Value::ofTimestamp(day * kMsPerDay + afternoon),
                 Value::ofBool(true), Value::ofText("first line\r\nsecond line"),
-                Value::ofBytes(std::string("\x01\x02\r\n", 4)), Value::ofText("M\xC3\xBCller")}}});
+                Value::ofBytes(std::string("\x01\x02\r\n", 4)), Value::ofBytes("PIC\x01\xFF"),
+                Value::ofText("M\xC3\xBCller")}}});
     writeMeas("A12", measurementTable({}));
     const QByteArray header =
-        "Nr\tCode\tDensity\tBig\tSum\tDay\tAt\tStamp\tDone\tNote\tCustomer\t\r\n";
+        "Nr\tCode\tDensity\tBig\tSum\tDay\tAt\tStamp\tDone\tNote\tPicture\tCustomer\t\r\n";
     const struct {
         QLocale locale;
         QByteArray values;
     } cases[] = {
         {QLocale::c(),
          "7\tA12\t1.45\t1234567.5\t0.3\t12 Mar 2026\t14:05:09\t12 Mar 2026 14:05:09\tTrue\t"
-         "first line\r\nsecond line\tM\xFCller\t\r\n"},
+         "first line\r\nsecond line\tPIC\x01\xFF\tM\xFCller\t\r\n"},
         {QLocale(QLocale::German, QLocale::Germany),
          "7\tA12\t1,45\t1234567,5\t0,3\t12.03.26\t14:05:09\t12.03.26 14:05:09\tTrue\t"
-         "first line\r\nsecond line\tM\xFCller\t\r\n"},
+         "first line\r\nsecond line\tPIC\x01\xFF\tM\xFCller\t\r\n"},
         {QLocale(QLocale::English, QLocale::UnitedStates),
          "7\tA12\t1.45\t1234567.5\t0.3\t3/12/26\t2:05:09 PM\t3/12/26 2:05:09 PM"
-         "\tTrue\tfirst line\r\nsecond line\tM\xFCller\t\r\n"},
+         "\tTrue\tfirst line\r\nsecond line\tPIC\x01\xFF\tM\xFCller\t\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -190,7 +205,7 @@ TEST_F(TextExportTest, AFailedExportLeavesThePreviousFileWhole) {
     EXPECT_TRUE(second.endsWith("MK\tFeldNr\tmeas\t\r\n")) << second.toStdString();
 
     // Failures after the job's row was written, and before anything was.
-    QFile::remove(m_dir.filePath("Meas/A12.DB"));
+    QFile::remove(m_job.filePath("Meas/A12.DB"));
     EXPECT_NE(failureOf(7).find("A12"), std::string::npos);
     EXPECT_NE(failureOf(8).find("Job 8 is not in the job table"), std::string::npos);
     EXPECT_EQ(readFileBytes(out()), second);
@@ -198,9 +213,9 @@ TEST_F(TextExportTest, AFailedExportLeavesThePreviousFileWhole) {
 
     // A path that cannot be written: a folder, and a file in a folder that does not exist.
     writeMeas("A12", measurementTable({}));
-    EXPECT_THROW(exportTo(m_dir.filePath("Data")), ostrel::Error);
-    EXPECT_THROW(exportTo(m_dir.filePath("missing/out.txt")), ostrel::Error);
-    EXPECT_TRUE(QFileInfo(m_dir.filePath("Data")).isDir());
+    EXPECT_THROW(exportTo(m_job.filePath("Data")), ostrel::Error);
+    EXPECT_THROW(exportTo(m_job.filePath("missing/out.txt")), ostrel::Error);
+    EXPECT_TRUE(QFileInfo(m_job.filePath("Data")).isDir());
 }
 
 // The viewer's command: the open job of the viewer state, the data module's connections,
@@ -209,11 +224,9 @@ class ViewerExportTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_work.isValid());
-        QDir(m_work.path()).mkpath("Data");
-        QDir(m_work.path()).mkpath("Meas");
-        writeTable(m_work.filePath("Data/job.db"), exampleJobTable());
-        writeTable(
-            m_work.filePath("Meas/A12.DB"),
+        m_work.writeJob(exampleJobTable());
+        m_work.writeMeas(
+            "A12",
             measurementTable({{Value::ofInteger(0), Value::ofInteger(1), Value::ofInteger(2)}}));
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         CreateDataModule();
@@ -224,13 +237,13 @@ protected:
     }
     void openJob() {
         ViewerState& st = viewerState();
-        st.JobDataPath = m_work.path() + "/";
+        st.JobDataPath = m_work.filePath("");
         st.JobNr = 7;
         st.JobName = "Test";
         st.JobCode = "A12";
     }
     ProgramFolder m_program;
-    QTemporaryDir m_work;
+    JobFolder m_work;
     QTemporaryDir m_target;
 };
 
