@@ -1,0 +1,107 @@
+#include "output/job_report.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+QImage solidPicture(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+bool anyPictureFile() {
+    if (QFile::exists(picturePath(kChartPictureFile)))
+        return true;
+    for (const char* name : kStripPictureFiles) {
+        if (QFile::exists(picturePath(name)))
+            return true;
+    }
+    return false;
+}
+
+// Page rendered at 2 pixels per millimetre.
+QImage renderPage(const PreparedReport& report, int page) {
+    QImage image(420, 594, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    PaintReportPage(report, page, painter);
+    painter.end();
+    return image;
+}
+
+int pdfPageCount(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = file.readAll();
+    int count = 0;
+    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0;
+         at = pdf.indexOf("/Type /Page", at + 1)) {
+        if (pdf.mid(at + 11, 1) != "s")  // not "/Type /Pages"
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(JobReport, PicturesOfAStripFillTheirFramesAndTheFilesAreGone) {
+    DeletePictureFiles();
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta};
+    // 40 fields: four pictures, all of the first picture's size.
+    for (int k = 0; k < 4; ++k) {
+        SaveGraphicAsMetafile(picturePath(kStripPictureFiles[k]),
+                              solidPicture(QSize(990, 273), colours[k]));
+    }
+    const PreparedReport report = PrepareJobReport({"Machine:   M1", "Job:   J7", "Strip 1"});
+    EXPECT_FALSE(anyPictureFile());
+    ASSERT_EQ(report.layout.pageCount(), 2);
+
+    const QImage page1 = renderPage(report, 1);
+    // Picture1..3 are 45 mm frames at 55, 107 and 159 mm; the pictures (aspect 3.63) are
+    // 45 mm high and centred, so the middle of each frame shows its colour.
+    const int centreX = 210;  // 105 mm
+    EXPECT_EQ(page1.pixelColor(centreX, 2 * (55 + 22)), QColor(Qt::red));
+    EXPECT_EQ(page1.pixelColor(centreX, 2 * (107 + 22)), QColor(Qt::green));
+    EXPECT_EQ(page1.pixelColor(centreX, 2 * (159 + 22)), QColor(Qt::blue));
+    // Page 2: Picture4 alone, stretched over the whole area and centred in it.
+    const QImage page2 = renderPage(report, 2);
+    EXPECT_EQ(page2.pixelColor(centreX, 2 * (55 + 75)), QColor(Qt::magenta));
+    EXPECT_EQ(page2.pixelColor(centreX, 2 * (55 + 5)), QColor(Qt::white));
+}
+
+TEST(JobReport, ChartReportPrintsOnePageToPdf) {
+    DeletePictureFiles();
+    SaveGraphicAsMetafile(picturePath(kChartPictureFile), solidPicture(QSize(800, 500), Qt::red));
+    const PreparedReport report = PrepareJobReport({"a", "b", "Trend"});
+    EXPECT_FALSE(anyPictureFile());
+    EXPECT_EQ(report.layout.pageCount(), 1);
+    EXPECT_EQ(report.titles.title3, "Trend");
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("report.pdf"));
+    PrintJobReport(report, printer);
+    EXPECT_EQ(pdfPageCount(dir.filePath("report.pdf")), 1);
+}
+
+TEST(JobReport, DamagedPictureFileIsReportedAndStillDeleted) {
+    DeletePictureFiles();
+    QFile file(picturePath(kStripPictureFiles[0]));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no metafile");
+    file.close();
+    EXPECT_ANY_THROW(PrepareJobReport({}));
+    EXPECT_FALSE(anyPictureFile());
+}
