@@ -9,11 +9,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
+#include "bench_clock.h"
 #include "demo/demo_installation.h"
 #include "figures/alarm_model.h"
 #include "figures/trend_model.h"
@@ -27,32 +26,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-struct Stamp {
-    Clock::time_point wall = Clock::now();
-    double cpu = cpuMs();
-};
-
-struct Span {
-    double wall = 0;
-    double cpu = 0;
-};
-
-Span since(const Stamp& s) {
-    return {std::chrono::duration<double, std::milli>(Clock::now() - s.wall).count(),
-            cpuMs() - s.cpu};
-}
-
-Span best(Span a, Span b) {
-    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
-}
+using bench::best;
+using bench::since;
+using bench::Span;
+using bench::Stamp;
 
 struct TrendRound {
     std::size_t windows = 0;
