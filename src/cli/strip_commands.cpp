@@ -27,12 +27,9 @@ constexpr const char* kUsage = "INSTALLATION JOB STRIP [--feet] [--json]";
 
 // The parts of the open-job state the strip figures read, filled from the job row by the
 // same rules as the job dialog's confirmation, without its write of the settings file.
-void fillStripJobState(const JobRow& row, const QString& installation) {
+void fillStripJobState(const JobRow& row) {
     ViewerState& st = viewerState();
     st.JobNr = rowInteger(row, QStringLiteral("Nr"));
-    st.JobName = rowText(row, QStringLiteral("Job"));
-    st.JobCode = rowText(row, QStringLiteral("Code"));
-    st.JobDataPath = files::AddPathDelimiter(installation);
     for (int s = 1; s <= ViewerState::kStrips; ++s) {
         const std::int32_t count = rowInteger(row, QStringLiteral("Fieldcount%1").arg(s));
         st.FieldCountArr[std::size_t(s - 1)] = std::uint8_t(std::uint32_t(count) & 0xFFu);
@@ -93,7 +90,7 @@ int runStrip(const QStringList& arguments) {
         std::fprintf(stderr, "%d %s\n", jobNr, missing.toUtf8().constData());
         return 1;
     }
-    fillStripJobState(row, installation);
+    fillStripJobState(row);
     ViewerState& st = viewerState();
     st.UnitLength = feet ? 1 : 0;
 
