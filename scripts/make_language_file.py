@@ -173,6 +173,18 @@ ENTRIES += [
     ("msg.ColEnd", 2004, "MSG", "End", "Ende", "Fin", "Fin", "Fine"),
     ("msg.AlarmAxis", 2005, "MSG", "Alarm", "Alarm", "Alarma", "Alarme", "Allarme"),
 ]
+ENTRIES += [
+    # Strip window: read-out of the patch under the mouse
+    ("msg.StripSolid", 9200, "MSG", "solid", "Vollton", "tono lleno", "aplat", "pieno"),
+    ("msg.StripHalftoneOf", 9201, "MSG", "halftone of field %1", "Raster von Feld %1",
+     "trama del campo %1", "trame du champ %1", "retino del campo %1"),
+    ("msg.StripInkingUnit", 9202, "MSG", "Inking unit %1", "Farbwerk %1", "Grupo entintador %1",
+     "Groupe d'encrage %1", "Gruppo inchiostratore %1"),
+    ("msg.StripColour", 9203, "MSG", "Colour: RGB %1, %2, %3", "Farbe: RGB %1, %2, %3",
+     "Color: RGB %1, %2, %3", "Couleur : RVB %1, %2, %3", "Colore: RGB %1, %2, %3"),
+    ("msg.StripNoColour", 9204, "MSG", "No colour recorded", "Keine Farbe hinterlegt",
+     "Sin color registrado", "Aucune couleur enregistrée", "Nessun colore registrato"),
+]
 
 
 def main() -> None:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the viewer as a user meets it, for looking at layout and texts in each
 # language: the installation list of a first start, then the job dialog, the field
-# selection dialog and the main window on the demo installation, on a virtual screen.
+# selection dialog and the main window on the demo installation, on a virtual screen;
+# then the strip windows in each language and once in feet.
 #
 #   scripts/screenshots.sh [BUILD] [OUT] [LANGUAGES]
 #   BUILD      build folder with bin/ostrel-viewer and bin/ostrel-cli (build/default)
@@ -61,8 +62,37 @@ shoot() {  # language
             kill "$viewer"; wait "$viewer" 2>/dev/null || true'
 }
 
+# Strip windows of job 3 (four strips of 64 fields), cascaded: pressed, scrolled sideways,
+# and with the read-out of a halftone patch under the mouse; UNIT 0 metres, 1 feet.
+shoot_strips() {  # language unit suffix
+    local lang=$1 unit=$2 suffix=$3 program="$work/strips$1$2"
+    mkdir -p "$program"
+    chmod 700 "$program"
+    cp "$build/bin/ostrel-viewer" "$build/bin/OstrelViewer.lng" "$program/"
+    printf '[Machine]\r\nNAME1=Demo press\r\nPATH1=%s/\r\n[Selected]\r\nMachine=0\r\nNrJob=3\r\n[Language]\r\nSET=%s\r\n[Settings]\r\nWindows=1\r\nUnit=%s\r\n' \
+        "$work/press" "$lang" "$unit" >"$program/OstrelViewer.ini"
+    OUT="$out" NAME="strips_$suffix" PROGRAM="$program" \
+        xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+            cd "$PROGRAM"
+            XDG_RUNTIME_DIR="$PROGRAM" ./ostrel-viewer &
+            viewer=$!
+            sleep 6
+            xdotool key Return; sleep 2              # job dialog: OK
+            xdotool key Return; sleep 2              # field selection: every strip on
+            xdotool mousemove 219 112 click 1; sleep 3   # the Strip button
+            import -window root "$OUT/$NAME.png"
+            xdotool mousemove 345 385; sleep 2       # rest on field 2 of strip 4
+            import -window root "$OUT/${NAME}_hover.png"
+            for _ in 1 2 3; do xdotool mousemove 1150 514 click 1; sleep 0.3; done
+            xdotool mousemove 800 700; sleep 1       # scrolled three pages to the right
+            import -window root "$OUT/${NAME}_scrolled.png"
+            kill "$viewer"; wait "$viewer" 2>/dev/null || true'
+}
+
 for lang in $languages; do
     shoot "$lang"
+    shoot_strips "$lang" 0 "$lang"
 done
+shoot_strips 1 1 feet
 echo "Pictures in $out:"
 ls "$out"

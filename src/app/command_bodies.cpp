@@ -12,6 +12,9 @@
 #include "output/preview_window.h"
 #include "output/text_export.h"
 #include "views/field_selection_dialog.h"
+#include "views/strip_window.h"
+
+#include <memory>
 
 void installCommandBodies(TfrMain* main) {
     CreateDataModule();
@@ -35,6 +38,19 @@ void installCommandBodies(TfrMain* main) {
     };
     bodies.fieldSelection = [] { return frDisplays->exec() == QDialog::Accepted; };
     bodies.hasHalftoneFields = [] { return frDisplays->HasHalftoneFields; };
+    bodies.stripWindows = [] {
+        for (int s = 1; s <= 4; ++s) {
+            if (!frDisplays->StripChecked(s)) {
+                continue;
+            }
+            // A strip that fails to load is freed without being shown, and its error ends
+            // the batch.
+            auto window = std::make_unique<TfrStrip>();
+            windowRefs().StripWindow = window.get();
+            window->ShowStrip(s);
+            ShowAsChildWindow(window.release());
+        }
+    };
     bodies.storedReport = [] { return ShowStoredReport(dispatcher().frame); };
     bodies.printActiveWindow = [] {
         // The stored report preview prints its stored pages; the measurement views print

@@ -1,5 +1,6 @@
 #include "jobdata/program_state.h"
 
+#include "jobdata/strip_rows.h"
 #include "jobdata/window_refs.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
@@ -11,9 +12,15 @@ WindowRefs& windowRefs() {
     return refs;
 }
 
+StripColorTable& StripColors() {
+    static StripColorTable colours;
+    return colours;
+}
+
 void resetProgramState() {
     resetViewerState();
     windowRefs() = WindowRefs{};
+    StripColors() = StripColorTable{};
     FreeLanguageTable(false);
     localsql::clearPasswords();
     localsql::clearKeptTables();
