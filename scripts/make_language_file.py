@@ -173,6 +173,15 @@ ENTRIES += [
     ("msg.ColEnd", 2004, "MSG", "End", "Ende", "Fin", "Fin", "Fine"),
     ("msg.AlarmAxis", 2005, "MSG", "Alarm", "Alarm", "Alarma", "Alarme", "Allarme"),
 ]
+ENTRIES += [
+    # Files and settings
+    ("msg.JobNotRemembered", 9400, "MSG",
+     "The job is open, but it could not be remembered for the next start.",
+     "Der Auftrag ist geöffnet, konnte aber nicht für den nächsten Start gespeichert werden.",
+     "El trabajo está abierto, pero no se pudo recordar para el próximo inicio.",
+     "Le travail est ouvert, mais il n'a pas pu être mémorisé pour le prochain démarrage.",
+     "Il lavoro è aperto, ma non è stato possibile ricordarlo per il prossimo avvio."),
+]
 
 
 def main() -> None:
