@@ -184,6 +184,13 @@ ENTRIES += [
      "Color: RGB %1, %2, %3", "Couleur : RVB %1, %2, %3", "Colore: RGB %1, %2, %3"),
     ("msg.StripNoColour", 9204, "MSG", "No colour recorded", "Keine Farbe hinterlegt",
      "Sin color registrado", "Aucune couleur enregistrée", "Nessun colore registrato"),
+    # Files and settings
+    ("msg.JobNotRemembered", 9400, "MSG",
+     "The job is open, but it could not be remembered for the next start.",
+     "Der Auftrag ist geöffnet, konnte aber nicht für den nächsten Start gespeichert werden.",
+     "El trabajo está abierto, pero no se pudo recordar para el próximo inicio.",
+     "Le travail est ouvert, mais il n'a pas pu être mémorisé pour le prochain démarrage.",
+     "Il lavoro è aperto, ma non è stato possibile ricordarlo per il prossimo avvio."),
 ]
 
 

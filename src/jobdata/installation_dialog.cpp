@@ -291,6 +291,9 @@ TfrInstal::TfrInstal(QWidget* owner) : QDialog(owner, kDialogFlags) {
     while (EditedNames.size() < EditedPaths.size()) {
         EditedNames.append(QString());
     }
+    for (int i = 0; i < EditedNames.size(); ++i) {
+        m_origins.append(i);
+    }
     FillMachineList();
     lbMac->setFocus();
 }
@@ -331,6 +334,7 @@ void TfrInstal::EditMachine(int index) {
     if (index < 0) {
         EditedNames.append(dialog.edName->text());
         EditedPaths.append(dialog.edPath->text());
+        m_origins.append(-1);
         FillMachineList();
     } else {
         EditedNames[index] = dialog.edName->text();
@@ -353,8 +357,13 @@ void TfrInstal::btDeleteClick() {
     }
     EditedNames.removeAt(i);
     EditedPaths.removeAt(i);
+    if (i < m_origins.size()) {
+        if (m_origins[i] >= 0) {
+            m_deleted.append(m_origins[i]);
+        }
+        m_origins.removeAt(i);
+    }
     FillMachineList();
-    RemoveWorkingCopies(WorkingCopyFolder(programDataFolder(), i));
 }
 
 void TfrInstal::btOkClick() {
@@ -371,5 +380,11 @@ void TfrInstal::btOkClick() {
         st.MachinePaths = oldPaths;
         throw;
     }
+    // Working folders are numbered by position: the folder a deleted installation used goes,
+    // and the installations after it refresh the folders of their new positions when chosen.
+    for (const int position : std::as_const(m_deleted)) {
+        RemoveInstallationCopies(position);
+    }
+    m_deleted.clear();
     accept();
 }

@@ -3,8 +3,8 @@
 // press installations (a display name and a data folder each) the viewer can open.
 //
 // frInstal edits copies of MachineNames and MachinePaths; OK puts them back and writes the
-// Machine section of the settings file, Cancel leaves both as the file had them. Deleting
-// an entry removes that position's working copies at once, whichever way the dialog ends.
+// Machine section of the settings file, Cancel leaves both as the file had them. The working
+// copies of a deleted entry are removed once OK has saved the list; Cancel keeps them.
 
 #include <QDialog>
 #include <QStringList>
@@ -78,12 +78,17 @@ public:
 public slots:
     void btAddClick();
     void btChangeClick();
-    // Asks message 16 (Yes/No); on Yes removes the selected entry and its working copies.
+    // Asks message 16 (Yes/No); on Yes removes the selected entry. Its working copies go on OK.
     void btDeleteClick();
-    // Copies the edited lists into the viewer state and writes the Machine section. When the
-    // write is refused, the error is shown, the state keeps its lists and the dialog stays open.
+    // Copies the edited lists into the viewer state and writes the Machine section, then
+    // removes the working copies of the entries deleted. When the write is refused, the error
+    // is shown, the state keeps its lists, nothing is removed and the dialog stays open.
     void btOkClick();
 
 private:
     MachineDialogRunner m_runMachine;
+    // For each edited entry, its position in the list the dialog opened with; -1 = added.
+    QList<int> m_origins;
+    // Positions (in the list the dialog opened with) of the entries deleted so far.
+    QList<int> m_deleted;
 };

@@ -277,7 +277,7 @@ void TfrJob::OpenJobList() {
         showMessage(this, LanguageText(5));
         return;
     }
-    const QString W = WorkingCopyFolder(programDataFolder(), index);
+    const QString W = PrepareWorkingCopyFolder(index);
     RefreshJobTableCopies(P, W);
     ConnectMachineData(m_dbMach, W);
 
@@ -347,11 +347,22 @@ void TfrJob::btOkClick() {
         }
         RefreshJobCopies(P, st.MachineTempPath, job, code);
     }
-    LoadJobState(index, st.MachineTempPath, row);
+    // Remembering the job for the next start is a convenience: a settings file that cannot be
+    // written does not keep the job from opening, and is reported once it is open.
+    QString notRemembered;
+    try {
+        LoadJobState(index, st.MachineTempPath, row);
+    } catch (const ostrel::Error& e) {
+        const QString intro = LanguageText(9400);
+        notRemembered = (intro.isEmpty() ? QString() : intro + QStringLiteral("\n\n")) +
+                        QString::fromUtf8(e.what());
+    }
     if (m_hooks.closeChildWindows)
         m_hooks.closeChildWindows();
     if (m_hooks.fillFieldLists)
         m_hooks.fillFieldLists();
+    if (!notRemembered.isEmpty())
+        showMessage(this, notRemembered, MessageIcon::Warning);
     accept();
 }
 

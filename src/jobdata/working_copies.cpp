@@ -6,41 +6,95 @@
 
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "settings/access_settings.h"
+
+namespace {
+
+const char* const kSubFolders[] = {"Data", "Meas", "Meas/QRP"};
+
+QString withoutSeparator(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// The Temp folder of a working folder <base>Temp/<n>/.
+QString tempFolderOf(const QString& workingFolder) {
+    return QFileInfo(withoutSeparator(files::normalized(workingFolder))).path();
+}
+
+bool isLink(const QString& path) {
+    return QFileInfo(withoutSeparator(path)).isSymLink();
+}
+
+// Creates the working folder and its sub-folders, private to the user; true when all of them
+// are then real folders of the current user, reached through a Temp folder that is no link.
+bool makeOwnWorkingFolder(const QString& workingFolder) {
+    const QString work = files::AddPathDelimiter(files::normalized(workingFolder));
+    if (isLink(tempFolderOf(work)))
+        return false;
+    bool own = files::MakePrivatePath(work) && files::IsOwnFolder(work);
+    for (const char* sub : kSubFolders) {
+        const QString folder = work + QLatin1String(sub);
+        own = own && files::MakePrivatePath(folder) && files::IsOwnFolder(folder);
+    }
+    if (own) {
+        // Folders made by an earlier version may still be open to others.
+        QFile::setPermissions(
+            work, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return own;
+}
+
+}  // namespace
 
 QString WorkingCopyFolder(const QString& base, int machineIndex) {
     return files::AddPathDelimiter(base) + QStringLiteral("Temp/") +
            QString::number(machineIndex + 1) + QLatin1Char('/');
 }
 
+QString PrepareWorkingCopyFolder(int machineIndex) {
+    const QString shared = WorkingCopyFolder(programDataFolder(), machineIndex);
+    if (makeOwnWorkingFolder(shared))
+        return shared;
+    const QString own = WorkingCopyFolder(userDataFolder(), machineIndex);
+    makeOwnWorkingFolder(own);
+    return own;
+}
+
 void RefreshJobTableCopies(const QString& installationFolder, const QString& workingFolder) {
     const QString work = files::AddPathDelimiter(files::normalized(workingFolder));
-    QDir().mkpath(work + QStringLiteral("Data"));
-    QDir().mkpath(work + QStringLiteral("Meas/QRP"));
+    for (const char* sub : kSubFolders)
+        files::MakePrivatePath(work + QLatin1String(sub));
     const QString data =
         files::AddPathDelimiter(files::resolveNoCase(installationFolder, QStringLiteral("Data")));
     QStringList names;
     files::ListFiles(data + QStringLiteral("job.*"), names);
-    for (const QString& name : names) {
-        files::CopyIfChanged(data + name, work + QStringLiteral("Data/") + name);
-    }
+    bool changed = false;
+    for (const QString& name : names)
+        changed =
+            changed || files::SourceDiffers(data + name, work + QStringLiteral("Data/") + name);
+    if (!changed)
+        return;
+    for (const QString& name : names)
+        files::CopyFileOver(data + name, work + QStringLiteral("Data/") + name);
 }
 
 void RefreshJobCopies(const QString& installationFolder, const QString& workingFolder,
                       const QString& job, const QString& code) {
     if (!files::isSafeName(code)) {
         throw ostrel::Error("The job code \"" + code.toStdString() +
-                            "\" cannot name a file: it holds a path separator, \"..\" or a "
-                            "control character");
-    }
-    if (!files::isSafeName(job)) {
-        throw ostrel::Error("The job name \"" + job.toStdString() +
-                            "\" cannot name a file: it holds a path separator, \"..\" or a "
-                            "control character");
+                            "\" cannot name a file: it holds a path separator or a control "
+                            "character, or is \".\" or \"..\"");
     }
     const QString work = files::AddPathDelimiter(files::normalized(workingFolder));
     const QString table = code + QStringLiteral(".DB");
     files::CopyIfChanged(files::resolveNoCase(installationFolder, QStringLiteral("Meas/") + table),
                          work + QStringLiteral("Meas/") + table);
+    // The job name only names the stored report; a name that cannot name a file costs the
+    // job its report, not its measurements.
+    if (!files::isSafeName(job))
+        return;
     const QString report = job + QLatin1Char('_') + code + QStringLiteral(".QRP");
     files::CopyIfChanged(
         files::resolveNoCase(installationFolder, QStringLiteral("Meas/QRP/") + report),
@@ -49,9 +103,7 @@ void RefreshJobCopies(const QString& installationFolder, const QString& workingF
 
 void RemoveWorkingCopies(const QString& workingFolder) {
     // Only ever a working folder Temp/<number>: a wrong argument must not empty anything else.
-    QString path = files::normalized(workingFolder);
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
+    const QString path = withoutSeparator(files::normalized(workingFolder));
     const QFileInfo info(path);
     bool numbered = false;
     info.fileName().toInt(&numbered);
@@ -59,5 +111,21 @@ void RemoveWorkingCopies(const QString& workingFolder) {
         info.dir().dirName().compare(QLatin1String("Temp"), Qt::CaseInsensitive) != 0) {
         return;
     }
-    QDir(path).removeRecursively();
+    // Through a Temp folder that is a link, Temp/<number> lies elsewhere: nothing of ours.
+    if (isLink(info.path()))
+        return;
+    if (info.isSymLink()) {
+        files::RemoveTree(path);  // the link itself, never what it leads to
+        return;
+    }
+    if (files::IsOwnFolder(path))
+        files::RemoveTree(path);
+}
+
+void RemoveInstallationCopies(int machineIndex) {
+    const QString shared = WorkingCopyFolder(programDataFolder(), machineIndex);
+    const QString own = WorkingCopyFolder(userDataFolder(), machineIndex);
+    RemoveWorkingCopies(shared);
+    if (own != shared)
+        RemoveWorkingCopies(own);
 }

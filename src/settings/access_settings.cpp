@@ -1,12 +1,17 @@
 #include "settings/access_settings.h"
 
+#include "platform/core/codepage.h"
+#include "platform/core/error.h"
 #include "platform/profile/profile.h"
 #include "settings/viewer_state.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,25 +60,66 @@ void readAll() {
     state.UnitLength = std::uint8_t(readInt(file, "Settings", "Unit", 0));
 }
 
+[[noreturn]] void refuseWrite(const QString& path) {
+    throw ostrel::Error("Unable to write to " + QFileInfo(path).absoluteFilePath().toStdString());
+}
+
+// A line break inside a name or path would end its entry early; it is written as a blank,
+// and blanks around it are no part of a value.
+QByteArray entryLine(const QString& key, QString value, const QByteArray& lineEnd) {
+    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const std::string bytes =
+        ostrel::encodeCodePage((key + QLatin1Char('=') + value.trimmed()).toStdString(), 1252);
+    return QByteArray(bytes.data(), qsizetype(bytes.size())) + lineEnd;
+}
+
 // The old section goes and the new one is written in a single replacement of the file, so
-// that no failure between the two can leave the file without its installations.
+// that no failure between the two can leave the file without its installations. The new
+// section is appended as a whole: a key-by-key write looks every key up in the section
+// written so far, which made saving a long list take time in the square of its length.
 void writeMachines() {
     const ViewerState& state = viewerState();
-    profile::ProfileFile file(settingsFilePath());
+    const QString path = settingsFilePath();
+    {
+        // An existing file that cannot be read would be replaced by the list alone.
+        QFile probe(path);
+        if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+            refuseWrite(path);
+    }
+    profile::ProfileFile file(path);
+    const QByteArray lineEnd = file.bytes().contains("\r\n") ? "\r\n" : "\n";
     file.deleteSection(QStringLiteral("Machine"));
+    QByteArray bytes = file.bytes();
     const qsizetype count = std::max(state.MachineNames.size(), state.MachinePaths.size());
+    if (count > 0)
+        bytes += "[Machine]" + lineEnd;
     for (qsizetype i = 0; i < count; ++i) {
         const QString n = QString::number(i + 1);
-        if (i < state.MachineNames.size()) {
-            file.writeString(QStringLiteral("Machine"), QStringLiteral("NAME") + n,
-                             state.MachineNames[i]);
-        }
-        if (i < state.MachinePaths.size()) {
-            file.writeString(QStringLiteral("Machine"), QStringLiteral("PATH") + n,
-                             state.MachinePaths[i]);
-        }
+        if (i < state.MachineNames.size())
+            bytes += entryLine(QStringLiteral("NAME") + n, state.MachineNames[i], lineEnd);
+        if (i < state.MachinePaths.size())
+            bytes += entryLine(QStringLiteral("PATH") + n, state.MachinePaths[i], lineEnd);
     }
-    file.save();
+    profile::ProfileFile(path, bytes).save();
+}
+
+// A folder that carries no write permission at all is read-only, whoever runs the program.
+bool writableFolder(const QString& folder) {
+    constexpr auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const QFileInfo info(folder);
+    return info.isWritable() && (info.permissions() & anyWrite);
+}
+
+// A read-only installation may ship a settings file beside the executable (the press's
+// installations, the language): it becomes the user's own on first use.
+void seedUserSettings(const QString& programFolder, const QString& userFolder) {
+    const QString own = userFolder + QLatin1String(kSettingsFileName);
+    const QString shipped = programFolder + QLatin1String(kSettingsFileName);
+    if (QFileInfo::exists(own) || !QFileInfo(shipped).isFile())
+        return;
+    if (QFile::copy(shipped, own))
+        QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace
@@ -94,13 +140,23 @@ QString programDataFolder() {
         return withSeparator(state.ProgramFolderOverride);
     }
     const QString exe = state.ExeName;
-    QString folder = !exe.isEmpty()                 ? QFileInfo(exe).absolutePath()
-                     : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                    : QDir::currentPath();
-    if (!QFileInfo(folder).isWritable()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(folder);
-    }
+    const QString folder =
+        withSeparator(!exe.isEmpty()                 ? QFileInfo(exe).absolutePath()
+                      : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                     : QDir::currentPath());
+    if (writableFolder(folder))
+        return folder;
+    const QString user = userDataFolder();
+    seedUserSettings(folder, user);
+    return user;
+}
+
+QString userDataFolder() {
+    const ViewerState& state = viewerState();
+    const QString folder = !state.UserFolderOverride.isEmpty()
+                               ? state.UserFolderOverride
+                               : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
     return withSeparator(folder);
 }
 

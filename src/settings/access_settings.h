@@ -25,9 +25,15 @@ bool AccessSettings(unsigned operation, unsigned value = 0);
 bool SplitKeyValue(const QString& line, QString& key, QString& value);
 
 // Folder that holds the settings file and the Temp working copies: ProgramFolderOverride
-// when set, else the executable's folder when it is writable, else the per-user data
-// folder. Ends with a separator.
+// when set, else the executable's folder when it can be written (a folder without any write
+// permission counts as read-only, for the superuser too), else userDataFolder(). Ends with a
+// separator. When it falls back to userDataFolder() and the user has no settings file there
+// yet, the one beside the executable (if any) is copied there as the starting settings.
 QString programDataFolder();
+
+// The per-user data folder (UserFolderOverride when set), created when missing. Ends with a
+// separator.
+QString userDataFolder();
 
 // Full path of the settings file in programDataFolder().
 QString settingsFilePath();

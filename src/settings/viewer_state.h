@@ -40,6 +40,9 @@ struct ViewerState {
     // Folder that takes the place of the executable's folder for the settings file and the
     // working copies; empty = the executable's folder (or the per-user data folder).
     QString ProgramFolderOverride;
+    // Folder that takes the place of the per-user data folder (userDataFolder()); empty = the
+    // system's per-user data location of the program.
+    QString UserFolderOverride;
 
     // Open-job part; written only by LoadJobState.
     std::int32_t CurrentMachine = 0;

@@ -212,7 +212,7 @@ TEST_F(InstallationDialogTest, OkPutsTheListsBackAndWritesTheMachineSection) {
     EXPECT_FALSE(iniText().contains("Gone"));
 }
 
-TEST_F(InstallationDialogTest, DeleteRemovesWorkingCopiesAtOnceEvenWhenCancelled) {
+TEST_F(InstallationDialogTest, DeletedWorkingCopiesGoOnOkAndStayOnCancel) {
     writeThreeMachines();
     const QString w1 = makeWorkingCopies(1);
     const QString w2 = makeWorkingCopies(2);
@@ -227,14 +227,47 @@ TEST_F(InstallationDialogTest, DeleteRemovesWorkingCopiesAtOnceEvenWhenCancelled
         EXPECT_EQ(d.EditedNames, (QStringList{"Press 1", "Press 3"}));
         EXPECT_EQ(d.EditedPaths, (QStringList{"/data/p1/", "/data/p3/"}));
         EXPECT_EQ(d.lbMac->currentRow(), 0);
-        EXPECT_FALSE(QFileInfo::exists(w2)) << w2.toStdString();
         d.btCancel->click();
         EXPECT_EQ(d.result(), QDialog::Rejected);
     }
     EXPECT_EQ(viewerState().MachineNames, (QStringList{"Press 1", "Press 2", "Press 3"}));
     EXPECT_EQ(iniText(), before);
+    EXPECT_TRUE(QFileInfo::exists(w2 + "Meas/QRP/J_A12.QRP"));
+
+    {
+        // Press 2 goes, then Press 3 (by then second in the list): the folders of the two
+        // positions they had when the dialog opened go with them.
+        TfrInstal d;
+        for (int k = 0; k < 2; ++k) {
+            d.lbMac->setCurrentRow(1);
+            answerQuestion(QMessageBox::Yes);
+            d.btDelete->click();
+        }
+        EXPECT_TRUE(QFileInfo::exists(w2));
+        d.btOk->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_FALSE(QFileInfo::exists(w2)) << w2.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(w3)) << w3.toStdString();
     EXPECT_TRUE(QFileInfo::exists(w1 + "Meas/QRP/J_A12.QRP"));
-    EXPECT_TRUE(QFileInfo::exists(w3 + "Data/job.db"));
+}
+
+TEST_F(InstallationDialogTest, DeletingNeverReachesThroughALinkedWorkingFolder) {
+    writeThreeMachines();
+    QTemporaryDir shared;
+    QFile kept(shared.filePath("kept.db"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    const QString w2 = WorkingCopyFolder(programDataFolder(), 1);
+    QDir().mkpath(QFileInfo(w2.chopped(1)).path());
+    ASSERT_TRUE(QFile::link(shared.path(), w2.chopped(1)));
+    TfrInstal d;
+    d.lbMac->setCurrentRow(1);
+    answerQuestion(QMessageBox::Yes);
+    d.btDelete->click();
+    d.btOk->click();
+    EXPECT_TRUE(QFileInfo::exists(shared.filePath("kept.db")));
+    EXPECT_FALSE(QFileInfo(w2.chopped(1)).isSymLink());
 }
 
 TEST_F(InstallationDialogTest, AnsweringNoKeepsEntryAndWorkingCopies) {

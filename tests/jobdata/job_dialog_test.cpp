@@ -263,6 +263,68 @@ TEST_F(JobDialogTest, EmptyJobTableListsNothingAndDoubleClickReportsMissingTable
     EXPECT_EQ(takeShownTexts(), QStringList{"No job data."});
 }
 
+TEST_F(JobDialogTest, ReadOnlySettingsFileStillOpensTheJob) {
+    ViewerState& st = viewerState();
+    st.MachineNames = {"Press"};
+    st.MachinePaths = {makeInstallation("p", kJobs, {"A17"})};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = 17;
+    const QByteArray before = "[Selected]\nMachine=0\nNrJob=10\n";
+    {
+        QFile ini(settingsFilePath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(before);
+    }
+    ASSERT_TRUE(QFile::setPermissions(settingsFilePath(), QFileDevice::ReadOwner));
+    auto d = openDialog();
+    d->btOkClick();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(st.JobName, "Brochure");
+    EXPECT_EQ(st.JobNr, 17);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(filled, 1);
+    const QStringList shown = takeShownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("Unable to write to")) << shown[0].toStdString();
+    QFile::setPermissions(settingsFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile ini(settingsFilePath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), before);
+}
+
+TEST_F(JobDialogTest, JobNameThatCannotNameAFileOpensWithoutItsReport) {
+    ViewerState& st = viewerState();
+    const QString p = makeInstallation(
+        "p",
+        {{30, "Magazine 11/2026", 0, 8 * 60, "A30"}, {31, "Poster ... final", 1, 8 * 60, "A31"}},
+        {"A30", "A31"});
+    // Whatever the press wrote under such names, none of it reaches the working folder.
+    for (const char* report :
+         {"Meas/QRP/Magazine 11/2026_A30.QRP", "Meas/QRP/Poster ... final_A31.QRP"}) {
+        QDir().mkpath(QFileInfo(p + report).path());
+        QFile f(p + report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("report");
+    }
+    st.MachineNames = {"Press"};
+    st.MachinePaths = {p};
+    st.SelectedMachine = 0;
+    for (const int nr : {30, 31}) {
+        st.SelectedJobNr = nr;
+        auto d = openDialog();
+        ASSERT_EQ(nrOfCurrentRow(*d), nr);
+        d->btOkClick();
+        EXPECT_EQ(d->result(), QDialog::Accepted) << nr;
+        EXPECT_EQ(st.JobNr, nr);
+        EXPECT_TRUE(QFileInfo::exists(st.JobDataPath + "Meas/A" + QString::number(nr) + ".DB"));
+    }
+    EXPECT_EQ(st.JobName, "Poster ... final");
+    // Dots inside a name are ordinary: that report is copied; the name with a slash has none.
+    QStringList reports =
+        QDir(st.JobDataPath + "Meas/QRP").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(reports, QStringList{"Poster ... final_A31.QRP"});
+}
+
 TEST(QueryValues, TableDatesAndTimestampsBecomeQtValues) {
     EXPECT_EQ(tableDateToQDate(1), QDate(1, 1, 1));
     EXPECT_EQ(toVariant(Value::ofDate(tableDay(0))).toDate(), QDate(2026, 3, 1));

@@ -9,8 +9,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/core/error.h"
+#include "settings/access_settings.h"
+#include "settings/viewer_state.h"
 #include "support/file_bytes.h"
+#include "support/program_folder.h"
 
 namespace {
 
@@ -31,6 +37,22 @@ QByteArray readAll(const QString& path) {
 QStringList sorted(QStringList l) {
     l.sort();
     return l;
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QStringList entries(const QString& folder) {
+    return sorted(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot));
+}
+
+// Hands path to another user, as a second user of a shared program folder would own it.
+// Needs the superuser; false otherwise.
+bool giveAway(const QString& path) {
+    return ::geteuid() == 0 && ::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
 }
 
 class WorkingCopiesTest : public ::testing::Test {
@@ -75,14 +97,106 @@ TEST_F(WorkingCopiesTest, UnsafeNamesNeverReachOutsideTheFolders) {
     const QString inst = root() + "inst/", work = root() + "Temp/1/";
     QDir().mkpath(work + "Meas");
     EXPECT_THROW(RefreshJobCopies(inst, work, "Job", "../../secret"), ostrel::Error);
-    EXPECT_THROW(RefreshJobCopies(inst, work, "../x", "A12"), ostrel::Error);
     EXPECT_TRUE(QDir(work + "Meas").isEmpty());
+
+    // A job name only names the stored report: the measurement table is still copied.
+    writeFile(inst + "Meas/A12.DB", "meas", 1'600'000'000);
+    writeFile(inst + "Meas/QRP/Magazine 11/2026_A12.QRP", "qrp", 1'600'000'000);
+    writeFile(root() + "x_A12.QRP", "outside", 1'600'000'000);
+    for (const char* job : {"../x", "Magazine 11/2026"}) {
+        EXPECT_NO_THROW(RefreshJobCopies(inst, work, job, "A12")) << job;
+    }
+    EXPECT_EQ(entries(work + "Meas"), QStringList{"A12.DB"});
 
     // Anything but a numbered working folder is left alone.
     writeFile(root() + "keep/file", "k");
     RemoveWorkingCopies(root() + "keep");
     RemoveWorkingCopies("");
     EXPECT_TRUE(QFileInfo::exists(root() + "keep/file"));
+}
+
+TEST_F(WorkingCopiesTest, HostileEntriesOfTheDataFolderAreNotCopied) {
+    const QString inst = root() + "inst/", work = root() + "Temp/1/";
+    writeFile(inst + "Data/job.db", "db", 1'600'000'000);
+    writeFile(root() + "private", "secret", 1'600'000'000);
+    ASSERT_TRUE(QFile::setPermissions(root() + "private",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::link(root() + "private", inst + "Data/job.mb"));
+    ASSERT_TRUE(QFile::link("/dev/zero", inst + "Data/job.px"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(inst + "Data/job.xg0").constData(), 0644), 0);
+
+    RefreshJobTableCopies(inst, work);
+    EXPECT_EQ(entries(work + "Data"), (QStringList{"job.db", "job.mb"}));
+    EXPECT_EQ(readAll(work + "Data/job.mb"), "secret");
+    for (const char* copy : {"Data/job.db", "Data/job.mb"})
+        EXPECT_EQ(modeOf(work + copy), 0600) << copy;
+    for (const char* folder : {"", "Data", "Meas", "Meas/QRP"})
+        EXPECT_EQ(modeOf(work + folder), 0700) << folder;
+}
+
+TEST_F(WorkingCopiesTest, JobTableAndMemoAreRefreshedTogether) {
+    const QString inst = root() + "inst/", work = root() + "Temp/1/";
+    writeFile(inst + "Data/job.db", "rows v1", 1'600'000'000);
+    writeFile(inst + "Data/job.mb", "memo v1", 1'600'000'000);
+    RefreshJobTableCopies(inst, work);
+    // Both replaced within the same two seconds; the memo file happens to keep its size.
+    writeFile(inst + "Data/job.db", "rows v2 longer", 1'600'000'000);
+    writeFile(inst + "Data/job.mb", "memo v2", 1'600'000'000);
+    RefreshJobTableCopies(inst, work);
+    EXPECT_EQ(readAll(work + "Data/job.db"), "rows v2 longer");
+    EXPECT_EQ(readAll(work + "Data/job.mb"), "memo v2");
+}
+
+TEST_F(WorkingCopiesTest, RemovalStaysInsideTheWorkingFolder) {
+    writeFile(root() + "outside/file", "keep");
+    // Temp/2 is a link to a folder: the link goes, the folder and its file stay.
+    QDir().mkpath(root() + "Temp");
+    ASSERT_TRUE(QFile::link(root() + "outside", root() + "Temp/2"));
+    RemoveWorkingCopies(root() + "Temp/2/");
+    EXPECT_FALSE(QFileInfo(root() + "Temp/2").isSymLink());
+    EXPECT_EQ(readAll(root() + "outside/file"), "keep");
+
+    // A link inside a working folder is removed as a link.
+    writeFile(root() + "Temp/3/Data/job.db", "x");
+    ASSERT_TRUE(QFile::link(root() + "outside", root() + "Temp/3/Meas"));
+    RemoveWorkingCopies(root() + "Temp/3/");
+    EXPECT_FALSE(QFileInfo::exists(root() + "Temp/3"));
+    EXPECT_EQ(readAll(root() + "outside/file"), "keep");
+
+    // Through a Temp folder that is a link, nothing is removed.
+    writeFile(root() + "elsewhere/4/file", "keep");
+    QDir().mkpath(root() + "linked");
+    ASSERT_TRUE(QFile::link(root() + "elsewhere", root() + "linked/Temp"));
+    RemoveWorkingCopies(root() + "linked/Temp/4/");
+    EXPECT_EQ(readAll(root() + "elsewhere/4/file"), "keep");
+}
+
+TEST_F(WorkingCopiesTest, AFolderOfAnotherUserIsNeitherUsedNorRemoved) {
+    ProgramFolder program;
+    viewerState().UserFolderOverride = root() + "user";
+    const QString shared = WorkingCopyFolder(programDataFolder(), 1);
+    EXPECT_EQ(PrepareWorkingCopyFolder(1), shared);
+
+    writeFile(shared + "Data/job.db", "theirs");
+    if (!giveAway(shared))
+        GTEST_SKIP() << "handing a folder to another user needs the superuser";
+    const QString own = PrepareWorkingCopyFolder(1);
+    EXPECT_EQ(own, WorkingCopyFolder(root() + "user", 1));
+    EXPECT_EQ(modeOf(own), 0700);
+    EXPECT_TRUE(QFileInfo(own + "Meas/QRP").isDir());
+
+    RemoveInstallationCopies(1);
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_EQ(readAll(shared + "Data/job.db"), "theirs");
+}
+
+TEST_F(WorkingCopiesTest, ATempFolderThatIsALinkIsNotUsed) {
+    ProgramFolder program;
+    viewerState().UserFolderOverride = root() + "user";
+    QDir().mkpath(root() + "elsewhere");
+    ASSERT_TRUE(QFile::link(root() + "elsewhere", program.filePath("Temp")));
+    EXPECT_EQ(PrepareWorkingCopyFolder(0), WorkingCopyFolder(root() + "user", 0));
+    EXPECT_TRUE(QDir(root() + "elsewhere").isEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include "support/file_bytes.h"
@@ -118,6 +119,46 @@ TEST_F(AccessSettingsTest, WritingMachinesReplacesTheWholeSection) {
     viewerState().MachinePaths.clear();
     AccessSettings(kWriteMachines);
     EXPECT_EQ(fileBytes(), "[Language]\nSET=2\n");
+}
+
+TEST_F(AccessSettingsTest, WritingMachinesKeepsLineEndsAndOneLinePerEntry) {
+    writeFile("[Machine]\r\nNAME1=old\r\n[Language]\r\nSET=2\r\n");
+    viewerState().MachineNames = {" Press\r\n[Language] ", "Zweite Maschine \xc3\xa4"};
+    viewerState().MachinePaths = {"/a/"};
+    AccessSettings(kWriteMachines);
+    EXPECT_EQ(fileBytes(),
+              "[Language]\r\nSET=2\r\n[Machine]\r\nNAME1=Press  [Language]\r\nPATH1=/a/\r\n"
+              "NAME2=Zweite Maschine \xe4\r\n");
+    restart();
+    AccessSettings(kReadSettings);
+    EXPECT_EQ(viewerState().LanguageNr, 2);
+    EXPECT_EQ(viewerState().MachineNames.size(), 2);
+}
+
+// A read-only installation ships its settings beside the executable; the user's own file in
+// the per-user folder starts as a copy of it, and the shipped file stays as it is.
+TEST_F(AccessSettingsTest, ShippedSettingsOfAReadOnlyInstallationAreTheStart) {
+    const QString program = m_dir.filePath("program"), user = m_dir.filePath("user");
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QByteArray shipped = "[Machine]\nNAME1=Press\nPATH1=/p/\n[Language]\nSET=3\n";
+    ASSERT_TRUE(writeFileBytes(program + "/OstrelViewer.ini", shipped));
+    constexpr auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(program, readOnly));
+    viewerState().ProgramFolderOverride.clear();
+    viewerState().UserFolderOverride = user;
+    viewerState().ExeName = program + "/ostrel-viewer";
+
+    EXPECT_EQ(programDataFolder(), user + "/");
+    AccessSettings(kReadSettings);
+    EXPECT_EQ(viewerState().MachineNames, QStringList{"Press"});
+    EXPECT_EQ(viewerState().LanguageNr, 3);
+    viewerState().LanguageNr = 2;
+    AccessSettings(kWriteLanguage);
+    EXPECT_EQ(readFileBytes(user + "/OstrelViewer.ini"),
+              "[Machine]\nNAME1=Press\nPATH1=/p/\n[Language]\nSET=2\n");
+    EXPECT_EQ(readFileBytes(program + "/OstrelViewer.ini"), shipped);
+    QFile::setPermissions(program, readOnly | QFileDevice::WriteOwner);
 }
 
 TEST_F(AccessSettingsTest, SingleValueWritesTouchOnlyTheirKey) {

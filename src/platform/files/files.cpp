@@ -1,6 +1,8 @@
 // File routines of the working copies. The copy goes through a temporary file in the
 // destination folder that is renamed over the real name only once it is complete, so an
-// interrupted or failed copy leaves the previous working copy as it was.
+// interrupted or failed copy leaves the previous working copy as it was. An installation's
+// folder is not ours: what it names may be a link to a device, a FIFO or another user's
+// file, so every routine here looks at what a name really is before it reads or removes.
 #include "platform/files/files.h"
 
 #include <QDir>
@@ -9,10 +11,13 @@
 #include <QRegularExpression>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "platform/core/error.h"
 #include "platform/files/files_detail.h"
@@ -55,9 +60,88 @@ QString resolveFolderNoCase(const QString& folder) {
     return resolveNoCase(QStringLiteral("./"), folder);
 }
 
-bool isDirectory(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+QByteArray nativePath(const QString& path) {
+    return QFile::encodeName(normalized(path));
+}
+
+// The file path leads to (a link followed): true when it is a regular file.
+bool regularFile(const QString& path, struct stat* st) {
+    return ::stat(nativePath(path).constData(), st) == 0 && S_ISREG(st->st_mode);
+}
+
+qint64 twoSecondTime(const struct stat& st) {
+    // Whole offsets of every time zone keep the 2-second grid in local time as well.
+    return static_cast<qint64>(st.st_mtim.tv_sec) & ~qint64{1};
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Deeper than any working folder gets; a tree deeper than this is left standing rather than
+// followed down without bound.
+constexpr int kMaxRemoveDepth = 64;
+
+// Removes every entry of the open folder dirFd, never following a link.
+bool removeInside(int dirFd, int depth) {
+    if (depth > kMaxRemoveDepth)
+        return false;
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0)
+        return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    bool ok = true;
+    for (const QByteArray& name : names) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            // O_NOFOLLOW: a folder swapped for a link since the look is not entered.
+            const Descriptor sub(
+                ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub.fd < 0 || !removeInside(sub.fd, depth + 1) ||
+                ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) != 0) {
+                ok = false;
+            }
+        } else if (::unlinkat(dirFd, name.constData(), 0) != 0) {
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace
@@ -117,7 +201,8 @@ void ListFiles(const QString& mask, QStringList& list) {
             continue;
         if (!rx.match(name).hasMatch())
             continue;
-        if (isDirectory(folder + name))
+        struct stat st {};
+        if (!regularFile(folder + name, &st))
             continue;
         list.append(name);
     }
@@ -136,79 +221,95 @@ void DeleteFiles(const QString& mask) {
 
 QDateTime FileDateTime(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(normalized(path)).constData(), &st) != 0)
+    if (::stat(nativePath(path).constData(), &st) != 0)
         return {};
-    // Whole offsets of every time zone keep the 2-second grid in local time as well.
-    const qint64 secs = static_cast<qint64>(st.st_mtim.tv_sec) & ~qint64{1};
-    return QDateTime::fromSecsSinceEpoch(secs);
+    return QDateTime::fromSecsSinceEpoch(twoSecondTime(st));
 }
 
 namespace detail {
 
 bool copyFile(const QString& source, const QString& destination,
               const std::function<bool(qint64)>& afterChunk) {
-    const QString src = normalized(source);
-    const QString dst = normalized(destination);
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
+    // A look before opening keeps devices closed (opening some has effects of its own); the
+    // look at the open descriptor below is the one that counts.
+    struct stat st {};
+    if (!regularFile(source, &st))
         return false;
-    const QDateTime sourceTime = QFileInfo(src).fileTime(QFileDevice::FileModificationTime);
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, opening it does not wait for
+    // a writer.
+    const Descriptor in(
+        ::open(nativePath(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const qint64 size = st.st_size;
 
-    const QFileInfo dstInfo(dst);
-    const QString tempPath = dstInfo.absolutePath() + QStringLiteral("/.") + dstInfo.fileName() +
-                             QStringLiteral(".part");
-    QFile out(tempPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QFileInfo dstInfo(normalized(destination));
+    const QByteArray dst = QFile::encodeName(dstInfo.absoluteFilePath());
+    const QByteArray temp =
+        QFile::encodeName(dstInfo.absolutePath() + QStringLiteral("/.") + dstInfo.fileName() +
+                          QLatin1Char('.') + QString::number(::getpid()) + QStringLiteral(".part"));
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int outFd = ::open(temp.constData(), flags, 0600);
+    if (outFd < 0 && errno == EEXIST) {
+        // Left by an earlier run that had the same process id; a link there goes itself.
+        ::unlink(temp.constData());
+        outFd = ::open(temp.constData(), flags, 0600);
+    }
+    if (outFd < 0)
         return false;
+    Descriptor out(outFd);
     auto abandon = [&] {
-        out.close();
-        QFile::remove(tempPath);
+        ::close(out.fd);
+        out.fd = -1;
+        ::unlink(temp.constData());
         return false;
     };
+
     qint64 copied = 0;
     // The kernel copies between the two files where it can, which spares the pass through a
-    // buffer of ours; another file system (or an old kernel) falls back to reading and writing.
+    // buffer of ours; another file system (or an old kernel) falls back to reading and
+    // writing. Either way no more than the size at opening is read: a file that grows
+    // meanwhile is copied as it was, and its new time brings the rest next time.
     const qint64 step = afterChunk ? (1 << 16) : (16 << 20);
     bool byKernel = true;
-    while (byKernel) {
-        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr,
-                                            static_cast<std::size_t>(step), 0);
-        if (n < 0) {
-            if (copied == 0 &&
+    QByteArray buffer;
+    while (copied < size) {
+        const qint64 want = std::min(step, size - copied);
+        ssize_t n = 0;
+        if (byKernel) {
+            n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, static_cast<std::size_t>(want),
+                                  0);
+            if (n < 0 && copied == 0 &&
                 (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 byKernel = false;
-                break;
+                buffer.resize(1 << 16);
+                continue;
             }
-            return abandon();
+        } else {
+            n = ::read(in.fd, buffer.data(),
+                       static_cast<std::size_t>(std::min<qint64>(want, buffer.size())));
+            if (n > 0 && !writeAll(out.fd, buffer.constData(), n))
+                return abandon();
         }
-        if (n == 0)
-            break;
-        copied += n;
-        if (afterChunk && !afterChunk(copied))
-            return abandon();
-    }
-    QByteArray buffer(byKernel ? 0 : (1 << 16), Qt::Uninitialized);
-    while (!byKernel) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
             return abandon();
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n)
-            return abandon();
         copied += n;
         if (afterChunk && !afterChunk(copied))
             return abandon();
     }
-    if (copied != in.size())
-        return abandon();  // the source changed under us
-    if (!out.flush() || !out.setFileTime(sourceTime, QFileDevice::FileModificationTime)) {
+    if (copied != size)
+        return abandon();  // the source shrank under us
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    if (::futimens(out.fd, times) != 0)
         return abandon();
-    }
-    out.close();
-    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(dst).constData()) !=
-        0) {
-        QFile::remove(tempPath);
+    const int closed = ::close(out.fd);
+    out.fd = -1;
+    if (closed != 0 || ::rename(temp.constData(), dst.constData()) != 0) {
+        ::unlink(temp.constData());
         return false;
     }
     return true;
@@ -216,18 +317,70 @@ bool copyFile(const QString& source, const QString& destination,
 
 }  // namespace detail
 
-bool CopyIfChanged(const QString& source, const QString& destination) {
-    const QDateTime a = FileDateTime(source);
-    const QDateTime b = FileDateTime(destination);
-    if (a == b)
-        return false;  // equal times, or both missing
-    if (!a.isValid())
+bool SourceDiffers(const QString& source, const QString& destination) {
+    struct stat src {};
+    if (!regularFile(source, &src))
         return false;
+    struct stat dst {};
+    if (::stat(nativePath(destination).constData(), &dst) != 0)
+        return true;
+    return twoSecondTime(src) != twoSecondTime(dst) || src.st_size != dst.st_size;
+}
+
+bool CopyIfChanged(const QString& source, const QString& destination) {
+    return SourceDiffers(source, destination) && detail::copyFile(source, destination, {});
+}
+
+bool CopyFileOver(const QString& source, const QString& destination) {
     return detail::copyFile(source, destination, {});
 }
 
+bool MakePrivatePath(const QString& path) {
+    QString p = normalized(path);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    struct stat st {};
+    if (p.isEmpty() || ::stat(QFile::encodeName(p).constData(), &st) == 0)
+        return !p.isEmpty() && S_ISDIR(st.st_mode);
+    const int slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && !MakePrivatePath(p.left(slash)))
+        return false;
+    if (::mkdir(QFile::encodeName(p).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return ::stat(QFile::encodeName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsOwnFolder(const QString& path) {
+    QString p = normalized(path);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    struct stat st {};
+    return ::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
+bool RemoveTree(const QString& path) {
+    QString p = normalized(path);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const QByteArray native = QFile::encodeName(p);
+    struct stat st {};
+    if (p.isEmpty() || ::lstat(native.constData(), &st) != 0)
+        return !p.isEmpty() && errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(native.constData()) == 0;
+    {
+        const Descriptor dir(
+            ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.fd < 0)
+            return false;
+        removeInside(dir.fd, 0);
+    }
+    return ::rmdir(native.constData()) == 0;
+}
+
 bool isSafeName(const QString& name) {
-    if (name.contains(QLatin1String("..")))
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\'))

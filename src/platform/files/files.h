@@ -11,20 +11,45 @@
 namespace files {
 
 // Appends the names (without folder) of the entries matching mask (a folder and a file
-// pattern such as ".../Data/job.*"), in file-system order; folders are left out.
+// pattern such as ".../Data/job.*"), in file-system order. Only regular files are named; a
+// symbolic link is named when it leads to a regular file. Folders, devices, FIFOs, sockets
+// and dangling links are left out.
 void ListFiles(const QString& mask, QStringList& list);
 
-// Deletes every entry ListFiles(mask) names; a failed deletion is ignored.
+// Deletes every entry ListFiles(mask) names (a link goes itself, never its target); a
+// failed deletion is ignored.
 void DeleteFiles(const QString& mask);
 
 // Last-modification time at 2-second resolution; an invalid QDateTime when the file is missing.
 QDateTime FileDateTime(const QString& path);
 
-// Copies source over destination when their modification times differ (a missing
-// destination counts as different); the copy is written under a temporary name in the
-// destination folder and renamed into place, then given the source's modification time.
-// Returns whether it copied; a failure is not reported.
+// True when source is a regular file (or a link to one) and destination is missing or
+// differs from it in its 2-second modification time or in its size.
+bool SourceDiffers(const QString& source, const QString& destination);
+
+// Copies source over destination when SourceDiffers(source, destination). Returns whether
+// it copied; a failure is not reported. See CopyFileOver for how the copy is made.
 bool CopyIfChanged(const QString& source, const QString& destination);
+
+// Copies source over destination whatever their times. Only a regular file is copied (a
+// link is followed only to a regular file; a FIFO or device is refused without waiting on
+// it), and only the bytes it held when it was opened. The copy is written to a temporary
+// file of mode 0600 in the destination folder, ".<name>.<process id>.part", which is given
+// the source's modification time and renamed over destination once complete; on any
+// failure it is removed and destination is left as it was. Returns whether it copied.
+bool CopyFileOver(const QString& source, const QString& destination);
+
+// Creates path and every missing folder above it with mode 0700. Returns whether path is a
+// folder afterwards (an existing folder keeps its mode).
+bool MakePrivatePath(const QString& path);
+
+// True when path itself (not a link's target) is a folder owned by the current user.
+bool IsOwnFolder(const QString& path);
+
+// Removes path without ever following a symbolic link: a link or file is removed itself, a
+// folder with everything inside it, where a link inside is removed as a link. Returns
+// whether path is gone; what cannot be removed stays.
+bool RemoveTree(const QString& path);
 
 // path with every backslash turned into '/' (a stored path may come from Windows).
 QString normalized(const QString& path);
@@ -36,7 +61,8 @@ QString AddPathDelimiter(const QString& path);
 // path; folder + name when there is none.
 QString resolveNoCase(const QString& folder, const QString& name);
 
-// True when name can be used as a file name part: no separator, no "..", no control character.
+// True when name can be used as a part of a file name: no separator, no control character,
+// and not "." or ".." (dots inside a name, as in "Poster ... final", are ordinary).
 bool isSafeName(const QString& name);
 
 }  // namespace files

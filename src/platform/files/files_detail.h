@@ -7,8 +7,9 @@
 
 namespace files::detail {
 
-// Copies source to a temporary file beside destination, gives it the source's modification
-// time and renames it over destination. afterChunk (may be empty) gets the bytes copied so
+// CopyFileOver with a hook: copies the regular file source to a temporary file beside
+// destination, gives it the source's modification time and renames it over destination.
+// afterChunk (may be empty) gets the bytes copied so
 // far after each chunk; returning false abandons the copy. On any failure the temporary
 // file is removed, destination is untouched and false is returned.
 bool copyFile(const QString& source, const QString& destination,

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/core/error.h"
 #include "platform/files/files_detail.h"
 
@@ -31,6 +34,16 @@ QByteArray readAll(const QString& path) {
 QStringList sorted(QStringList l) {
     l.sort();
     return l;
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QStringList entries(const QString& folder) {
+    return sorted(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot));
 }
 
 class FilesTest : public ::testing::Test {
@@ -120,11 +133,127 @@ TEST_F(FilesTest, SafeNamesHoldNoSeparatorParentOrControlCharacter) {
     struct Row {
         const char* name;
         bool safe;
-    } rows[] = {{"A12", true},    {"A'12", true}, {"", true},      {"../A12", false},
-                {"..", false},    {"a/b", false}, {"a\\b", false}, {"a\nb", false},
-                {"a\x7f", false}, {"x..y", false}};
+    } rows[] = {{"A12", true},
+                {"A'12", true},
+                {"", true},
+                {"x..y", true},
+                {"Poster ... final", true},
+                {"../A12", false},
+                {"..", false},
+                {".", false},
+                {"a/b", false},
+                {"Magazine 11/2026", false},
+                {"a\\b", false},
+                {"a\nb", false},
+                {"a\x7f", false}};
     for (const Row& r : rows)
         EXPECT_EQ(isSafeName(QString::fromUtf8(r.name)), r.safe) << r.name;
+}
+
+// An installation's Data folder as a careless or hostile one may hold it: a link to a
+// device, a FIFO, a dangling link and a link to a file only its owner may read.
+TEST_F(FilesTest, OnlyRegularFilesAreListedAndCopied) {
+    const QString data = root() + "inst/Data/", work = root() + "work/";
+    writeFile(data + "job.db", "table", 1'600'000'000);
+    writeFile(root() + "private", "secret", 1'600'000'000);
+    ASSERT_TRUE(QFile::setPermissions(root() + "private",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::link(root() + "private", data + "job.mb"));
+    ASSERT_TRUE(QFile::link("/dev/zero", data + "job.px"));
+    ASSERT_TRUE(QFile::link(root() + "missing", data + "job.tv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data + "job.xg0").constData(), 0644), 0);
+    QDir().mkpath(work);
+
+    QStringList names;
+    ListFiles(data + "job.*", names);
+    EXPECT_EQ(sorted(names), (QStringList{"job.db", "job.mb"}));
+
+    // Neither the device nor the FIFO is opened for a copy: the calls return at once.
+    for (const char* name : {"job.px", "job.xg0", "job.tv"}) {
+        EXPECT_FALSE(SourceDiffers(data + name, work + name)) << name;
+        EXPECT_FALSE(CopyIfChanged(data + name, work + name)) << name;
+        EXPECT_FALSE(CopyFileOver(data + name, work + name)) << name;
+    }
+    EXPECT_TRUE(CopyIfChanged(data + "job.mb", work + "job.mb"));
+    EXPECT_EQ(readAll(work + "job.mb"), "secret");
+    EXPECT_EQ(modeOf(work + "job.mb"), 0600);
+    EXPECT_FALSE(QFileInfo(work + "job.mb").isSymLink());
+    EXPECT_EQ(entries(work), QStringList{"job.mb"});
+
+    DeleteFiles(data + "job.*");  // the link goes, the file it leads to stays
+    EXPECT_EQ(readAll(root() + "private"), "secret");
+    EXPECT_FALSE(QFileInfo(data + "job.mb").isSymLink());
+}
+
+TEST_F(FilesTest, ChangedSizeIsCopiedEvenWithTheSameTime) {
+    const QString src = root() + "inst/job.db", dst = root() + "work/job.db";
+    QDir().mkpath(root() + "work");
+    writeFile(src, "list of ten", 1'600'000'000);
+    ASSERT_TRUE(CopyIfChanged(src, dst));
+    // Replaced within the same two seconds by a table of another size.
+    writeFile(src, "list of eleven", 1'600'000'001);
+    EXPECT_TRUE(SourceDiffers(src, dst));
+    EXPECT_TRUE(CopyIfChanged(src, dst));
+    EXPECT_EQ(readAll(dst), "list of eleven");
+    EXPECT_FALSE(CopyIfChanged(src, dst));
+}
+
+TEST_F(FilesTest, CopyTakesOnlyWhatTheFileHeldWhenOpened) {
+    const QString src = root() + "inst/A12.DB", dst = root() + "work/A12.DB";
+    QDir().mkpath(root() + "work");
+    writeFile(src, QByteArray(300'000, 'a'), 1'600'000'000);
+    bool grown = false;
+    EXPECT_TRUE(detail::copyFile(src, dst, [&](qint64) {
+        if (!grown) {  // the press appends while the copy runs
+            QFile f(src);
+            grown = f.open(QIODevice::Append) && f.write(QByteArray(500'000, 'b')) > 0;
+        }
+        return true;
+    }));
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(readAll(dst), QByteArray(300'000, 'a'));
+    EXPECT_EQ(FileDateTime(dst).toSecsSinceEpoch(), 1'600'000'000);
+    EXPECT_TRUE(SourceDiffers(src, dst));  // the rest comes with the next refresh
+}
+
+TEST_F(FilesTest, TemporaryNameLeftBehindIsReplacedNotFollowed) {
+    const QString src = root() + "inst/job.db", work = root() + "work/";
+    writeFile(src, "new", 1'600'000'000);
+    writeFile(root() + "victim", "keep");
+    QDir().mkpath(work);
+    const QString part = work + ".job.db." + QString::number(::getpid()) + ".part";
+    ASSERT_TRUE(QFile::link(root() + "victim", part));
+    EXPECT_TRUE(CopyIfChanged(src, work + "job.db"));
+    EXPECT_EQ(readAll(work + "job.db"), "new");
+    EXPECT_EQ(readAll(root() + "victim"), "keep");
+    EXPECT_EQ(entries(work), QStringList{"job.db"});
+}
+
+TEST_F(FilesTest, RemoveTreeNeverFollowsALink) {
+    writeFile(root() + "outside/file", "keep");
+    writeFile(root() + "w/Data/job.db", "x");
+    writeFile(root() + "w/Meas/QRP/J_A12.QRP", "x");
+    ASSERT_TRUE(QFile::link(root() + "outside", root() + "w/Meas/linked"));
+    ASSERT_TRUE(QFile::link(root() + "outside/file", root() + "w/Data/job.mb"));
+    ASSERT_TRUE(QFile::link(root() + "outside", root() + "link"));
+
+    EXPECT_TRUE(RemoveTree(root() + "w/"));
+    EXPECT_FALSE(QFileInfo::exists(root() + "w"));
+    EXPECT_TRUE(RemoveTree(root() + "link"));
+    EXPECT_FALSE(QFileInfo(root() + "link").isSymLink());
+    EXPECT_EQ(readAll(root() + "outside/file"), "keep");
+    EXPECT_TRUE(RemoveTree(root() + "never-was"));
+}
+
+TEST_F(FilesTest, MakePrivatePathCreatesFoldersOnlyTheUserCanEnter) {
+    ASSERT_TRUE(MakePrivatePath(root() + "Temp/2/Meas/QRP/"));
+    for (const char* folder : {"Temp", "Temp/2", "Temp/2/Meas", "Temp/2/Meas/QRP"})
+        EXPECT_EQ(modeOf(root() + folder), 0700) << folder;
+    EXPECT_TRUE(IsOwnFolder(root() + "Temp/2/"));
+    writeFile(root() + "file", "x");
+    EXPECT_FALSE(MakePrivatePath(root() + "file"));
+    ASSERT_TRUE(QFile::link(root() + "Temp", root() + "linked"));
+    EXPECT_FALSE(IsOwnFolder(root() + "linked"));
 }
 
 }  // namespace
