@@ -107,8 +107,7 @@ bool PageTooLargeToDraw(const QSizeF& pageMm) {
     return pageMm.width() > kMaxDrawnPageSideMm || pageMm.height() > kMaxDrawnPageSideMm;
 }
 
-QString PageTooLargeMessage(const TQuickReport1& report, int page) {
-    const QSizeF mm = report.pageSizeMm(page);
+QString PageTooLargeMessage(const TQuickReport1& report, int page, const QSizeF& mm) {
     return QStringLiteral("page %1 of %2 is %3 x %4 mm, too large to draw")
         .arg(page)
         .arg(report.ReportFileName)
@@ -150,7 +149,7 @@ QStringList PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
                 first = false;
                 if (PageTooLargeToDraw(page.frameSizeMm())) {
                     if (copy == 0)
-                        damaged.append(PageTooLargeMessage(report, n));
+                        damaged.append(PageTooLargeMessage(report, n, page.frameSizeMm()));
                     if (onPage)
                         onPage(n);
                     continue;

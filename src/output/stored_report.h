@@ -61,8 +61,8 @@ StoredPaper StoredPaperSize(const QSizeF& pageMm, double screenDpi = 96.0);
 // at all: the preview and the printing say so instead.
 inline constexpr double kMaxDrawnPageSideMm = 1000.0 * 1000.0;
 bool PageTooLargeToDraw(const QSizeF& pageMm);
-// "page 3 of <file> is 210 x 2000000 mm, too large to draw"
-QString PageTooLargeMessage(const TQuickReport1& report, int page);
+// "page 3 of <file> is 210 x 2000000 mm, too large to draw", for a page of pageMm.
+QString PageTooLargeMessage(const TQuickReport1& report, int page, const QSizeF& pageMm);
 
 // Prints every page of report, 1 to the page count in order, on printer: the paper follows
 // the first page by StoredPaperSize (without a match the printer's paper stays), and the
