@@ -71,14 +71,14 @@ void printUsage(std::FILE* to, const CliCommand& c) {
     std::fprintf(to, "Usage: ostrel-cli %s %s\n", c.name, c.usage);
 }
 
-struct OptionSpec {
+struct KnownOption {
     QString name;
     bool takesValue = false;
 };
 
 // The options a command's usage names: "[--password P]" takes a value, "[--force]" not.
-std::vector<OptionSpec> optionsOf(const CliCommand& c) {
-    std::vector<OptionSpec> specs;
+std::vector<KnownOption> optionsOf(const CliCommand& c) {
+    std::vector<KnownOption> known;
     const QStringList words =
         QString::fromUtf8(c.usage).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -88,33 +88,33 @@ std::vector<OptionSpec> optionsOf(const CliCommand& c) {
         if (!w.startsWith(QLatin1String("--")))
             continue;
         const qsizetype end = w.indexOf(QRegularExpression(QStringLiteral("[]|=]")));
-        OptionSpec spec;
-        spec.name = end < 0 ? w : w.left(end);
+        KnownOption option;
+        option.name = end < 0 ? w : w.left(end);
         const bool closed = end >= 0 && w.at(end) == QLatin1Char(']');
-        spec.takesValue = !closed && i + 1 < words.size() &&
-                          !words[i + 1].startsWith(QLatin1Char('[')) &&
-                          !words[i + 1].startsWith(QLatin1Char('-'));
-        specs.push_back(spec);
+        option.takesValue = !closed && i + 1 < words.size() &&
+                            !words[i + 1].startsWith(QLatin1Char('[')) &&
+                            !words[i + 1].startsWith(QLatin1Char('-'));
+        known.push_back(option);
     }
-    return specs;
+    return known;
 }
 
 enum class Scan { Run, Help };
 
 // Finds --help, and refuses options the command does not know before it runs.
 Scan scanOptions(const CliCommand& c, const QStringList& args) {
-    const std::vector<OptionSpec> specs = optionsOf(c);
+    const std::vector<KnownOption> known = optionsOf(c);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h"))
             return Scan::Help;
         if (!looksLikeOption(a))
             continue;
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [&a](const OptionSpec& s) { return s.name == a; });
-        if (spec == specs.end())
+        const auto option = std::find_if(known.begin(), known.end(),
+                                         [&a](const KnownOption& s) { return s.name == a; });
+        if (option == known.end())
             throw UsageError("unknown option " + a.toStdString());
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (i + 1 >= args.size())
                 throw UsageError("option " + a.toStdString() + " needs a value");
             ++i;
