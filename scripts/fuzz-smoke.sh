@@ -7,6 +7,9 @@ seconds=${FUZZ_SECONDS:-20}
 root="$(cd "$(dirname "$0")/.." && pwd)"
 corpus_root="$root/../shared/corpus"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+# Every sanitizer report ends the run, also in a build made without -fno-sanitize-recover.
+export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 shopt -s nullglob
 targets=("$build"/fuzz/fuzz_*)
 if [ ${#targets[@]} -eq 0 ]; then
@@ -23,7 +26,7 @@ for t in "${targets[@]}"; do
         *paradox*|*table*|*memo*|*sql*) [ -d "$corpus_root/paradox" ] && seeds+=("$corpus_root/paradox") ;;
         *emf*) [ -d "$corpus_root/emf" ] && seeds+=("$corpus_root/emf" "$corpus_root/emf-corrupted") ;;
     esac
-    [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
+    [ -d "$root/fuzz/seeds/$name" ] && seeds+=("$root/fuzz/seeds/$name")
     echo "fuzz-smoke: $name for ${seconds}s"
     "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
         -artifact_prefix="$build/" "$work" "${seeds[@]}" > "$build/$name.log" 2>&1 || {

@@ -193,6 +193,14 @@ ENTRIES += [
      "Il lavoro è aperto, ma non è stato possibile ricordarlo per il prossimo avvio."),
 ]
 
+# Stored report preview: pages that cannot be drawn (9430-9449).
+ENTRIES += [
+    ("msg.PageTooLarge", 9430, "MSG", "This page is too large to be shown.",
+     "Diese Seite ist zu groß, um angezeigt zu werden.", "Esta página es demasiado grande para mostrarla.",
+     "Cette page est trop grande pour être affichée.",
+     "Questa pagina è troppo grande per essere visualizzata."),
+]
+
 
 def main() -> None:
     lines = ["\t".join(HEADER)]

@@ -8,6 +8,12 @@
 // A command gets its arguments after the command name, writes its result to standard
 // output and returns the exit status; an ostrel::Error thrown by it is printed to standard
 // error by main with exit status 1.
+//
+// Conventions main keeps for every command: "COMMAND --help" (or -h) prints the command's
+// usage and summary; an option that its usage does not name, an option without its value,
+// and a UsageError (also an ostrel::Error whose message begins with "usage:") print the
+// message and the usage to standard error with exit status 2. So a word that looks like an
+// option never reaches a command as a path.
 
 #include <QStringList>
 
@@ -15,6 +21,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/core/error.h"
 
 struct CliCommand {
     const char* name;
@@ -29,10 +37,22 @@ struct CommandRegistrar {
     explicit CommandRegistrar(CliCommand command) { cliCommands().push_back(std::move(command)); }
 };
 
-// Value of "--name VALUE" in args (removed from args), or fallback when absent.
+// A mistake in how a command was called: main prints it with the usage, exit status 2.
+class UsageError : public ostrel::Error {
+public:
+    using ostrel::Error::Error;
+};
+
+// Value of "--name VALUE" in args (removed from args), or fallback when absent; raises
+// UsageError when the value is missing.
 QString takeOption(QStringList& args, const QString& name, const QString& fallback = QString());
 // True when "--name" stands in args (removed from args).
 bool takeFlag(QStringList& args, const QString& name);
+// True for a word that reads as an option: "-x", "--name" (not "-" alone, not "-12").
+bool looksLikeOption(const QString& word);
+// The arguments left after the options were taken: raises UsageError when one of them is
+// still an option or there are not exactly count of them.
+void expectArguments(const QStringList& args, int count);
 
 // Tab-separated output to standard output, written in large pieces: fields of a line are
 // separated by tabs, each line ends with a line feed.

@@ -1,5 +1,20 @@
 // ostrel-cli demo: writes the demo installation.
+//
+// The installation is written into a hidden folder beside FOLDER and moved into place
+// when complete, so a run that fails leaves nothing half-written. FOLDER must be new or
+// empty; with --force, the files of an existing folder are replaced one by one (each of
+// them whole, before or after) and its other files stay.
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <stdio.h>
+#include <sys/stat.h>
 
 #include "cli/commands.h"
 #include "demo/demo_installation.h"
@@ -7,30 +22,79 @@
 
 namespace {
 
+[[noreturn]] void cannotMove(const QString& from, const QString& to) {
+    throw ostrel::Error("cannot move " + from.toStdString() + " to " + to.toStdString() + ": " +
+                        std::strerror(errno));
+}
+
+// Moves every file under from into the same place under to, replacing files there.
+void moveFilesInto(const QString& from, const QString& to) {
+    const QDir source(from);
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(source.relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).path());
+        if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) !=
+            0)
+            cannotMove(file, target);
+    }
+}
+
 int runDemo(const QStringList& arguments) {
     QStringList args = arguments;
     const QString sizeText = takeOption(args, QStringLiteral("--size"), QStringLiteral("typical"));
     const QString jobsText = takeOption(args, QStringLiteral("--jobs"));
     const bool noReports = takeFlag(args, QStringLiteral("--no-reports"));
-    if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
-        throw ostrel::Error(
-            "usage: ostrel-cli demo FOLDER [--size small|typical|large] [--jobs N] [--no-reports]");
-    }
+    const bool force = takeFlag(args, QStringLiteral("--force"));
+    expectArguments(args, 1);
     demo::DemoOptions options;
     const std::optional<demo::DemoSize> size = demo::parseDemoSize(sizeText.toStdString());
     if (!size)
-        throw ostrel::Error("unknown size '" + sizeText.toStdString() +
-                            "' (small, typical or large)");
+        throw UsageError("unknown size '" + sizeText.toStdString() + "' (small, typical or large)");
     options.size = *size;
     if (!jobsText.isEmpty()) {
         bool ok = false;
         options.jobCount = jobsText.toInt(&ok);
         if (!ok || options.jobCount < 1)
-            throw ostrel::Error("--jobs needs a positive number, not '" + jobsText.toStdString() +
-                                "'");
+            throw UsageError("--jobs needs a positive number, not '" + jobsText.toStdString() +
+                             "'");
     }
     options.storedReports = !noReports;
-    const demo::DemoSummary summary = demo::writeDemoInstallation(args.first(), options);
+
+    const QString folder = QDir::cleanPath(args.first());
+    const QFileInfo info(folder);
+    const bool exists = info.exists() || info.isSymLink();
+    if (exists && !info.isDir())
+        throw ostrel::Error(folder.toStdString() + " exists and is no folder");
+    const bool empty = exists && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                      QDir::Hidden | QDir::System);
+    if (exists && !empty && !force)
+        throw ostrel::Error(folder.toStdString() +
+                            " is not empty; give --force to write the demo into it anyway");
+
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(parent))
+        throw ostrel::Error("cannot create the folder " + parent.toStdString());
+    QTemporaryDir work(parent + QStringLiteral("/.") + info.fileName() +
+                       QStringLiteral(".XXXXXX.part"));
+    if (!work.isValid())
+        throw ostrel::Error("cannot write into " + parent.toStdString() + ": " +
+                            work.errorString().toStdString());
+    const demo::DemoSummary summary = demo::writeDemoInstallation(work.path(), options);
+
+    if (!exists || (empty && !info.isSymLink() && QDir().rmdir(folder))) {
+        if (::rename(QFile::encodeName(work.path()).constData(),
+                     QFile::encodeName(folder).constData()) != 0)
+            cannotMove(work.path(), folder);
+        // The working folder was private; the installation gets the mode of a new folder.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(folder).constData(), 0777 & ~mask);
+        work.setAutoRemove(false);
+    } else {
+        moveFilesInto(work.path(), folder);
+    }
     std::printf("%d jobs, %d measurement tables (%lld rows), %d stored reports written to %s\n",
                 summary.jobs, summary.measurementTables,
                 static_cast<long long>(summary.measurementRows), summary.storedReports,
@@ -39,7 +103,8 @@ int runDemo(const QStringList& arguments) {
 }
 
 CommandRegistrar registrar{
-    {"demo", "FOLDER [--size small|typical|large] [--jobs N] [--no-reports]",
-     "write a demo installation (job table, measurement tables, stored reports)", runDemo}};
+    {"demo", "FOLDER [--size small|typical|large] [--jobs N] [--no-reports] [--force]",
+     "write a demo installation into a new or empty folder (--force: into one that holds files)",
+     runDemo}};
 
 }  // namespace

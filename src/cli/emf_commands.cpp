@@ -1,4 +1,4 @@
-// ostrel-cli emf-render: draws an enhanced metafile into a PNG file (exit status: see
+// ostrel-cli emf-render: draws an enhanced metafile into an image file (exit status: see
 // render_png.h; 1 also when the file is no metafile).
 
 #include <cstdio>
@@ -7,19 +7,23 @@
 #include "cli/render_png.h"
 #include "platform/core/error.h"
 #include "platform/emf/metafile.h"
+#include "platform/files/safe_io.h"
 
 namespace {
 
 int runEmfRender(const QStringList& argsIn) {
     QStringList args = argsIn;
     const int width = takeWidthOption(args, 1240);
-    if (args.size() != 2)
-        throw ostrel::Error("usage: emf-render IN.emf OUT.png [--width W]");
-    return renderMetafilePng(emf::Metafile::fromFile(args.at(0)), width, args.at(1), "emf-render");
+    expectArguments(args, 2);
+    files::refuseOutputOverInput(args.at(1), {args.at(0)});
+    imageFormatFor(args.at(1));
+    return renderMetafileImage(emf::Metafile::fromFile(args.at(0)), width, args.at(1),
+                               "emf-render");
 }
 
 CommandRegistrar reg{{"emf-render", "IN.emf OUT.png [--width W]",
-                      "draw an enhanced metafile into a PNG image (default width 1240 pixels)",
+                      "draw an enhanced metafile into a PNG, JPEG or BMP image, as OUT's "
+                      "extension says (default 1240 wide)",
                       runEmfRender}};
 
 }  // namespace

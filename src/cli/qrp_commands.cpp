@@ -1,6 +1,7 @@
 // Stored report commands: qrp-info lists the pages of a .QRP file, qrp-render draws one
-// page into a PNG, qrp-pdf prints every page into a PDF on the paper the printing rule
-// picks for the report.
+// page into an image, qrp-pdf prints every page into a PDF on the paper the printing rule
+// picks for the report. A page that cannot be drawn whole makes qrp-pdf fail (status 1,
+// naming the page) after it has written the PDF with every page as far as it goes.
 #include <QImage>
 #include <QPrinter>
 
@@ -11,18 +12,14 @@
 #include "output/stored_report.h"
 #include "platform/core/error.h"
 #include "platform/emf/metafile.h"
+#include "platform/files/safe_io.h"
 #include "platform/qrp/stored_report_file.h"
 
 namespace {
 
-void needArgs(const QStringList& args, int n, const char* usage) {
-    if (args.size() != n)
-        throw ostrel::Error(std::string("usage: ") + usage);
-}
-
 int runInfo(const QStringList& argsIn) {
     QStringList args = argsIn;
-    needArgs(args, 1, "qrp-info FILE.QRP");
+    expectArguments(args, 1);
     const qrp::StoredReportFile file = qrp::StoredReportFile::open(args[0]);
     std::printf("file\t%s\nheader length\t%d\nformat\t%d.%d\npage count\t%d\n", qPrintable(args[0]),
                 file.headerLength(), file.formatNumber(), file.formatNumber2(), file.pageCount());
@@ -40,7 +37,9 @@ int runInfo(const QStringList& argsIn) {
 int runRender(const QStringList& argsIn) {
     QStringList args = argsIn;
     const int width = takeWidthOption(args, 800);
-    needArgs(args, 3, "qrp-render FILE.QRP PAGE OUT.png [--width W]");
+    expectArguments(args, 3);
+    files::refuseOutputOverInput(args[2], {args[0]});
+    imageFormatFor(args[2]);
     bool ok = false;
     const int page = args[1].toInt(&ok);
     const qrp::StoredReportFile file = qrp::StoredReportFile::open(args[0]);
@@ -50,33 +49,42 @@ int runRender(const QStringList& argsIn) {
     }
     const emf::Metafile mf = emf::Metafile::fromBytes(
         file.pageBytes(page), args[0] + QStringLiteral(", page %1").arg(page));
-    return renderMetafilePng(mf, width, args[2], "qrp-render");
+    return renderMetafileImage(mf, width, args[2], "qrp-render");
 }
 
 int runPdf(const QStringList& argsIn) {
     QStringList args = argsIn;
-    needArgs(args, 2, "qrp-pdf FILE.QRP OUT.pdf");
+    expectArguments(args, 2);
+    files::refuseOutputOverInput(args[1], {args[0]});
     TQuickReport1 report;
     report.ReportFileName = args[0];
     report.load();
+    files::OutputFile out(args[1]);
     QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFileName(out.tempPath());
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(args[1]);
     int pages = 0;
-    PrintStoredPages(report, printer, [&pages](int) { ++pages; });
+    const QStringList damaged = PrintStoredPages(report, printer, [&pages](int) { ++pages; });
+    if (pages == 0) {
+        std::printf("0 pages, no PDF written\n");
+        return 0;
+    }
+    out.commit();
     const StoredPaper paper =
         report.pageCount() > 0 ? StoredPaperSize(report.pageSizeMm(1)) : StoredPaper{};
     std::printf("%d pages, paper %s%s\n", pages,
                 paper.paper ? qPrintable(paper.pageSize().name()) : "of the printer",
                 paper.paper && paper.landscape ? ", landscape" : "");
-    return 0;
+    for (const QString& d : damaged)
+        std::fprintf(stderr, "ostrel-cli qrp-pdf: %s\n", qPrintable(d));
+    return damaged.isEmpty() ? 0 : 1;
 }
 
 CommandRegistrar regInfo{{"qrp-info", "FILE.QRP",
                           "header length, page count and each page's offset, frame and size",
                           runInfo}};
 CommandRegistrar regRender{{"qrp-render", "FILE.QRP PAGE OUT.png [--width W]",
-                            "draw one page of a stored report into a PNG (default 800 wide)",
+                            "draw one page of a stored report into an image (default 800 wide)",
                             runRender}};
 CommandRegistrar regPdf{
     {"qrp-pdf", "FILE.QRP OUT.pdf", "print every page of a stored report into a PDF", runPdf}};

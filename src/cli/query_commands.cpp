@@ -1,6 +1,8 @@
 // ostrel-cli query: run one query on a folder of table files and print the result as
 // tab-separated text, with the same value forms as ostrel-cli table.
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <string>
 
@@ -11,11 +13,29 @@
 
 namespace {
 
-int runQuery(const QStringList& arguments) {
+constexpr const char* kConnection = "query";
+
+// A message of the SQL layer as a sentence of its own: without the name of the connection,
+// which means nothing here, and with a capital and a full stop.
+std::string asSentence(std::string message) {
+    const std::string tail = std::string(" (connection ") + kConnection + ")";
+    for (std::size_t at; (at = message.find(tail)) != std::string::npos;)
+        message.erase(at, tail.size());
+    if (!message.empty() && message.front() >= 'a' && message.front() <= 'z')
+        message.front() = char(message.front() - 'a' + 'A');
+    if (!message.empty() && std::string(".!?").find(message.back()) == std::string::npos)
+        message += '.';
+    return message;
+}
+
+int queryBody(const QStringList& arguments) {
     QStringList args = arguments;
     const QString password = takeOption(args, "--password");
-    if (args.size() != 2)
-        throw ostrel::Error("usage: ostrel-cli query FOLDER SQL [--password P]");
+    expectArguments(args, 2);
+    if (!QFileInfo(args.at(0)).isDir())
+        throw ostrel::Error(args.at(0).toStdString() +
+                            (QFileInfo::exists(args.at(0)) ? " is no folder" : ": no such folder") +
+                            " (query reads the tables of a folder)");
     localsql::clearPasswords();
     if (password.isNull()) {
         localsql::setPasswordCheck(false);
@@ -23,7 +43,7 @@ int runQuery(const QStringList& arguments) {
         localsql::setPasswordCheck(true);
         localsql::registerPassword(password.toStdString());
     }
-    localsql::Connection connection("query");
+    localsql::Connection connection(kConnection);
     connection.point(args.at(0));
     localsql::Query query(connection, args.at(1).toStdString());
 
@@ -40,6 +60,16 @@ int runQuery(const QStringList& arguments) {
         out.endLine();
     }
     return 0;
+}
+
+int runQuery(const QStringList& arguments) {
+    try {
+        return queryBody(arguments);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const ostrel::Error& e) {
+        throw ostrel::Error(asSentence(e.what()));
+    }
 }
 
 CommandRegistrar queryCommand{

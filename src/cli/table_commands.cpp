@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "platform/core/error.h"
+#include "platform/files/safe_io.h"
 #include "platform/paradox/table.h"
 
 namespace {
@@ -20,17 +21,22 @@ paradox::OpenOptions optionsFrom(QStringList& args) {
     return options;
 }
 
-std::string fileArgument(const QStringList& args, const char* command) {
-    if (args.size() != 1)
-        throw ostrel::Error(std::string("usage: ostrel-cli ") + command + " FILE" +
-                            (std::string(command) == "table" ? " [--password P]" : ""));
+// The table file of a command: a regular file (no folder, FIFO or device), whose header
+// is read and checked before anything else of it, so that what is no table is refused at
+// once whatever its size.
+std::string tableArgument(const QStringList& args) {
+    expectArguments(args, 1);
+    files::requireRegularFile(args.first(), QStringLiteral("a table file"));
     return args.first().toStdString();
 }
 
 int runTable(const QStringList& arguments) {
     QStringList args = arguments;
     const paradox::OpenOptions options = optionsFrom(args);
-    const std::string path = fileArgument(args, "table");
+    const std::string path = tableArgument(args);
+    paradox::OpenOptions headerOnly = options;
+    headerOnly.checkPassword = false;
+    (void)paradox::readTableInfo(path, headerOnly);
     auto table = paradox::readTable(path, options);
     const auto& fields = table->info().fields;
     TsvOut out;
@@ -47,7 +53,7 @@ int runTable(const QStringList& arguments) {
 
 int runSchema(const QStringList& arguments) {
     QStringList args = arguments;
-    const std::string path = fileArgument(args, "schema");
+    const std::string path = tableArgument(args);
     paradox::OpenOptions options;
     options.checkPassword = false;
     const paradox::TableInfo info = paradox::readTableInfo(path, options);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrintDialog>
@@ -26,7 +27,8 @@
 
 namespace {
 
-constexpr int kPageMargin = 12;  // silver ground around the page, pixels
+constexpr int kPageMargin = 12;      // silver ground around the page, pixels
+constexpr int kMaxDrawnPart = 8192;  // side of the largest part of a page drawn at once
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 constexpr int kZoomSteps[] = {10, 25, 33, 50, 67, 75, 90, 100, 125, 150, 200, 250, 300, 400};
 
@@ -116,37 +118,86 @@ public:
         pal.setColor(QPalette::Window, kSilver);
         setPalette(pal);
     }
-    void setPicture(const QImage& picture, const QString& message) {
-        m_picture = picture;
+    void setPage(const std::optional<emf::Metafile>& page, QSize size, const QString& message) {
+        m_page = page;
+        m_size = page ? size : QSize();
         m_message = message;
-        const QSize page = picture.isNull() ? QSize(300, 120) : picture.size();
-        resize(page + QSize(2 * kPageMargin, 2 * kPageMargin));
+        m_shown = QImage();
+        m_shownRect = QRect();
+        const QSize area = m_page ? m_size : QSize(300, 120);
+        resize(area + QSize(2 * kPageMargin, 2 * kPageMargin));
         update();
     }
-    const QImage& picture() const { return m_picture; }
+    QSize pageSize() const { return m_size; }
+    const QString& message() const { return m_message; }
+    const QImage& shownPart() const { return m_shown; }
+
+    QImage renderPart(const QRect& part) const {
+        QImage image(part.size(), QImage::Format_RGB32);
+        if (image.isNull())
+            return image;
+        image.fill(Qt::white);
+        if (!m_page)
+            return image;
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(-part.topLeft());
+        emf::play(*m_page, painter, QRectF(QPointF(0, 0), QSizeF(m_size)));
+        return image;
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
-        if (!m_picture.isNull()) {
-            const int x = std::max(kPageMargin, (width() - m_picture.width()) / 2);
-            const QRect page(QPoint(x, kPageMargin), m_picture.size());
+        const QRect exposed = event->rect();
+        if (m_page) {
+            const QRect page(pageOrigin(), m_size);
             // A soft shadow gives the sheet its edge on the silver ground.
-            p.fillRect(page.translated(3, 3), QColor(0x80, 0x80, 0x80));
-            p.drawImage(page.topLeft(), m_picture);
-            p.setPen(QColor(0x70, 0x70, 0x70));
-            p.drawRect(page.adjusted(0, 0, -1, -1));
+            p.fillRect(page.translated(3, 3).intersected(exposed), QColor(0x80, 0x80, 0x80));
+            const QRect visible = visibleRegion().boundingRect().intersected(page);
+            QRect wanted = exposed.intersected(page);
+            if (!visible.isEmpty())
+                wanted &= visible;
+            // Nothing shows more than a screen; a request for more (a grab of the whole
+            // page) gets its top left part.
+            wanted.setSize(wanted.size().boundedTo(QSize(kMaxDrawnPart, kMaxDrawnPart)));
+            if (!wanted.isEmpty()) {
+                // The part in view is drawn once and kept while the view stays over it.
+                const QRect inPage = wanted.translated(-page.topLeft());
+                if (!m_shownRect.contains(inPage)) {
+                    m_shownRect = visible.united(wanted).translated(-page.topLeft());
+                    m_shown = renderPart(m_shownRect);
+                }
+                p.drawImage(wanted.topLeft(), m_shown, inPage.translated(-m_shownRect.topLeft()));
+            }
+            // The sheet's border, drawn where it is exposed.
+            const QColor edge(0x70, 0x70, 0x70);
+            for (const QRect& side : {QRect(page.left(), page.top(), page.width(), 1),
+                                      QRect(page.left(), page.bottom(), page.width(), 1),
+                                      QRect(page.left(), page.top(), 1, page.height()),
+                                      QRect(page.right(), page.top(), 1, page.height())})
+                p.fillRect(side.intersected(exposed), edge);
         }
         if (!m_message.isEmpty()) {
+            // Over the part of the page in view, so that it is read without scrolling.
+            const QRect area = m_page ? visibleRegion().boundingRect() : rect();
             p.setPen(Qt::black);
-            p.drawText(rect().adjusted(kPageMargin, kPageMargin, -kPageMargin, -kPageMargin),
+            p.drawText(area.adjusted(kPageMargin, kPageMargin, -kPageMargin, -kPageMargin),
                        Qt::AlignCenter | Qt::TextWordWrap, m_message);
         }
     }
 
 private:
-    QImage m_picture;
+    QPoint pageOrigin() const {
+        return QPoint(std::max(kPageMargin, (width() - m_size.width()) / 2), kPageMargin);
+    }
+
+    std::optional<emf::Metafile> m_page;
+    QSize m_size;
     QString m_message;
+    QImage m_shown;     // the drawn part of the page
+    QRect m_shownRect;  // where m_shown lies in the page, pixels
 };
 
 PreviewPageView::PreviewPageView(QWidget* parent)
@@ -167,12 +218,25 @@ PreviewPageView::PreviewPageView(QWidget* parent)
     horizontalScrollBar()->setSingleStep(20);
 }
 
-void PreviewPageView::setPicture(const QImage& picture, const QString& message) {
-    m_canvas->setPicture(picture, message);
+void PreviewPageView::setPage(const std::optional<emf::Metafile>& page, QSize sizePx,
+                              const QString& message) {
+    m_canvas->setPage(page, sizePx, message);
 }
 
-const QImage& PreviewPageView::picture() const {
-    return m_canvas->picture();
+QSize PreviewPageView::pageSize() const {
+    return m_canvas->pageSize();
+}
+
+QString PreviewPageView::message() const {
+    return m_canvas->message();
+}
+
+QImage PreviewPageView::renderPart(const QRect& pageRect) const {
+    return m_canvas->renderPart(pageRect);
+}
+
+const QImage& PreviewPageView::shownPart() const {
+    return m_canvas->shownPart();
 }
 
 void PreviewPageView::keyPressEvent(QKeyEvent* event) {
@@ -315,7 +379,7 @@ TFrmPreview::TFrmPreview(QWidget* parent) : QWidget(parent) {
     setFocusProxy(rPreview);
 
     updateCounter();
-    rPreview->setPicture(QImage());
+    rPreview->setPage(std::nullopt, QSize());
 }
 
 int TFrmPreview::pageCount() const {
@@ -444,25 +508,33 @@ void TFrmPreview::updateCounter() {
 
 void TFrmPreview::renderPage() {
     if (m_page < 1) {
-        rPreview->setPicture(QImage());
+        rPreview->setPage(std::nullopt, QSize());
         return;
     }
     BusyCursor busy;
     try {
-        const QSizeF page = pageSizePx();
-        const QSize size(std::max(1, int(std::lround(page.width() * m_zoom / 100.0))),
-                         std::max(1, int(std::lround(page.height() * m_zoom / 100.0))));
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const emf::PlayResult result =
-            emf::play(m_report->page(m_page), painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        const QSizeF mm = m_report->pageSizeMm(m_page);
+        const QSizeF page = pageSizePx() * (m_zoom / 100.0);
+        if (PageTooLargeToDraw(mm) || !(page.width() <= kMaxPreviewPageSide) ||
+            !(page.height() <= kMaxPreviewPageSide)) {
+            rPreview->setPage(std::nullopt, QSize(),
+                              LanguageText(9430) + QStringLiteral(" (%1 \u00d7 %2 mm)")
+                                                       .arg(mm.width(), 0, 'f', 0)
+                                                       .arg(mm.height(), 0, 'f', 0));
+            return;
+        }
+        const QSize size(std::max(1, int(std::lround(page.width()))),
+                         std::max(1, int(std::lround(page.height()))));
+        std::optional<emf::Metafile> metafile = m_report->page(m_page);
+        // Damage is found by drawing: a play onto a small picture tells whether the page
+        // draws whole, before the view draws the parts in sight.
+        QImage probe(8, 8, QImage::Format_RGB32);
+        QPainter painter(&probe);
+        const emf::PlayResult result = emf::play(*metafile, painter, QRectF(0, 0, 8, 8));
         painter.end();
-        rPreview->setPicture(picture, result.complete ? QString() : result.error);
+        rPreview->setPage(metafile, size, result.complete ? QString() : result.error);
     } catch (const std::exception& e) {
-        rPreview->setPicture(QImage(), QString::fromStdString(e.what()));
+        rPreview->setPage(std::nullopt, QSize(), QString::fromStdString(e.what()));
     }
 }
 
@@ -538,7 +610,10 @@ void PrintStoredReport(QPrinter& printer) {
         return;
     if (!report->isLoaded())
         report->load();
-    PrintStoredPages(*report, printer);
+    const QStringList damaged = PrintStoredPages(*report, printer);
+    // The other pages are printed; the ones that are not whole are not passed over.
+    if (!damaged.isEmpty())
+        throw ostrel::Error(damaged.join(QLatin1Char('\n')).toStdString());
 }
 
 void PrintStoredReport() {

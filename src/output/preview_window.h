@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <optional>
+
 #include "output/stored_report.h"
 
 class QMdiArea;
@@ -25,15 +27,27 @@ int FitWidthZoom(int viewWidth, double pageWidthPx);
 
 class PreviewPageCanvas;
 
+// Longest side of a page in the view, pixels at the current zoom; a page beyond it is not
+// drawn (the view cannot scroll that far), its place says why.
+inline constexpr int kMaxPreviewPageSide = 16'000'000;
+
 // The page view: one page on a silver ground, scrolled by the wheel; Ctrl + wheel zooms.
+// Only the part of the page that is visible is drawn, so its memory follows the size of the
+// window, never the page's size or the zoom.
 class PreviewPageView : public QScrollArea {
     Q_OBJECT
 public:
     explicit PreviewPageView(QWidget* parent = nullptr);
-    // The page picture at the current zoom (a null image when there is none), or a message
-    // shown in its place when the page could not be drawn.
-    void setPicture(const QImage& picture, const QString& message = QString());
-    const QImage& picture() const;
+    // The page to show at sizePx pixels (the current zoom), or none; message is shown over
+    // the page, or in its place when there is none (a page that could not be drawn).
+    void setPage(const std::optional<emf::Metafile>& page, QSize sizePx,
+                 const QString& message = QString());
+    QSize pageSize() const;  // pixels at the current zoom; empty when there is no page
+    QString message() const;
+    // The rectangle pageRect of the page (page pixels at the current zoom) as it is shown.
+    QImage renderPart(const QRect& pageRect) const;
+    // What the view last drew of the page: the visible part only.
+    const QImage& shownPart() const;
 
 signals:
     void zoomStep(int direction);  // +1 in, -1 out
@@ -123,7 +137,8 @@ bool ShowStoredReport(QMdiArea* frame);
 
 // Prints every page of the stored report on printer (chosen and set up by the print
 // dialog, copies included); does nothing when no report is loaded. Raises ostrel::Error
-// when a page cannot be read.
+// when a page cannot be read, and after printing when a page could not be drawn whole
+// (naming each such page).
 void PrintStoredReport(QPrinter& printer);
 // The same after asking for the printer with the print dialog; nothing on cancel.
 void PrintStoredReport();

@@ -103,11 +103,24 @@ StoredPaper StoredPaperSize(const QSizeF& pageMm, double screenDpi) {
     return {};
 }
 
-void PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
-                      const std::function<void(int page)>& onPage) {
+bool PageTooLargeToDraw(const QSizeF& pageMm) {
+    return pageMm.width() > kMaxDrawnPageSideMm || pageMm.height() > kMaxDrawnPageSideMm;
+}
+
+QString PageTooLargeMessage(const TQuickReport1& report, int page, const QSizeF& mm) {
+    return QStringLiteral("page %1 of %2 is %3 x %4 mm, too large to draw")
+        .arg(page)
+        .arg(report.ReportFileName)
+        .arg(mm.width(), 0, 'f', 0)
+        .arg(mm.height(), 0, 'f', 0);
+}
+
+QStringList PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
+                             const std::function<void(int page)>& onPage) {
+    QStringList damaged;
     const int count = report.pageCount();
     if (count <= 0)
-        return;
+        return damaged;
     BusyCursor busy;
     const StoredPaper paper = StoredPaperSize(report.pageSizeMm(1));
     if (paper.paper != 0) {
@@ -134,6 +147,13 @@ void PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
                 if (!first)
                     printer.newPage();
                 first = false;
+                if (PageTooLargeToDraw(page.frameSizeMm())) {
+                    if (copy == 0)
+                        damaged.append(PageTooLargeMessage(report, n, page.frameSizeMm()));
+                    if (onPage)
+                        onPage(n);
+                    continue;
+                }
                 const QRectF paperRect = printer.paperRect(QPrinter::DevicePixel);
                 const QRectF area(0, 0, paperRect.width(), paperRect.height());
                 // Fit the page into the paper with its proportions kept, centred.
@@ -144,7 +164,9 @@ void PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
                 const QRectF target(area.left() + (area.width() - size.width()) / 2,
                                     area.top() + (area.height() - size.height()) / 2, size.width(),
                                     size.height());
-                emf::play(page, painter, target);
+                const emf::PlayResult result = emf::play(page, painter, target);
+                if (!result.complete && copy == 0)
+                    damaged.append(result.error);
                 if (onPage)
                     onPage(n);
             }
@@ -154,4 +176,5 @@ void PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
         throw;
     }
     painter.end();
+    return damaged;
 }

@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -55,10 +56,21 @@ struct StoredPaper {
 // exchanged, is taken.
 StoredPaper StoredPaperSize(const QSizeF& pageMm, double screenDpi = 96.0);
 
+// Longest page side that is drawn, millimetres. A page frame beyond it (real report pages
+// stay well under two metres; a damaged or hostile file may claim kilometres) is not drawn
+// at all: the preview and the printing say so instead.
+inline constexpr double kMaxDrawnPageSideMm = 1000.0 * 1000.0;
+bool PageTooLargeToDraw(const QSizeF& pageMm);
+// "page 3 of <file> is 210 x 2000000 mm, too large to draw", for a page of pageMm.
+QString PageTooLargeMessage(const TQuickReport1& report, int page, const QSizeF& pageMm);
+
 // Prints every page of report, 1 to the page count in order, on printer: the paper follows
 // the first page by StoredPaperSize (without a match the printer's paper stays), and the
 // printer's copy count is honoured (printed here when the printer cannot make copies).
-// onPage, when given, is told each page number as it is printed. Raises ostrel::Error when
-// a page cannot be read or the printer cannot start.
-void PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
-                      const std::function<void(int page)>& onPage = {});
+// onPage, when given, is told each page number as it is printed. A page that cannot be
+// drawn whole (damage in its metafile, a frame too large to draw) is printed as far as it
+// goes and reported in the returned list, one message per page naming it; the other pages
+// are printed all the same. Raises ostrel::Error when a page cannot be read or the printer
+// cannot start.
+QStringList PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
+                             const std::function<void(int page)>& onPage = {});

@@ -29,15 +29,15 @@ TEST(CliDemo, WritesASmallInstallation) {
               7);
 }
 
-TEST(CliDemo, RefusesBadArgumentsWithoutWriting) {
+TEST(CliDemo, RefusesBadArgumentsAsUsageErrorsWithoutWriting) {
     struct Case {
         const char* name;
         QStringList args;
         const char* message;
     };
     const Case cases[] = {
-        {"no folder", {}, "usage"},
-        {"two folders", {QStringLiteral("a"), QStringLiteral("b")}, "usage"},
+        {"no folder", {}, "Usage: ostrel-cli demo FOLDER"},
+        {"two folders", {QStringLiteral("a"), QStringLiteral("b")}, "too many arguments"},
         {"unknown size", {QStringLiteral("--size"), QStringLiteral("huge")}, "huge"},
         {"size without value", {QStringLiteral("--size")}, "--size"},
         {"zero jobs", {QStringLiteral("--jobs"), QStringLiteral("0")}, "--jobs"},
@@ -56,8 +56,10 @@ TEST(CliDemo, RefusesBadArgumentsWithoutWriting) {
         }
         args << c.args;
         const CliRun r = runCli(args);
-        EXPECT_EQ(r.exitCode, 1);
+        // Each is a wrong call: the usage follows the message.
+        EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: ostrel-cli demo")));
         EXPECT_FALSE(QFile::exists(folder));
     }
 }

@@ -2,6 +2,8 @@
 // unreadable pictures.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "support/cli_runner.h"
 
 #include <QFile>
@@ -69,20 +71,30 @@ TEST(EmfRenderCommand, RefusesBadInputWithoutWritingAnything) {
     struct Case {
         const char* name;
         QStringList args;
+        int status;
         const char* message;
     } cases[] = {
-        {"no metafile", {junk, out}, "not an enhanced metafile"},
-        {"missing file", {dir.filePath(QStringLiteral("none.emf")), out}, "cannot be opened"},
-        {"bad width", {good, out, QStringLiteral("--width"), QStringLiteral("0")}, "--width"},
-        {"missing output", {good}, "usage"},
+        {"no metafile", {junk, out}, 1, "not an enhanced metafile"},
+        {"missing file", {dir.filePath(QStringLiteral("none.emf")), out}, 1, "cannot be opened"},
+        {"a folder", {dir.path(), out}, 1, "is a folder, not a metafile"},
+        {"a device", {QStringLiteral("/dev/zero"), out}, 1, "is a device, not a metafile"},
+        {"unknown image extension",
+         {good, dir.filePath(QStringLiteral("out.xyz"))},
+         1,
+         "unknown image extension .xyz"},
+        {"no image extension", {good, dir.filePath(QStringLiteral("out"))}, 1, "no extension"},
+        {"bad width", {good, out, QStringLiteral("--width"), QStringLiteral("0")}, 2, "--width"},
+        {"missing output", {good}, 2, "Usage: ostrel-cli emf-render"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CliRun r = runCli(QStringList{QStringLiteral("emf-render")} + c.args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.status);
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
 }  // namespace

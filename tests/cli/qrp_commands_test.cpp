@@ -54,23 +54,26 @@ TEST_F(QrpCommands, PdfPrintsEveryPage) {
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 
-TEST_F(QrpCommands, ErrorsGoToStandardErrorWithStatus1) {
+TEST_F(QrpCommands, ErrorsGoToStandardError) {
     const QString png = m_dir.filePath(QStringLiteral("x.png"));
     const struct {
         QStringList args;
+        int status;
         const char* mentions;
     } rows[] = {
         {{QStringLiteral("qrp-info"), m_dir.filePath(QStringLiteral("missing.QRP"))},
+         1,
          "missing.QRP"},
-        {{QStringLiteral("qrp-render"), m_qrp, QStringLiteral("4"), png}, "page must be"},
+        {{QStringLiteral("qrp-render"), m_qrp, QStringLiteral("4"), png}, 1, "page must be"},
         {{QStringLiteral("qrp-render"), m_qrp, QStringLiteral("1"), png, QStringLiteral("--width"),
           QStringLiteral("wide")},
+         2,
          "--width"},
-        {{QStringLiteral("qrp-pdf"), m_qrp}, "usage"},
+        {{QStringLiteral("qrp-pdf"), m_qrp}, 2, "Usage: ostrel-cli qrp-pdf"},
     };
     for (const auto& row : rows) {
         const CliRun r = runCli(row.args);
-        EXPECT_EQ(r.exitCode, 1) << row.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, row.status) << row.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(row.mentions))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }

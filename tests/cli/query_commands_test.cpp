@@ -63,20 +63,29 @@ TEST_F(CliQuery, PrintsRowsExactlyAsTheTableCommand) {
     EXPECT_EQ(r.out.count('\n'), 5);
 }
 
-TEST_F(CliQuery, ReportsErrorsWithExitStatusOne) {
+TEST_F(CliQuery, ReportsErrorsAsSentences) {
     struct Case {
         QStringList args;
+        int status;
         QString error;
     } cases[] = {
         {{"query", folder, "select * from 'A99'"},
-         "ostrel-cli query: Table \"A99\" not found: there is no file A99.DB in " + folder +
-             " (connection query)\n"},
+         1,
+         "ostrel-cli query: Table \"A99\" not found: there is no file A99.DB in " + folder + ".\n"},
+        {{"query", folder, "selec * from Job"},
+         1,
+         "ostrel-cli query: Near \"selec\": syntax error.\n"},
+        {{"query", folder + "job.db", "select * from Job"},
+         1,
+         "is no folder (query reads the tables of a folder).\n"},
         {{"query", folder},
-         "ostrel-cli query: usage: ostrel-cli query FOLDER SQL [--password P]\n"},
+         2,
+         "ostrel-cli query: missing argument (2 expected, 1 given)\n"
+         "Usage: ostrel-cli query FOLDER SQL [--password P]\n"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.status);
         EXPECT_TRUE(r.err.endsWith(c.error)) << r.err.toStdString();  // Qt may warn first
         EXPECT_TRUE(r.out.isEmpty());
     }

@@ -74,8 +74,7 @@ TEST_F(TableCommand, damagedOrMissingFilesFailWithStatusOne) {
     f.resize(3000);
     f.close();
     for (const QStringList& args :
-         {QStringList{"table", path}, QStringList{"schema", tmp.path() + "/none.db"},
-          QStringList{"table"}}) {
+         {QStringList{"table", path}, QStringList{"schema", tmp.path() + "/none.db"}}) {
         const CliRun r = runCli(args);
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());

@@ -7,8 +7,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cstring>
 
 #include "output/preview_window.h"
 #include "output/stored_report_fixture.h"
@@ -53,8 +56,10 @@ protected:
     }
     // The colour in the middle of the page as the view shows it.
     QColor shownColour() const {
-        const QImage& pic = window()->rPreview->picture();
-        return pic.isNull() ? QColor() : pic.pixelColor(pic.width() / 2, pic.height() / 2);
+        const QSize page = window()->rPreview->pageSize();
+        const QImage pic =
+            window()->rPreview->renderPart(QRect(page.width() / 2, page.height() / 2, 1, 1));
+        return page.isEmpty() || pic.isNull() ? QColor() : pic.pixelColor(0, 0);
     }
 
     ProgramFolder m_program;
@@ -82,7 +87,7 @@ TEST_F(PreviewWindowTest, FivePagesWalkWithButtonsAndKeys) {
     EXPECT_EQ(shownColour(), pageColour(1));
     // Fitted to the width: the sheet takes 90 % of the view.
     const int view = window()->rPreview->viewport()->width();
-    EXPECT_NEAR(window()->rPreview->picture().width(), 0.9 * view, 2.0);
+    EXPECT_NEAR(window()->rPreview->pageSize().width(), 0.9 * view, 2.0);
 
     settle();
     window()->grab().save(QStringLiteral(OSTREL_BINARY_DIR "/preview_window.png"));
@@ -108,9 +113,52 @@ TEST_F(PreviewWindowTest, FivePagesWalkWithButtonsAndKeys) {
     key(Qt::Key_Minus);
     EXPECT_LT(window()->zoom(), zoom);
     window()->fitPage();
-    const QImage& pic = window()->rPreview->picture();
-    EXPECT_LE(pic.height(), window()->rPreview->viewport()->height());
+    EXPECT_LE(window()->rPreview->pageSize().height(), window()->rPreview->viewport()->height());
     EXPECT_EQ(shownColour(), pageColour(5));
+}
+
+// A page 100 m long is shown a window at a time: what the view draws stays the size of
+// the view at every zoom, and the part in sight is the page's. A frame of kilometres is
+// not drawn; the view says so.
+TEST_F(PreviewWindowTest, LongPagesAreDrawnAWindowAtATimeAndHugeOnesRefused) {
+    const QSize longPage(794, 377953);  // 210 mm x 100 m at 96 dpi
+    qrp::saveStoredReport(reportPath(), {storedPage(1, longPage)});
+    ASSERT_TRUE(ShowStoredReport(&m_frame));
+    PreviewPageView* view = window()->rPreview;
+    const QSize viewport = view->viewport()->size();
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(window()->zoom());
+        (void)window()->grab();
+        EXPECT_TRUE(view->message().isEmpty()) << view->message().toStdString();
+        EXPECT_GT(view->pageSize().height(), 20 * viewport.height());
+        EXPECT_FALSE(view->shownPart().isNull());
+        EXPECT_LE(view->shownPart().width(), viewport.width());
+        EXPECT_LE(view->shownPart().height(), viewport.height());
+        step < 6 ? window()->zoomOut() : window()->zoomIn();
+        if (step == 5)
+            window()->setZoom(TFrmPreview::kMinZoom);
+    }
+    // The middle of the long page holds its colour block.
+    EXPECT_EQ(shownColour(), pageColour(1));
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 4);
+    settle();
+    window()->grab().save(QStringLiteral(OSTREL_BINARY_DIR "/preview_long_page.png"));
+
+    m_frame.closeAllSubWindows();
+    settle();
+    QByteArray huge = storedPage(1);
+    const std::int32_t bottom = 0x7FFFFFFF;  // frame bottom: 21 km
+    std::memcpy(huge.data() + 36, &bottom, 4);
+    qrp::saveStoredReport(reportPath(), {huge});
+    ASSERT_TRUE(ShowStoredReport(&m_frame));
+    EXPECT_TRUE(window()->rPreview->pageSize().isEmpty());
+    EXPECT_TRUE(window()->rPreview->message().startsWith(LanguageText(9430)))
+        << window()->rPreview->message().toStdString();
+    EXPECT_FALSE(LanguageText(9430).isEmpty());
+    EXPECT_EQ(counter(), "1/1");
+    settle();
+    window()->grab().save(QStringLiteral(OSTREL_BINARY_DIR "/preview_page_too_large.png"));
 }
 
 TEST_F(PreviewWindowTest, PreviousOnTheOnlyPageKeepsOneOfOne) {

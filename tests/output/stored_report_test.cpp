@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include "output/stored_report.h"
 #include "output/stored_report_fixture.h"
 #include "platform/core/error.h"
@@ -132,6 +134,36 @@ TEST(PrintStoredPages, LandscapeFirstPageTurnsThePaperAndCopiesRepeatTheReport) 
         GTEST_SKIP() << "pdftoppm is not installed; page contents not checked";
     ASSERT_EQ(pages.size(), order.size());
     EXPECT_NEAR(double(pages[0].width()) / pages[0].height(), 297.0 / 210.0, 0.01);
+}
+
+// A damaged page and a page of kilometres do not stop the others; each is reported by
+// its number instead of passing as printed.
+TEST(PrintStoredPages, PagesThatCannotBeDrawnWholeAreNamed) {
+    QTemporaryDir dir;
+    QList<QByteArray> pages{storedPage(1), storedPage(2), storedPage(3)};
+    quint32 headerSize;
+    std::memcpy(&headerSize, pages[1].constData() + 4, 4);
+    const quint32 pastTheEnd = 0x00FFFFF0;  // size of the record after the header
+    std::memcpy(pages[1].data() + headerSize + 4, &pastTheEnd, 4);
+    const qint32 bottom = 0x7FFFFFFF;  // frame bottom, 0.01 mm: 21 km
+    std::memcpy(pages[2].data() + 36, &bottom, 4);
+    const QString qrp = dir.filePath(QStringLiteral("d.QRP"));
+    qrp::saveStoredReport(qrp, pages);
+
+    TQuickReport1 report;
+    report.ReportFileName = qrp;
+    report.load();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("d.pdf")));
+    QList<int> order;
+    const QStringList damaged =
+        PrintStoredPages(report, printer, [&order](int n) { order.append(n); });
+    EXPECT_EQ(order, QList<int>({1, 2, 3}));
+    ASSERT_EQ(damaged.size(), 2) << damaged.join('\n').toStdString();
+    EXPECT_TRUE(damaged[0].contains(QStringLiteral("d.QRP, page 2"))) << damaged[0].toStdString();
+    EXPECT_TRUE(damaged[1].contains(QStringLiteral("page 3 of"))) << damaged[1].toStdString();
+    EXPECT_TRUE(damaged[1].contains(QStringLiteral("too large"))) << damaged[1].toStdString();
 }
 
 TEST(TQuickReport1, EmptyNameClearsAndMissingFileRaises) {

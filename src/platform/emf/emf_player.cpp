@@ -65,11 +65,12 @@ PlayResult Player::run() {
 
     // The frame (0.01 mm) in reference pixels; fall back to the bounds.
     QRectF frame(h.frame.left() / 100.0 * m_pxPerMmX, h.frame.top() / 100.0 * m_pxPerMmY,
-                 (h.frame.right() - h.frame.left() + 1) / 100.0 * m_pxPerMmX,
-                 (h.frame.bottom() - h.frame.top() + 1) / 100.0 * m_pxPerMmY);
+                 inclusiveExtent(h.frame.left(), h.frame.right()) / 100.0 * m_pxPerMmX,
+                 inclusiveExtent(h.frame.top(), h.frame.bottom()) / 100.0 * m_pxPerMmY);
     if (!(frame.width() > 0 && frame.height() > 0))
-        frame = QRectF(h.bounds.left(), h.bounds.top(), h.bounds.right() - h.bounds.left() + 1,
-                       h.bounds.bottom() - h.bounds.top() + 1);
+        frame = QRectF(h.bounds.left(), h.bounds.top(),
+                       inclusiveExtent(h.bounds.left(), h.bounds.right()),
+                       inclusiveExtent(h.bounds.top(), h.bounds.bottom()));
     if (!(frame.width() > 0 && frame.height() > 0) || m_target.isEmpty()) {
         m_result.complete = false;
         m_result.error = m_mf.context() + QStringLiteral(": the picture has no size");

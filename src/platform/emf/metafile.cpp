@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/core/byte_cursor.h"
 #include "platform/core/error.h"
 #include "platform/emf/emf_player.h"
 #include "platform/emf/emf_records.h"
+#include "platform/files/safe_io.h"
 
 namespace emf {
 
@@ -72,21 +74,31 @@ Metafile Metafile::fromBytes(QByteArray data, const QString& context) {
 }
 
 Metafile Metafile::fromFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ostrel::Error(path.toStdString() + ": cannot be opened (" +
-                            f.errorString().toStdString() + ")");
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    const std::unique_ptr<QFile> f = files::openRegularFile(path, QStringLiteral("a metafile"));
+    // The header first: what is no metafile is refused before the rest is read, and a
+    // metafile is read only as far as its header says it reaches.
+    QByteArray bytes = f->read(kHeaderMinSize);
+    if (f->error() == QFileDevice::NoError && bytes.size() == qsizetype(kHeaderMinSize)) {
+        const ostrel::ByteCursor c(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                   std::size_t(bytes.size()), path.toStdString());
+        if (c.u32leAt(kRecordTypeOffset) != EMR_HEADER ||
+            c.u32leAt(kHeaderSignatureOffset) != kEmfSignature)
+            return fromBytes(std::move(bytes), path);  // raises: no metafile
+        const qint64 stated = c.u32leAt(kHeaderBytesOffset);
+        const qint64 size = f->size();
+        const qint64 wanted = stated > qint64(kHeaderMinSize) && stated < size ? stated : size;
+        bytes += f->read(wanted - bytes.size());
+    }
+    if (f->error() != QFileDevice::NoError)
         throw ostrel::Error(path.toStdString() + ": cannot be read (" +
-                            f.errorString().toStdString() + ")");
+                            f->errorString().toStdString() + ")");
     return fromBytes(std::move(bytes), path);
 }
 
 QSizeF Metafile::frameSizeMm() const {
     // The frame is inclusive: 0..20999 in 0.01 mm is 210 mm.
-    const double w = (m_header.frame.right() - m_header.frame.left() + 1) / 100.0;
-    const double h = (m_header.frame.bottom() - m_header.frame.top() + 1) / 100.0;
+    const double w = inclusiveExtent(m_header.frame.left(), m_header.frame.right()) / 100.0;
+    const double h = inclusiveExtent(m_header.frame.top(), m_header.frame.bottom()) / 100.0;
     if (w > 0 && h > 0)
         return QSizeF(w, h);
     const QSize px = m_header.deviceSizePx;
@@ -95,8 +107,8 @@ QSizeF Metafile::frameSizeMm() const {
         px.width() > 0 && mm.width() > 0 ? double(px.width()) / mm.width() : 96 / 25.4;
     const double ppmY =
         px.height() > 0 && mm.height() > 0 ? double(px.height()) / mm.height() : 96 / 25.4;
-    const double bw = m_header.bounds.right() - m_header.bounds.left() + 1.0;
-    const double bh = m_header.bounds.bottom() - m_header.bounds.top() + 1.0;
+    const double bw = inclusiveExtent(m_header.bounds.left(), m_header.bounds.right());
+    const double bh = inclusiveExtent(m_header.bounds.top(), m_header.bounds.bottom());
     if (bw > 0 && bh > 0)
         return QSizeF(bw / ppmX, bh / ppmY);
     return QSizeF();

@@ -13,6 +13,12 @@
 
 namespace emf {
 
+// Width or height of an inclusive range of a header rectangle (right - left + 1), computed
+// without overflow: a file may give any pair of 32-bit corners.
+inline double inclusiveExtent(int first, int last) {
+    return double(last) - double(first) + 1.0;
+}
+
 struct Header {
     QRect bounds;        // inclusive bounds of the picture, device units
     QRect frame;         // inclusive picture frame, 0.01 mm

@@ -8,6 +8,7 @@
 #include "platform/core/byte_cursor.h"
 #include "platform/core/error.h"
 #include "platform/emf/emf_records.h"
+#include "platform/files/safe_io.h"
 
 namespace qrp {
 
@@ -150,6 +151,16 @@ struct StoredReportFile::Impl {
         format = c.u16leAt(kOffFormat);
         format2 = c.u16leAt(kOffFormat2);
         const std::int32_t count = c.i32leAt(kOffPageCount);
+        compressed = c.u8At(kOffCompressed - shift) != 0;
+        // Every stored report with pages has its first page's metafile signature at one of
+        // the two places (unless its pages are compressed, flag 1); a file without it is
+        // something else, which says more than any complaint about its page records would.
+        const bool emfSeen = headerLength == kOldHeaderLength || probeEmf(head, kOffProbeCurrent);
+        const bool mayBeCompressed = c.u8At(kOffCompressed - shift) == 1;
+        if (!emfSeen && !mayBeCompressed && (count != 0 || size > headerLength)) {
+            fail("not a stored report (no page metafile follows a header of " +
+                 num(kOldHeaderLength) + " or " + num(kHeaderLength) + " bytes)");
+        }
         if (count < 0)
             fail("negative page count " + num(count) + " at offset 8");
         pageCount = count;
@@ -157,7 +168,6 @@ struct StoredReportFile::Impl {
             ostrel::ByteCursor t = c.sub(kOffCreated - shift, 8);
             created = t.readF64le();
         }
-        compressed = c.u8At(kOffCompressed - shift) != 0;
 
         if (pageCount == 0) {
             if (size > headerLength) {
@@ -194,12 +204,8 @@ StoredReportFile StoredReportFile::open(const QString& path) {
     auto impl = std::make_shared<Impl>();
     impl->name = path;
     impl->context = path.toStdString();
-    impl->file = std::make_unique<QFile>(path);
     // Read-only access takes no lock, so the press software may go on using the file.
-    if (!impl->file->open(QIODevice::ReadOnly)) {
-        throw ostrel::Error("cannot open the stored report " + impl->context + ": " +
-                            impl->file->errorString().toStdString());
-    }
+    impl->file = files::openRegularFile(path, QStringLiteral("a stored report"));
     impl->size = impl->file->size();
     impl->readHeader();
     StoredReportFile r;

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <climits>
+#include <cstring>
 #include <functional>
 
 #include "platform/core/error.h"
@@ -58,6 +60,43 @@ TEST(MetafileHeader, ReadsTheHeaderAndFrame) {
     EXPECT_EQ(mf.header().recordCount, 2u);
     EXPECT_NEAR(mf.frameSizeMm().width(), 210.0, 1e-9);
     EXPECT_NEAR(mf.frameSizeMm().height(), 297.0, 1e-9);
+}
+
+// Header rectangles at the ends of the 32-bit range: their size is computed without
+// overflow, and the picture plays (tiny) instead of taking a wrapped size.
+TEST(MetafileHeader, ExtremeFrameAndBoundsKeepTheirTrueSize) {
+    const auto withRect = [](QByteArray d, std::size_t at, int l, int t, int r, int b) {
+        const std::int32_t v[4] = {l, t, r, b};
+        std::memcpy(d.data() + at, v, sizeof v);
+        return d;
+    };
+    const QByteArray plain = squareBuilder().finish();
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        double widthMm, heightMm;
+    } cases[] = {
+        {"frame over the whole range",
+         withRect(plain, emf::kHeaderFrameOffset, INT_MIN, INT_MIN, INT_MAX, INT_MAX), 42949672.96,
+         42949672.96},
+        {"frame from zero to the largest corner",
+         withRect(plain, emf::kHeaderFrameOffset, 0, 0, INT_MAX, 1), 21474836.48, 0.02},
+        {"empty frame, bounds over the whole range",
+         withRect(withRect(plain, emf::kHeaderFrameOffset, 10, 10, 0, 0), emf::kHeaderBoundsOffset,
+                  INT_MIN, 0, INT_MAX, 999),
+         4294967296.0 / 10, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const emf::Metafile mf = emf::Metafile::fromBytes(c.bytes, QStringLiteral("test.emf"));
+        EXPECT_NEAR(mf.frameSizeMm().width(), c.widthMm, c.widthMm * 1e-9);
+        EXPECT_NEAR(mf.frameSizeMm().height(), c.heightMm, c.heightMm * 1e-9);
+        QImage img(50, 50, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        const emf::PlayResult res = emf::play(mf, painter, QRectF(0, 0, 50, 50));
+        EXPECT_TRUE(res.complete) << res.error.toStdString();
+    }
 }
 
 TEST(MetafileHeader, RejectsWhatIsNoMetafile) {

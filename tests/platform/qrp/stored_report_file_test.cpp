@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                "header gives 2 pages"},
         Damage{"negative count", [](QByteArray& d, auto&) { putU32(d, 8, 0xFFFFFFFF); },
                "negative page count"},
+        Damage{"no metafile behind the header", [](QByteArray& d, auto&) { d[177] = 'X'; },
+               "not a stored report"},
         Damage{"next offset past the end",
                [](QByteArray& d, auto& p) {
                    putU32(d, 128 + 8 + int(p[0].size()) + 4 + 4, 0x7FFFFFF0);
