@@ -87,12 +87,12 @@ TEST_F(CliExport, FailuresKeepThePreviousFile) {
         {"unknown locale",
          {installation, "1", out("kept.txt"), "--locale", "xx_nowhere"},
          "locale"},
-        {"missing argument", {installation, "1"}, "usage"},
+        {"missing argument", {installation, "1"}, "Usage:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CliRun r = runCli(QStringList{"export"} + c.args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, QByteArray(c.message) == "Usage:" ? 2 : 1);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_EQ(readFileBytes(out("kept.txt")), "previous export");
     }

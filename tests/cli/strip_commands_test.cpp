@@ -132,7 +132,7 @@ TEST_F(StripCommand, JsonHoldsTheCaptionAndTheFields) {
     EXPECT_EQ(texts[6].toString(), "16 ft");
 }
 
-TEST_F(StripCommand, FailuresGoToStandardErrorWithStatusOne) {
+TEST_F(StripCommand, FailuresGoToStandardError) {
     struct Case {
         QStringList args;
         const char* message;
@@ -142,12 +142,12 @@ TEST_F(StripCommand, FailuresGoToStandardErrorWithStatusOne) {
              Case{{"strip", root, "8", "2"}, "|3|x|"},
              Case{{"strip", root, "7", "5"}, "STRIP"},
              Case{{"strip", root, "seven", "1"}, "JOB"},
-             Case{{"strip", root, "7"}, "usage"},
+             Case{{"strip", root, "7"}, "Usage:"},
              Case{{"strip", tmp.filePath("nowhere"), "7", "1"}, "Data"},
          }) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun r = runCli(c.args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, QByteArray(c.message) == "Usage:" ? 2 : 1);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }

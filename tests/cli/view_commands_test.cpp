@@ -240,7 +240,7 @@ TEST_F(CliViews, AlarmStepsAndVerdict) {
     }
 }
 
-TEST_F(CliViews, NoChartGivesTheReasonAndStatus1) {
+TEST_F(CliViews, NoChartGivesTheReasonOnStandardError) {
     const struct {
         const char* name;
         QStringList args;
@@ -263,13 +263,13 @@ TEST_F(CliViews, NoChartGivesTheReasonAndStatus1) {
         {"alarm, measurement table missing",
          {"alarm", folder, "6", "--kind", "density"},
          "not found"},
-        {"unknown kind", {"alarm", folder, "1", "--kind", "spot"}, "usage"},
+        {"unknown kind", {"alarm", folder, "1", "--kind", "spot"}, "Usage:"},
         {"job not a number", {"trend", folder, "one", "1", "1"}, "JOB"},
         {"no installation", {"trend", folder + "/nowhere", "1", "1", "1"}, "installation"},
     };
     for (const auto& c : cases) {
         const CliRun r = runCli(c.args);
-        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.exitCode, QByteArray(c.message) == "Usage:" ? 2 : 1) << c.name;
         EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message)))
             << c.name << ": " << r.err.toStdString();
