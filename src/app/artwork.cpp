@@ -1,6 +1,8 @@
 #include "app/artwork.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -217,7 +219,13 @@ QPixmap paintSplash() {
     return pm;
 }
 
-QPixmap paintLogo() {
+// Whether the application's palette is a dark one: pictures drawn on the window's own background
+// then take light lines and lettering.
+bool darkPalette() {
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+QPixmap paintLogo(bool dark) {
     QPixmap pm = transparentPixmap(110, 35);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -228,18 +236,18 @@ QPixmap paintLogo() {
     QFont f(QStringLiteral("DejaVu Sans"), 15, QFont::Bold);
     f.setPixelSize(20);
     p.setFont(f);
-    p.setPen(QColor(20, 50, 95));
+    p.setPen(dark ? QColor(150, 190, 240) : QColor(20, 50, 95));
     p.drawText(QRectF(33, 0, 77, 35), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ostrel"));
     p.end();
     return pm;
 }
 
-QPixmap paintHeaderStrip() {
+QPixmap paintHeaderStrip(bool dark) {
     QPixmap pm = transparentPixmap(141, 71);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     // Measuring head on its traverse over the strip.
-    p.setPen(QPen(QColor(90, 95, 105), 3));
+    p.setPen(QPen(dark ? QColor(170, 175, 185) : QColor(90, 95, 105), 3));
     p.drawLine(QPointF(6, 12), QPointF(135, 12));
     QLinearGradient head(0, 14, 0, 40);
     head.setColorAt(0, QColor(210, 214, 222));
@@ -266,12 +274,12 @@ QPixmap splashPicture() {
     return pm;
 }
 QPixmap headerLogo() {
-    static const QPixmap pm = paintLogo();
-    return pm;
+    static const QPixmap pm[2] = {paintLogo(false), paintLogo(true)};
+    return pm[darkPalette() ? 1 : 0];
 }
 QPixmap headerStrip() {
-    static const QPixmap pm = paintHeaderStrip();
-    return pm;
+    static const QPixmap pm[2] = {paintHeaderStrip(false), paintHeaderStrip(true)};
+    return pm[darkPalette() ? 1 : 0];
 }
 QIcon applicationIcon() {
     QPixmap pm = transparentPixmap(64, 64);

@@ -1,6 +1,7 @@
 #include "app/splash_window.h"
 
 #include "app/artwork.h"
+#include "settings/language.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,6 +12,8 @@ namespace {
 constexpr int kFrame = 2;  // grey frame around the picture
 constexpr int kPictureWidth = 650;
 constexpr int kPictureHeight = 360;
+constexpr int kVersionWord = 9503;
+constexpr int kNoticeText = 9504;
 const char* kBlackWhiteBold =
     "color: white; background: black; font-weight: bold; padding: 1px 6px;";
 }  // namespace
@@ -28,7 +31,12 @@ TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
     imgSplash->setPixmap(splashPicture());
     imgSplash->installEventFilter(this);
 
-    lVersion = new QLabel(QStringLiteral(" Version ") + QLatin1String(kVersionText), this);
+    // Before the language table is loaded (the start-up splash) the English words stand.
+    const QString versionWord = LanguageText(kVersionWord);
+    lVersion = new QLabel(QStringLiteral(" %1 %2").arg(
+                              versionWord.isEmpty() ? QStringLiteral("Version") : versionWord,
+                              QLatin1String(kVersionText)),
+                          this);
     lVersion->setObjectName(QStringLiteral("lVersion"));
     lVersion->setStyleSheet(QLatin1String(kBlackWhiteBold));
     lVersion->adjustSize();
@@ -46,8 +54,12 @@ TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
     btnClose->setDefault(true);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
+    const QString notice = LanguageText(kNoticeText);
     lNotice = new QLabel(
-        QStringLiteral("Reads the job data the press records; writes nothing back."), this);
+        notice.isEmpty()
+            ? QStringLiteral("Reads the job data the press records; writes nothing back.")
+            : notice,
+        this);
     lNotice->setObjectName(QStringLiteral("lNotice"));
     lNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lNotice->setStyleSheet(QStringLiteral("color: silver; background: transparent;"));
