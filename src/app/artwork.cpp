@@ -2,10 +2,10 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRadialGradient>
 
 #include <array>
