@@ -84,10 +84,16 @@ shoot_dark() {  # language
             import -window root "$OUT/dark_job_dialog_filtered_$LANG_NR.png"
             xdotool key Return; sleep 2               # OK: the field selection follows
             dialog=$(xdotool search --onlyvisible --name "Anzeigen|Displays|Vistas|Affichages|Visualizzazioni" | tail -n 1)
-            xdotool windowsize "$dialog" 900 820; sleep 1
+            xdotool windowmove "$dialog" 60 150 windowsize "$dialog" 900 720; sleep 1
             import -window root "$OUT/dark_field_selection_enlarged_$LANG_NR.png"
             xdotool key Return; sleep 2               # OK: the main window with the job
-            xdotool key alt+a; sleep 0.5; xdotool key e; sleep 2   # export: a file dialog
+            # Options, installations, change, and the folder browser of the machine dialog.
+            # Without a window manager the keyboard does not reach the menus: clicks at the
+            # places the 1400 x 900 screen gives them.
+            xdotool mousemove 177 11 click 1; sleep 1
+            xdotool mousemove 224 37 click 1; sleep 2
+            xdotool mousemove 822 337 click 1; sleep 2
+            xdotool mousemove 890 391 click 1; sleep 3
             import -window root "$OUT/dark_main_window_file_dialog_$LANG_NR.png"
             xdotool key Escape; sleep 0.5
             kill "$viewer"; wait "$viewer" 2>/dev/null || true'
