@@ -166,55 +166,48 @@ private:
         std::uint8_t length = 0;
     };
 
-    std::string decodeWide(std::string_view bytes) const {
-        Converter cd("UTF-8", m_name.c_str());
+    // Converts all of text with a new descriptor from -> to. Where the converter stops at
+    // input it cannot take, skip(position) gives how many bytes to pass over and appends the
+    // stand-in for them.
+    template <class Skip>
+    static std::string convertAll(const char* to, const char* from, std::string_view text,
+                                  Skip skip) {
+        Converter cd(to, from);
         std::string out;
-        const char* in = bytes.data();
-        std::size_t inLeft = bytes.size();
+        const char* in = text.data();
+        std::size_t inLeft = text.size();
         char buffer[256];
         while (inLeft > 0) {
             char* dst = buffer;
             std::size_t dstLeft = sizeof buffer;
             const int err = cd.convert(in, inLeft, dst, dstLeft);
             out.append(buffer, std::size_t(dst - buffer));
-            if (err == E2BIG)
+            if (err == 0 || err == E2BIG)
                 continue;
-            if (err != 0) {
-                // An undefined byte, or a character cut off at the end of the text.
-                appendUtf8(out, kReplacement);
-                ++in;
-                --inLeft;
-                cd.reset();
-            }
+            const std::size_t skipped = skip(std::size_t(in - text.data()), out);
+            in += skipped;
+            inLeft -= skipped;
+            cd.reset();
         }
         return out;
     }
 
+    std::string decodeWide(std::string_view bytes) const {
+        // An undefined byte, or a character cut off at the end of the text: U+FFFD for it.
+        return convertAll("UTF-8", m_name.c_str(), bytes, [](std::size_t, std::string& out) {
+            appendUtf8(out, kReplacement);
+            return std::size_t(1);
+        });
+    }
+
     std::string encodeWide(std::string_view utf8) const {
-        Converter cd(m_name.c_str(), "UTF-8");
-        std::string out;
-        const char* in = utf8.data();
-        std::size_t inLeft = utf8.size();
-        char buffer[256];
-        while (inLeft > 0) {
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            const int err = cd.convert(in, inLeft, dst, dstLeft);
-            out.append(buffer, std::size_t(dst - buffer));
-            if (err == E2BIG)
-                continue;
-            if (err != 0) {
-                // A character the page cannot hold, or malformed UTF-8: one '?' for it.
-                std::size_t i = std::size_t(in - utf8.data());
-                nextUtf8(utf8, i);
-                const std::size_t skipped = i - std::size_t(in - utf8.data());
-                in += skipped;
-                inLeft -= skipped;
-                out += '?';
-                cd.reset();
-            }
-        }
-        return out;
+        // A character the page cannot hold, or malformed UTF-8: one '?' for it.
+        return convertAll(m_name.c_str(), "UTF-8", utf8, [utf8](std::size_t at, std::string& out) {
+            std::size_t next = at;
+            nextUtf8(utf8, next);
+            out += '?';
+            return next - at;
+        });
     }
 
     std::string m_name;
