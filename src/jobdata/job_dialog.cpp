@@ -221,7 +221,6 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
     edFilter->setClearButtonEnabled(true);
     top->addWidget(Label1);
     top->addWidget(cbMac, 1);
-    top->addWidget(edFilter, 1);
 
     DS1 = new JobListModel(this);
     m_shown = new JobFilter(DS1, this);
@@ -268,6 +267,7 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(edFilter);
     layout->addWidget(gridFrame, 1);
     layout->addLayout(bottom);
 
