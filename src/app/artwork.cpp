@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -161,7 +162,7 @@ void paintDotAreaAlarm(QPainter& p, qreal s) {
     paintAlarmBars(p, s, true);
 }
 
-QPixmap paintSplash() {
+QPixmap paintSplash(const QString& subtitle) {
     QPixmap pm(650, 360);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -210,8 +211,7 @@ QPixmap paintSplash() {
     QFont sub(QStringLiteral("DejaVu Sans"), 12);
     p.setFont(sub);
     p.setPen(QColor(190, 220, 240));
-    p.drawText(QRectF(30, 84, 360, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Colour measurement data of every print job"));
+    p.drawText(QRectF(30, 84, 420, 24), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
     for (int i = 0; i < 4; ++i) {
         p.fillRect(QRectF(30 + i * 22, 118, 18, 6), kInks[static_cast<size_t>(i)]);
     }
@@ -269,9 +269,15 @@ QPixmap paintHeaderStrip(bool dark) {
 
 }  // namespace
 
-QPixmap splashPicture() {
-    static const QPixmap pm = paintSplash();
-    return pm;
+QPixmap splashPicture(const QString& subtitle) {
+    static QHash<QString, QPixmap> painted;
+    const QString text = subtitle.isEmpty()
+                             ? QStringLiteral("Colour measurement data of every print job")
+                             : subtitle;
+    auto found = painted.find(text);
+    if (found == painted.end())
+        found = painted.insert(text, paintSplash(text));
+    return *found;
 }
 QPixmap headerLogo() {
     static const QPixmap pm[2] = {paintLogo(false), paintLogo(true)};

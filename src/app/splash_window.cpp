@@ -14,6 +14,7 @@ constexpr int kPictureWidth = 650;
 constexpr int kPictureHeight = 360;
 constexpr int kVersionWord = 9503;
 constexpr int kNoticeText = 9504;
+constexpr int kSubtitleText = 9505;
 const char* kBlackWhiteBold =
     "color: white; background: black; font-weight: bold; padding: 1px 6px;";
 }  // namespace
@@ -28,7 +29,7 @@ TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
     imgSplash = new QLabel(this);
     imgSplash->setObjectName(QStringLiteral("imgSplash"));
     imgSplash->setGeometry(kFrame, kFrame, kPictureWidth, kPictureHeight);
-    imgSplash->setPixmap(splashPicture());
+    imgSplash->setPixmap(splashPicture(LanguageText(kSubtitleText)));
     imgSplash->installEventFilter(this);
 
     // Before the language table is loaded (the start-up splash) the English words stand.
@@ -61,9 +62,11 @@ TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
             : notice,
         this);
     lNotice->setObjectName(QStringLiteral("lNotice"));
-    lNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A longer translation wraps onto a second line above the first.
+    lNotice->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    lNotice->setWordWrap(true);
     lNotice->setStyleSheet(QStringLiteral("color: silver; background: transparent;"));
-    lNotice->setGeometry(kFrame + 200, kFrame + kPictureHeight - 28, kPictureWidth - 218, 20);
+    lNotice->setGeometry(kFrame + 200, kFrame + kPictureHeight - 48, kPictureWidth - 218, 40);
 
     Tim1 = new QTimer(this);
     Tim1->setObjectName(QStringLiteral("Tim1"));
