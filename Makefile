@@ -6,12 +6,18 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build run test test-default test-asan fuzz-smoke format-check format bench clean
+.PHONY: all deps deps-test build run test test-default test-asan fuzz-smoke format-check format \
+        bench package clean
 
 all: build
 
+# Building and running need only the first set of packages; the test targets add the test,
+# sanitizer, fuzzing and packaging tools.
 deps:
 	@scripts/install-deps.sh
+
+deps-test:
+	@scripts/install-deps.sh --test
 
 build: deps
 	cmake --preset default
@@ -20,31 +26,35 @@ build: deps
 run: build
 	scripts/run-viewer.sh build/default
 
-test-default: deps
+test-default: deps-test
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 
-test-asan: deps
+test-asan: deps-test
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-fuzz-smoke: deps
+fuzz-smoke: deps-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz-smoke.sh build/fuzz
 
-format-check: deps
+format-check: deps-test
 	scripts/check-format.sh
 
-format: deps
+format: deps-test
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 test: format-check test-default fuzz-smoke test-asan
 
 bench: build
 	scripts/run-benchmarks.sh build/default
+
+# A Debian package of the viewer and the command-line program (build/default/*.deb).
+package: build
+	cd build/default && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -199,6 +199,30 @@ ENTRIES += [
      "Diese Seite ist zu groß, um angezeigt zu werden.", "Esta página es demasiado grande para mostrarla.",
      "Cette page est trop grande pour être affichée.",
      "Questa pagina è troppo grande per essere visualizzata."),
+    # Job list filter and row tooltips, the Info window, the header buttons' hints and the
+    # field selection dialog's buttons (9500-9599)
+    ("frJob.edFilter", 9500, "MSG", "Filter by number, name or code",
+     "Nach Nummer, Name oder Code filtern", "Filtrar por número, nombre o código",
+     "Filtrer par numéro, nom ou code", "Filtra per numero, nome o codice"),
+    ("frJob.tipStart", 9501, "MSG", "Start", "Beginn", "Inicio", "Début", "Inizio"),
+    ("frJob.tipEnd", 9502, "MSG", "End", "Ende", "Fin", "Fin", "Fine"),
+    ("frmSplash.lVersion", 9503, "MSG", "Version", "Version", "Versión", "Version", "Versione"),
+    ("frmSplash.lNotice", 9504, "MSG", "Reads the job data the press records; writes nothing back.",
+     "Liest die Auftragsdaten der Druckmaschine; schreibt nichts zurück.",
+     "Lee los datos de trabajo de la prensa; no escribe nada en ellos.",
+     "Lit les données de travail enregistrées par la presse ; n'y écrit rien.",
+     "Legge i dati dei lavori registrati dalla macchina; non vi scrive nulla."),
+    ("frmSplash.imgSplash", 9505, "MSG", "Colour measurement data of every print job",
+     "Farbmessdaten jedes Druckauftrags", "Datos de medición del color de cada trabajo",
+     "Mesures de couleur de chaque travail d'impression",
+     "Misure del colore di ogni lavoro di stampa"),
+    ("frMain.SelJobBtn", 9510, "H", "Open a job", "Auftrag öffnen", "Abrir un trabajo",
+     "Ouvrir un travail", "Apri un lavoro"),
+    ("frMain.PrintBtn", 9511, "H", "Print the active window", "Aktives Fenster drucken",
+     "Imprimir la ventana activa", "Imprimer la fenêtre active", "Stampa la finestra attiva"),
+    ("frMain.setDisplay", 9512, "H", "Choose the fields to show", "Anzuzeigende Felder wählen",
+     "Elegir los campos que se muestran", "Choisir les champs à afficher",
+     "Scegli i campi da mostrare"),
 ]
 
 

@@ -4,6 +4,10 @@
 # an existing settings file is left as it is.
 set -euo pipefail
 build=$(cd "${1:-build/default}" && pwd)
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "make run: no display to show the viewer on (DISPLAY and WAYLAND_DISPLAY are not set); try xvfb-run make run" >&2
+    exit 1
+fi
 demo="$build/demo-installation"
 if [ ! -f "$demo/Data/job.db" ]; then
     echo "Writing the demo installation to $demo"

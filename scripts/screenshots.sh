@@ -8,6 +8,9 @@
 #   BUILD      build folder with bin/ostrel-viewer and bin/ostrel-cli (build/default)
 #   OUT        folder for the PNG files (screenshots)
 #   LANGUAGES  language numbers, 1 English ... 5 Italian ("1 2")
+#   dark       as fourth argument: instead, pictures in the first language with a dark palette
+#              (a qt6ct colour scheme): the job dialog filtered, the field selection
+#              enlarged, the main window with a standard file dialog open
 #
 # The viewer runs from a copy in a temporary program folder, so the settings file and the
 # working copies it writes never land in the build tree.
@@ -89,10 +92,49 @@ shoot_strips() {  # language unit suffix
             kill "$viewer"; wait "$viewer" 2>/dev/null || true'
 }
 
-for lang in $languages; do
-    shoot "$lang"
-    shoot_strips "$lang" 0 "$lang"
-done
-shoot_strips 1 1 feet
+shoot_dark() {  # language
+    local lang=$1 program="$work/dark$1"
+    mkdir -p "$program/config/qt6ct"
+    chmod 700 "$program"
+    cp "$build/bin/ostrel-viewer" "$build/bin/OstrelViewer.lng" "$program/"
+    printf '[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\nstyle=Fusion\nstandard_dialogs=default\n' \
+        >"$program/config/qt6ct/qt6ct.conf"
+    printf '[Machine]\r\nNAME1=Demo press\r\nPATH1=%s/\r\n[Selected]\r\nMachine=0\r\nNrJob=3\r\n[Language]\r\nSET=%s\r\n[Settings]\r\nWindows=2\r\nUnit=0\r\n' \
+        "$work/press" "$lang" >"$program/OstrelViewer.ini"
+    OUT="$out" LANG_NR="$lang" PROGRAM="$program" \
+        xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+            cd "$PROGRAM"
+            XDG_RUNTIME_DIR="$PROGRAM" XDG_CONFIG_HOME="$PROGRAM/config" \
+                QT_QPA_PLATFORMTHEME=qt6ct ./ostrel-viewer &
+            viewer=$!
+            sleep 6                                   # splash, then the job dialog
+            xdotool key ctrl+f; sleep 0.5; xdotool type --delay 150 "1"; sleep 1
+            import -window root "$OUT/dark_job_dialog_filtered_$LANG_NR.png"
+            xdotool key Return; sleep 2               # OK: the field selection follows
+            dialog=$(xdotool search --onlyvisible --name "Anzeigen|Displays|Vistas|Affichages|Visualizzazioni" | tail -n 1)
+            xdotool windowmove "$dialog" 60 150 windowsize "$dialog" 900 720; sleep 1
+            import -window root "$OUT/dark_field_selection_enlarged_$LANG_NR.png"
+            xdotool key Return; sleep 2               # OK: the main window with the job
+            # Options, installations, change, and the folder browser of the machine dialog.
+            # Without a window manager the keyboard does not reach the menus: clicks at the
+            # places the 1400 x 900 screen gives them.
+            xdotool mousemove 177 11 click 1; sleep 1
+            xdotool mousemove 224 37 click 1; sleep 2
+            xdotool mousemove 822 337 click 1; sleep 2
+            xdotool mousemove 890 391 click 1; sleep 3
+            import -window root "$OUT/dark_main_window_file_dialog_$LANG_NR.png"
+            xdotool key Escape; sleep 0.5
+            kill "$viewer"; wait "$viewer" 2>/dev/null || true'
+}
+
+if [ "${4:-}" = dark ]; then
+    shoot_dark "${languages%% *}"
+else
+    for lang in $languages; do
+        shoot "$lang"
+        shoot_strips "$lang" 0 "$lang"
+    done
+    shoot_strips 1 1 feet
+fi
 echo "Pictures in $out:"
 ls "$out"

@@ -1,9 +1,12 @@
 #include "app/artwork.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRadialGradient>
 
 #include <array>
@@ -159,7 +162,7 @@ void paintDotAreaAlarm(QPainter& p, qreal s) {
     paintAlarmBars(p, s, true);
 }
 
-QPixmap paintSplash() {
+QPixmap paintSplash(const QString& subtitle) {
     QPixmap pm(650, 360);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -208,8 +211,7 @@ QPixmap paintSplash() {
     QFont sub(QStringLiteral("DejaVu Sans"), 12);
     p.setFont(sub);
     p.setPen(QColor(190, 220, 240));
-    p.drawText(QRectF(30, 84, 360, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Colour measurement data of every print job"));
+    p.drawText(QRectF(30, 84, 420, 24), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
     for (int i = 0; i < 4; ++i) {
         p.fillRect(QRectF(30 + i * 22, 118, 18, 6), kInks[static_cast<size_t>(i)]);
     }
@@ -217,7 +219,13 @@ QPixmap paintSplash() {
     return pm;
 }
 
-QPixmap paintLogo() {
+// Whether the application's palette is a dark one: pictures drawn on the window's own background
+// then take light lines and lettering.
+bool darkPalette() {
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+QPixmap paintLogo(bool dark) {
     QPixmap pm = transparentPixmap(110, 35);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -228,18 +236,18 @@ QPixmap paintLogo() {
     QFont f(QStringLiteral("DejaVu Sans"), 15, QFont::Bold);
     f.setPixelSize(20);
     p.setFont(f);
-    p.setPen(QColor(20, 50, 95));
+    p.setPen(dark ? QColor(150, 190, 240) : QColor(20, 50, 95));
     p.drawText(QRectF(33, 0, 77, 35), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ostrel"));
     p.end();
     return pm;
 }
 
-QPixmap paintHeaderStrip() {
+QPixmap paintHeaderStrip(bool dark) {
     QPixmap pm = transparentPixmap(141, 71);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     // Measuring head on its traverse over the strip.
-    p.setPen(QPen(QColor(90, 95, 105), 3));
+    p.setPen(QPen(dark ? QColor(170, 175, 185) : QColor(90, 95, 105), 3));
     p.drawLine(QPointF(6, 12), QPointF(135, 12));
     QLinearGradient head(0, 14, 0, 40);
     head.setColorAt(0, QColor(210, 214, 222));
@@ -261,17 +269,23 @@ QPixmap paintHeaderStrip() {
 
 }  // namespace
 
-QPixmap splashPicture() {
-    static const QPixmap pm = paintSplash();
-    return pm;
+QPixmap splashPicture(const QString& subtitle) {
+    static QHash<QString, QPixmap> painted;
+    const QString text = subtitle.isEmpty()
+                             ? QStringLiteral("Colour measurement data of every print job")
+                             : subtitle;
+    auto found = painted.find(text);
+    if (found == painted.end())
+        found = painted.insert(text, paintSplash(text));
+    return *found;
 }
 QPixmap headerLogo() {
-    static const QPixmap pm = paintLogo();
-    return pm;
+    static const QPixmap pm[2] = {paintLogo(false), paintLogo(true)};
+    return pm[darkPalette() ? 1 : 0];
 }
 QPixmap headerStrip() {
-    static const QPixmap pm = paintHeaderStrip();
-    return pm;
+    static const QPixmap pm[2] = {paintHeaderStrip(false), paintHeaderStrip(true)};
+    return pm[darkPalette() ? 1 : 0];
 }
 QIcon applicationIcon() {
     QPixmap pm = transparentPixmap(64, 64);

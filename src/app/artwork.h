@@ -5,9 +5,10 @@
 #include <QIcon>
 #include <QPixmap>
 
-QPixmap splashPicture();  // 650 x 360
-QPixmap headerLogo();     // 110 x 35, the word mark
-QPixmap headerStrip();    // 141 x 71, transparent: a control strip under a measuring head
+// 650 x 360; subtitle: the line under the name, empty = the English one.
+QPixmap splashPicture(const QString& subtitle = QString());
+QPixmap headerLogo();   // 110 x 35, the word mark
+QPixmap headerStrip();  // 141 x 71, transparent: a control strip under a measuring head
 
 QIcon applicationIcon();    // the four ink squares of the word mark
 QIcon openJobFace();        // SelJobBtn

@@ -1,15 +1,68 @@
 #include "app/single_instance.h"
+#include "app/splash_window.h"
 #include "app/startup.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void printUsage() {
+    std::printf(
+        "Usage: ostrel-viewer [--help | --version]\n\n"
+        "Shows the colour measurement data a printing press recorded for each job.\n"
+        "Installations, language and the last job are chosen in the program and kept in its\n"
+        "settings file; starting it again brings the running viewer to the front.\n\n"
+        "Options:\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n");
+}
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+void bringToFront(QWidget* window) {
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // Before anything touches the display: a second instance leaves without a trace.
+    // The two questions answered without a display; every other argument is left to Qt.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printUsage();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("ostrel-viewer %s\n", kVersionText);
+            return 0;
+        }
+    }
+    // Before anything touches the display: a second instance hands over to the first and
+    // leaves without a trace.
     SingleInstance instance;
     if (!instance.acquire()) {
+        instance.requestWindow();
         return 0;
+    }
+    // Without a display Qt would abort with a core dump; one line says what is missing.
+    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "ostrel-viewer: no display to show the window on (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set)\n");
+        return 1;
     }
     QApplication app(argc, argv);
     const std::unique_ptr<TfrMain> window = startViewer();
+    instance.listen([w = window.get()] { bringToFront(w); });
     return app.exec();
 }

@@ -105,6 +105,7 @@ TfrMain::TfrMain(QWidget* parent) : QMainWindow(parent) {
     state.MachinePaths.clear();
     guarded(this, [] { AccessSettings(kReadSettings); });
     guarded(this, [&] { LoadLanguageFile(languageFilePath(), state.LanguageNr); });
+    LoadQtTranslations(state.LanguageNr);
     ApplyLanguage(this);
     CheckLanguageItem(true);
     CheckUnitItem(true);
@@ -163,6 +164,9 @@ void TfrMain::buildHeader(QWidget* host) {
     SelJobBtn->setToolTip(QStringLiteral("Open a job"));
     PrintBtn->setToolTip(QStringLiteral("Print the active window"));
     setDisplay->setToolTip(QStringLiteral("Choose the fields to show"));
+    setTag(SelJobBtn, 9510);
+    setTag(PrintBtn, 9511);
+    setTag(setDisplay, 9512);
     PrintBtn->setEnabled(false);
     setDisplay->setEnabled(false);
     row->addWidget(SelJobBtn);
@@ -542,6 +546,7 @@ void TfrMain::Englis1Click(QAction* item) {
             item->setChecked(true);
         }
     } show{this, item};
+    LoadQtTranslations(state.LanguageNr);
     LoadLanguageFile(languageFilePath(), state.LanguageNr);
     AccessSettings(kWriteLanguage);
 }

@@ -1,6 +1,7 @@
 #include "app/splash_window.h"
 
 #include "app/artwork.h"
+#include "settings/language.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,6 +12,9 @@ namespace {
 constexpr int kFrame = 2;  // grey frame around the picture
 constexpr int kPictureWidth = 650;
 constexpr int kPictureHeight = 360;
+constexpr int kVersionWord = 9503;
+constexpr int kNoticeText = 9504;
+constexpr int kSubtitleText = 9505;
 const char* kBlackWhiteBold =
     "color: white; background: black; font-weight: bold; padding: 1px 6px;";
 }  // namespace
@@ -25,10 +29,15 @@ TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
     imgSplash = new QLabel(this);
     imgSplash->setObjectName(QStringLiteral("imgSplash"));
     imgSplash->setGeometry(kFrame, kFrame, kPictureWidth, kPictureHeight);
-    imgSplash->setPixmap(splashPicture());
+    imgSplash->setPixmap(splashPicture(LanguageText(kSubtitleText)));
     imgSplash->installEventFilter(this);
 
-    lVersion = new QLabel(QStringLiteral(" Version ") + QLatin1String(kVersionText), this);
+    // Before the language table is loaded (the start-up splash) the English words stand.
+    const QString versionWord = LanguageText(kVersionWord);
+    lVersion = new QLabel(QStringLiteral(" %1 %2").arg(
+                              versionWord.isEmpty() ? QStringLiteral("Version") : versionWord,
+                              QLatin1String(kVersionText)),
+                          this);
     lVersion->setObjectName(QStringLiteral("lVersion"));
     lVersion->setStyleSheet(QLatin1String(kBlackWhiteBold));
     lVersion->adjustSize();
@@ -46,12 +55,18 @@ TfrmSplash::TfrmSplash(Mode mode, QWidget* parent)
     btnClose->setDefault(true);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
+    const QString notice = LanguageText(kNoticeText);
     lNotice = new QLabel(
-        QStringLiteral("Reads the job data the press records; writes nothing back."), this);
+        notice.isEmpty()
+            ? QStringLiteral("Reads the job data the press records; writes nothing back.")
+            : notice,
+        this);
     lNotice->setObjectName(QStringLiteral("lNotice"));
-    lNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A longer translation wraps onto a second line above the first.
+    lNotice->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    lNotice->setWordWrap(true);
     lNotice->setStyleSheet(QStringLiteral("color: silver; background: transparent;"));
-    lNotice->setGeometry(kFrame + 200, kFrame + kPictureHeight - 28, kPictureWidth - 218, 20);
+    lNotice->setGeometry(kFrame + 200, kFrame + kPictureHeight - 48, kPictureWidth - 218, 40);
 
     Tim1 = new QTimer(this);
     Tim1->setObjectName(QStringLiteral("Tim1"));

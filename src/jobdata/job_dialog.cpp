@@ -7,10 +7,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -34,6 +38,47 @@ namespace {
 
 const char* const kGridFields[4] = {"Nr", "Job", "StartDate", "EndDate"};
 
+// Placeholder of the filter field, and the two lines of a row's tooltip.
+constexpr int kFilterHintText = 9500;
+constexpr int kStartText = 9501;
+constexpr int kEndText = 9502;
+
+// The grid's view of the job list: the rows that match the filter text, in the list's order.
+class JobFilter : public QSortFilterProxyModel {
+public:
+    JobFilter(const JobListModel* jobs, QObject* parent)
+        : QSortFilterProxyModel(parent), m_jobs(jobs) {}
+    void setText(const QString& text) {
+        m_text = text.trimmed();
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override {
+        return m_jobs->matches(row, m_text);
+    }
+
+private:
+    const JobListModel* m_jobs;
+    QString m_text;
+};
+
+QString shortDate(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDate)
+        return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+    if (v.typeId() == QMetaType::QDateTime)
+        return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat);
+    return v.toString();
+}
+
+QString shortTime(const QVariant& v) {
+    if (v.typeId() == QMetaType::QTime)
+        return QLocale().toString(v.toTime(), QLocale::ShortFormat);
+    if (v.typeId() == QMetaType::QDateTime)
+        return QLocale().toString(v.toDateTime().time(), QLocale::ShortFormat);
+    return v.toString();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -56,13 +101,12 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
             return {};
         const QVariant v = variantOf(
             m_rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(column)]);
-        if (v.typeId() == QMetaType::QDate) {
-            return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-        }
-        if (v.typeId() == QMetaType::QDateTime) {
-            return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat);
-        }
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            return shortDate(v);
         return v;
+    }
+    if (role == Qt::ToolTipRole) {
+        return toolTip(index.row());
     }
     if (role == Qt::TextAlignmentRole && index.column() == 0) {
         return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -117,6 +161,38 @@ QVariant JobListModel::value(int i, const QString& column) const {
                : QVariant();
 }
 
+bool JobListModel::matches(int i, const QString& text) const {
+    if (text.isEmpty())
+        return true;
+    for (const char* column : {"Nr", "Job", "Code"}) {
+        if (value(i, QLatin1String(column)).toString().contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString JobListModel::toolTip(int i) const {
+    // "Start: date time" and "End: date time"; a part the list does not carry is left out.
+    auto line = [&](int label, const char* dateColumn, const char* timeColumn) {
+        QStringList parts;
+        const QVariant date = value(i, QLatin1String(dateColumn));
+        const QVariant time = value(i, QLatin1String(timeColumn));
+        if (!date.isNull())
+            parts << shortDate(date);
+        if (!time.isNull())
+            parts << shortTime(time);
+        return parts.isEmpty() ? QString()
+                               : LanguageText(label) + QStringLiteral(": ") + parts.join(' ');
+    };
+    QStringList lines;
+    for (const QString& l :
+         {line(kStartText, "StartDate", "StartTime"), line(kEndText, "EndDate", "EndTime")}) {
+        if (!l.isEmpty())
+            lines << l;
+    }
+    return lines.join('\n');
+}
+
 void JobListModel::setTitles(const QStringList& titles) {
     m_titles = titles;
     emit headerDataChanged(Qt::Horizontal, 0, 3);
@@ -140,13 +216,20 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
     cbMac->setEditable(false);
     cbMac->setMinimumWidth(260);
     Label1->setBuddy(cbMac);
+    edFilter = new QLineEdit(this);
+    edFilter->setObjectName("edFilter");
+    edFilter->setClearButtonEnabled(true);
     top->addWidget(Label1);
     top->addWidget(cbMac, 1);
 
     DS1 = new JobListModel(this);
+    m_shown = new JobFilter(DS1, this);
+    m_shown->setSourceModel(DS1);
     dbGrid = new QTableView(this);
     dbGrid->setObjectName("dbGrid");
-    dbGrid->setModel(DS1);
+    dbGrid->setModel(m_shown);
+    // Tab moves on to the buttons; the arrow keys move within the grid.
+    dbGrid->setTabKeyNavigation(false);
     dbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     dbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -184,6 +267,7 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(edFilter);
     layout->addWidget(gridFrame, 1);
     layout->addLayout(bottom);
 
@@ -193,6 +277,17 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(dbGrid, &QTableView::doubleClicked, this,
             [this](const QModelIndex&) { guarded(this, [this] { dbGridDblClick(); }); });
+    connect(edFilter, &QLineEdit::textChanged, this,
+            [this] { guarded(this, [this] { filterChanged(); }); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        edFilter->setFocus(Qt::ShortcutFocusReason);
+        edFilter->selectAll();
+    });
+    setTabOrder(cbMac, edFilter);
+    setTabOrder(edFilter, dbGrid);
+    setTabOrder(dbGrid, btOk);
+    setTabOrder(btOk, btCancel);
 
     // A grid row wide enough for the four columns; the client area the dialog was designed for.
     resize(620, 400);
@@ -202,14 +297,17 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
 TfrJob::~TfrJob() = default;
 
 int TfrJob::currentRow() const {
-    if (!m_listOpen || DS1->rowCount() == 0)
+    if (!m_listOpen || m_shown->rowCount() == 0)
         return -1;
-    const QModelIndex current = dbGrid->currentIndex();
-    return current.isValid() ? current.row() : 0;
+    const QModelIndex current = m_shown->mapToSource(dbGrid->currentIndex());
+    return current.isValid() ? current.row() : m_shown->mapToSource(m_shown->index(0, 0)).row();
 }
 
 void TfrJob::FormCreate() {
     ApplyLanguage(this);
+    const QString find = QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText);
+    edFilter->setPlaceholderText(LanguageText(kFilterHintText) +
+                                 (find.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(find)));
     DS1->setTitles(
         {LanguageText(2001), LanguageText(2002), LanguageText(2003), LanguageText(2004)});
     const ViewerState& st = viewerState();
@@ -233,9 +331,32 @@ void TfrJob::FormCreate() {
         };
         while (row < last && nrOf(row) != st.SelectedJobNr)
             ++row;
-        dbGrid->setCurrentIndex(DS1->index(row, 0));
-        dbGrid->scrollTo(DS1->index(row, 0));
+        selectRow(row);
     }
+}
+
+void TfrJob::selectRow(int row) {
+    const QModelIndex shown = m_shown->mapFromSource(DS1->index(row, 0));
+    if (!shown.isValid())
+        return;
+    dbGrid->setCurrentIndex(shown);
+    dbGrid->scrollTo(shown);
+}
+
+void TfrJob::filterChanged() {
+    const int before = currentRow();
+    static_cast<JobFilter*>(m_shown)->setText(edFilter->text());
+    if (m_shown->rowCount() == 0) {
+        btOk->setEnabled(false);
+        return;
+    }
+    // The current job stays current while it matches; otherwise the newest match is.
+    const QModelIndex kept =
+        before >= 0 ? m_shown->mapFromSource(DS1->index(before, 0)) : QModelIndex();
+    const QModelIndex current = kept.isValid() ? kept : m_shown->index(0, 0);
+    dbGrid->setCurrentIndex(current);
+    dbGrid->scrollTo(current);
+    btOk->setEnabled(m_listOpen);
 }
 
 void TfrJob::closeJobList() {
@@ -254,7 +375,7 @@ void TfrJob::cbMacChange() {
         // names the file and the fault for whoever repairs the installation.
         throw ostrel::Error((LanguageText(5) + QStringLiteral("\n\n")).toStdString() + e.what());
     }
-    if (m_listOpen && DS1->rowCount() > 0)
+    if (m_listOpen && m_shown->rowCount() > 0)
         btOk->setEnabled(true);
 }
 
@@ -320,8 +441,8 @@ void TfrJob::OpenJobList() {
     m_listOpen = true;
     DS1->setProperty("enabled", true);
     dbGrid->setVisible(true);
-    if (DS1->rowCount() > 0)
-        dbGrid->setCurrentIndex(DS1->index(0, 0));
+    if (m_shown->rowCount() > 0)
+        dbGrid->setCurrentIndex(m_shown->index(0, 0));
     if (isVisible())
         dbGrid->setFocus();
 }

@@ -30,7 +30,9 @@ inline constexpr const char* kJobListQuery =
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSortFilterProxyModel;
 class QTableView;
 
 // The rows of the open job list, shown in the grid's four columns Nr, Job, StartDate, EndDate.
@@ -61,10 +63,14 @@ public:
     JobRow row(int i) const;
     // The value of one column of row i; null when the list has no such column.
     QVariant value(int i, const QString& column) const;
+    // True when row i's number, name or code contains text (ignoring case); every row matches
+    // an empty text.
+    bool matches(int i, const QString& text) const;
     void setTitles(const QStringList& titles);
 
 private:
     static QVariant variantOf(const Cell& cell);
+    QString toolTip(int i) const;
 
     QStringList m_names;
     std::vector<Values> m_rows;
@@ -92,8 +98,11 @@ public:
     QPushButton* btOk = nullptr;
     QPushButton* btCancel = nullptr;
     JobListModel* DS1 = nullptr;
+    // Narrows the grid to the jobs whose number, name or code contain its text (Ctrl+F).
+    QLineEdit* edFilter = nullptr;
 
-    // Position of the current row of the job list; -1 when no list is open or it is empty.
+    // Position in DS1 of the current row of the job list; -1 when no list is open or no row
+    // is shown.
     int currentRow() const;
     bool jobListOpen() const { return m_listOpen; }
 
@@ -106,6 +115,11 @@ private:
     void FormCreate();
     void OpenJobList();
     void closeJobList();
+    // Makes row (a position in DS1) the grid's current row.
+    void selectRow(int row);
+    void filterChanged();
+
+    QSortFilterProxyModel* m_shown = nullptr;
 
     localsql::Connection m_dbMach{"dbMach"};
     Hooks m_hooks;

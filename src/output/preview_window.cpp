@@ -246,6 +246,9 @@ void PreviewPageView::keyPressEvent(QKeyEvent* event) {
     switch (key) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Escape:
         case Qt::Key_Plus:
         case Qt::Key_Minus:
         case Qt::Key_Asterisk:
@@ -359,6 +362,17 @@ TFrmPreview::TFrmPreview(QWidget* parent) : QWidget(parent) {
                 break;
             case Qt::Key_PageDown:
                 btnNextClick();
+                break;
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                guarded(this, [this, key] {
+                    if (pageCount() > 0)
+                        goToPage(key == Qt::Key_Home ? 1 : pageCount());
+                    updateCounter();
+                });
+                break;
+            case Qt::Key_Escape:
+                btnCloseClick();
                 break;
             case Qt::Key_Plus:
                 guarded(this, [this] { zoomIn(); });

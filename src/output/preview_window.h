@@ -51,7 +51,8 @@ public:
 
 signals:
     void zoomStep(int direction);  // +1 in, -1 out
-    // Page Up, Page Down, +, -, * or / pressed in the view (Qt::Key_...; = counts as +).
+    // Page Up, Page Down, Home, End, Escape, +, -, * or / pressed in the view (Qt::Key_...;
+    // = counts as +).
     void keyCommand(int key);
 
 protected:

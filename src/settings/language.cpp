@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMetaProperty>
 #include <QStandardPaths>
+#include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -242,6 +246,34 @@ QString languageFilePath() {
         }
     }
     return name;
+}
+
+QString LanguageCode(int languageNr) {
+    static const char* const codes[kLanguageCount] = {"en", "de", "es", "fr", "it"};
+    if (languageNr < 1 || languageNr > kLanguageCount)
+        languageNr = 1;
+    return QLatin1String(codes[languageNr - 1]);
+}
+
+bool LoadQtTranslations(int languageNr) {
+    static std::unique_ptr<QTranslator> installed;
+    if (QCoreApplication::instance() == nullptr)
+        return false;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    const QString code = LanguageCode(languageNr);
+    if (code == QLatin1String("en"))
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + code,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
 }
 
 void setLanguageErrorHandler(std::function<void(const QString&)> handler) {

@@ -50,6 +50,14 @@ void FreeLanguageTable(bool keepLists);
 // the line; empty when the line does not reach it.
 QString ExtractField(int n, const QString& line, QChar separator);
 
+// Puts Qt's own texts (standard dialogs and buttons, context menus, key names) into language
+// n (1..5; anything else counts as 1) by installing Qt's translation of its base module;
+// English removes it. False when that translation is not installed (the texts then stay
+// English). Needs the application object; replaces the one installed before.
+bool LoadQtTranslations(int languageNr);
+// The language code of language n: "en", "de", "es", "fr", "it".
+QString LanguageCode(int languageNr);
+
 // Where the language file is found: the current folder, next to the executable, then the
 // installed data folder. Returns the first existing path, else the bare file name.
 QString languageFilePath();

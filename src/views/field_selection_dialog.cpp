@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -38,7 +39,10 @@ QListWidget* makeCheckList(QWidget* parent) {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setFixedSize(kListWidth, kListHeight);
+    // The designed size is the least; an enlarged dialog gives the lists the room, so that a
+    // long strip shows more of its fields at once.
+    list->setMinimumSize(kListWidth, kListHeight);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return list;
 }
 
@@ -72,6 +76,41 @@ QFrame* makeButtonPanel(QWidget* parent, QPushButton*& ok, QPushButton*& cancel,
     h->addWidget(ok);
     h->addWidget(cancel);
     return panel;
+}
+
+// Gives every button of window whose caption has no mnemonic one of its own: the first letter
+// or digit of a word that no other caption uses, else any such character of the caption.
+// Captions come from the language file, so the choice is made after each language change.
+void assignMnemonics(QWidget* window) {
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    QSet<QChar> used;
+    for (const QAbstractButton* b : buttons) {
+        const QString text = b->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size() && text[amp + 1] != QLatin1Char('&'))
+            used.insert(text[amp + 1].toLower());
+    }
+    for (QAbstractButton* b : buttons) {
+        const QString text = b->text();
+        if (text.isEmpty() || text.contains(QLatin1Char('&')))
+            continue;
+        qsizetype chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const bool wordStart = i == 0 || text[i - 1].isSpace();
+                if ((pass == 0 && !wordStart) || !text[i].isLetterOrNumber() ||
+                    used.contains(text[i].toLower())) {
+                    continue;
+                }
+                chosen = i;
+                break;
+            }
+        }
+        if (chosen < 0)
+            continue;
+        used.insert(text[chosen].toLower());
+        b->setText(text.left(chosen) + QLatin1Char('&') + text.mid(chosen));
+    }
 }
 
 void keepPlaceWhenHidden(QWidget* w) {
@@ -126,7 +165,7 @@ void FieldItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawImage(swatch.topLeft(), img);
     }
 
-    painter->setPen(selected ? pal.color(QPalette::HighlightedText) : QColor(Qt::black));
+    painter->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QFontMetrics fm(option.font);
     painter->setFont(option.font);
     const QStringList parts = itemTextParts(index.data(Qt::DisplayRole).toString());
@@ -153,7 +192,7 @@ void FieldItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
 
-    painter->setPen(QColor(192, 192, 192));
+    painter->setPen(pal.color(QPalette::Midlight));
     painter->drawLine(r.topLeft(), r.bottomLeft());
     painter->drawLine(r.topLeft(), r.topRight());
     if (index.row() == index.model()->rowCount(index.parent()) - 1) {
@@ -353,9 +392,12 @@ TfrDisplays::TfrDisplays(TfrAllunit* unitDialog, QWidget* owner)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addLayout(grid);
+    v->addLayout(grid, 1);
     v->addWidget(Panel1);
-    v->setSizeConstraint(QLayout::SetFixedSize);
+    grid->setRowStretch(1, 1);
+    setWindowFlags(kDialogFlags | Qt::WindowMaximizeButtonHint);
+    setSizeGripEnabled(true);
+    resize(minimumSizeHint());
 }
 
 TfrDisplays::~TfrDisplays() {
@@ -521,6 +563,7 @@ void TfrDisplays::takeSavedCopy() {
 void TfrDisplays::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         ApplyLanguage(this);
+        assignMnemonics(this);
         takeSavedCopy();
     }
     QDialog::showEvent(event);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
@@ -406,3 +407,32 @@ TEST_F(MainWindowTest, WindowMenuListsTheChildWindowsAndActivatesTheChosenOne) {
 }
 
 #include "main_window_test.moc"
+
+TEST_F(MainWindowTest, QtsOwnTextsAndTheHeaderHintsFollowTheLanguage) {
+    // Cancel of the standard dialogs, and a key name as a shortcut shows it.
+    auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    auto keyName = [] { return QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText); };
+    writeIni(QByteArray(kIni).replace("SET=1", "SET=2"));
+    TfrMain& w = makeWindow();
+    EXPECT_EQ(cancel(), "Abbrechen") << "Qt's translations (qt6-translations-l10n) not installed?";
+    EXPECT_EQ(keyName(), "Entf");
+    EXPECT_EQ(w.PrintBtn->toolTip(), "Aktives Fenster drucken");
+    EXPECT_EQ(w.SelJobBtn->toolTip(), QString::fromUtf8("Auftrag öffnen"));
+
+    struct Case {
+        QAction* item;
+        const char* cancel;
+        const char* printHint;
+    } cases[] = {
+        {w.French4, "Annuler", "Imprimer la fenêtre active"},
+        {w.Italian5, "Annulla", "Stampa la finestra attiva"},
+        {w.Spanish3, "Cancelar", "Imprimir la ventana activa"},
+        {w.Englis1, "Cancel", "Print the active window"},
+    };
+    for (const Case& c : cases) {
+        c.item->trigger();
+        EXPECT_EQ(cancel(), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(w.PrintBtn->toolTip(), QString::fromUtf8(c.printHint));
+    }
+    EXPECT_EQ(keyName(), "Del");
+}

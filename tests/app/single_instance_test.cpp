@@ -20,6 +20,34 @@ TEST(SingleInstance, SecondHolderOfTheSameLockIsRefusedUntilTheFirstLetsGo) {
     EXPECT_TRUE(second.acquire());
 }
 
+TEST(SingleInstance, ALaterStartAsksTheHolderForItsWindow) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("OstrelViewer.lock");
+    SingleInstance later(path);
+    {
+        SingleInstance holder(path);
+        ASSERT_TRUE(holder.acquire());
+        EXPECT_FALSE(later.requestWindow()) << "nobody listens yet";
+        int requests = 0;
+        ASSERT_TRUE(holder.listen([&] { ++requests; }));
+        ASSERT_FALSE(later.acquire());
+        EXPECT_TRUE(later.requestWindow());
+        EXPECT_TRUE(later.requestWindow());
+        QDeadlineTimer patience(10000);
+        while (requests < 2 && !patience.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_EQ(requests, 2);
+    }
+    EXPECT_FALSE(QFile::exists(path + ".sock")) << "the holder removes its socket";
+    EXPECT_FALSE(later.requestWindow());
+    // A socket file left by a holder that died does not stop the next one from listening.
+    QFile stale(path + ".sock");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    ASSERT_TRUE(later.acquire());
+    EXPECT_TRUE(later.listen([] {}));
+}
+
 TEST(SingleInstance, LockLivesInTheRuntimeFolderUnderTheProgramName) {
     EXPECT_TRUE(SingleInstance::defaultLockPath().endsWith("/OstrelViewer.lock"));
 }
@@ -63,7 +91,36 @@ TEST(SingleInstance, SecondViewerEndsAtOnceWithExitCodeZeroAndTheFirstRunsOn) {
     EXPECT_TRUE(second.readAllStandardError().isEmpty());
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    // Both questions are answered without a display and without the lock.
+    for (const char* option : {"--version", "--help"}) {
+        QProcess answer;
+        QProcessEnvironment bare = env;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            bare.remove(name);
+        answer.setProcessEnvironment(bare);
+        answer.start(viewer, {option});
+        ASSERT_TRUE(answer.waitForFinished(60000));
+        EXPECT_EQ(answer.exitCode(), 0) << option;
+        const QByteArray out = answer.readAllStandardOutput();
+        EXPECT_TRUE(out.contains(option == QByteArray("--help") ? "Usage: ostrel-viewer" : "1.0.0"))
+            << option << ": " << out.toStdString();
+    }
+
     first.kill();
     first.waitForFinished();
+
+    // Without a display the viewer says so in one line and fails, instead of aborting.
+    QProcess noDisplay;
+    QProcessEnvironment bare = env;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(name);
+    noDisplay.setProcessEnvironment(bare);
+    noDisplay.start(viewer, {});
+    ASSERT_TRUE(noDisplay.waitForFinished(60000));
+    EXPECT_EQ(noDisplay.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(noDisplay.exitCode(), 1);
+    const QByteArray err = noDisplay.readAllStandardError();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("no display")) << err.toStdString();
 }
 #endif

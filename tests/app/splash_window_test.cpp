@@ -1,4 +1,6 @@
 #include "app/splash_window.h"
+#include "app/artwork.h"
+#include "settings/language.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -59,4 +61,18 @@ TEST(Splash, InfoModeShowsOkWithoutTimerAndClosesOnOkOrPicture) {
         EXPECT_FALSE(splash.isVisible());
         EXPECT_EQ(splash.result(), QDialog::Accepted);
     }
+}
+
+TEST(Splash, InfoWindowLinesComeFromTheLanguageFile) {
+    ASSERT_TRUE(LoadLanguageFile(QStringLiteral(OSTREL_SOURCE_DIR "/data/OstrelViewer.lng"), 3));
+    {
+        TfrmSplash info(TfrmSplash::kInfoMode);
+        EXPECT_EQ(info.lVersion->text(), QString::fromUtf8(" Versión 1.0.0"));
+        EXPECT_EQ(
+            info.lNotice->text(),
+            QString::fromUtf8("Lee los datos de trabajo de la prensa; no escribe nada en ellos."));
+        EXPECT_NE(info.imgSplash->pixmap().toImage(), splashPicture().toImage())
+            << "the line under the name is the Spanish one";
+    }
+    FreeLanguageTable(false);
 }

@@ -1,8 +1,11 @@
 // The job dialog against real table files in temporary installation folders.
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -114,7 +117,9 @@ protected:
         // Message 5 gets a text so that "5" and "5." can be told apart.
         QFile lng(tmp.filePath("t.lng"));
         ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
-        lng.write("Id\tTag\tKind\tEnglish\nm\t5\tMSG\tNo job data\n");
+        lng.write(
+            "Id\tTag\tKind\tEnglish\nm\t5\tMSG\tNo job data\n"
+            "m\t9501\tMSG\tStart\nm\t9502\tMSG\tEnd\n");
         lng.close();
         ASSERT_TRUE(LoadLanguageFile(tmp.filePath("t.lng"), 1));
     }
@@ -357,6 +362,66 @@ TEST_F(JobDialogTest, DamagedJobTableShowsMessage5WithTheEngineText) {
     EXPECT_TRUE(errors[0].contains("job.db", Qt::CaseInsensitive)) << errors[0].toStdString();
     EXPECT_FALSE(d->btOk->isEnabled());
     EXPECT_TRUE(d->dbGrid->isHidden());
+}
+
+// The numbers of the rows the grid shows, top to bottom.
+QList<int> shownNumbers(const TfrJob& d) {
+    QList<int> numbers;
+    const QAbstractItemModel* shown = d.dbGrid->model();
+    for (int r = 0; r < shown->rowCount(); ++r)
+        numbers << shown->index(r, 0).data().toInt();
+    return numbers;
+}
+
+TEST_F(JobDialogTest, FilterNarrowsByNumberNameOrCodeKeepingNewestFirst) {
+    ViewerState& st = viewerState();
+    st.MachineNames = {"Press"};
+    st.MachinePaths = {makeInstallation("p", kJobs, {"A17"})};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = 10;
+    auto d = openDialog();
+    struct Case {
+        const char* text;
+        QList<int> shown;
+        int current;  // -1: no row, OK disabled
+    } cases[] = {
+        {"1", {18, 17, 10}, 10},  // numbers and codes; the current job stays current
+        {"BRO", {17}, 17},        // part of a name, any case
+        {"a5", {5}, 5},           // the code alone
+        {" 18 ", {18}, 18},      {"nothing", {}, -1}, {"", {18, 17, 10, 5}, 18},
+    };
+    for (const Case& c : cases) {
+        d->edFilter->setText(c.text);
+        EXPECT_EQ(shownNumbers(*d), c.shown) << c.text;
+        EXPECT_EQ(nrOfCurrentRow(*d), c.current) << c.text;
+        EXPECT_EQ(d->btOk->isEnabled(), c.current >= 0) << c.text;
+    }
+    d->edFilter->setText("brochure");
+    d->btOkClick();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(st.JobNr, 17);
+}
+
+TEST_F(JobDialogTest, RowTooltipShowsStartAndEndAndTabLeavesTheGrid) {
+    ViewerState& st = viewerState();
+    st.MachineNames = {"Press"};
+    st.MachinePaths = {makeInstallation("p", kJobs, {})};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = -1;
+    auto d = openDialog();
+    const QString tip = d->dbGrid->model()->index(1, 2).data(Qt::ToolTipRole).toString();
+    const QLocale locale;
+    EXPECT_EQ(tip, "Start: " + locale.toString(QDate(2026, 3, 3), QLocale::ShortFormat) + " " +
+                       locale.toString(QTime(9, 0), QLocale::ShortFormat) +
+                       "\nEnd: " + locale.toString(QDate(2026, 3, 4), QLocale::ShortFormat));
+
+    d->show();
+    d->dbGrid->setFocus();
+    d->dbGrid->setCurrentIndex(d->dbGrid->model()->index(0, 0));
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(d->dbGrid, &tab);
+    EXPECT_EQ(d->focusWidget(), d->btOk);
+    EXPECT_EQ(d->dbGrid->currentIndex().column(), 0) << "Tab did not move within the grid";
 }
 
 }  // namespace

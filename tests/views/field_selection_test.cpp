@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -185,7 +186,7 @@ TEST_F(FieldSelectionTest, CaptionsFollowTheLanguageAtEachShowingItemNamesAtFill
     d.displays.show();
     EXPECT_EQ(d.displays.windowTitle(), QStringLiteral("Anzeigen"));
     EXPECT_EQ(d.displays.pbAllSolid->text(), QStringLiteral("Alle &Volltöne"));
-    EXPECT_EQ(d.displays.btCancel->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(d.displays.btCancel->text().remove('&'), QStringLiteral("Abbrechen"));
     EXPECT_EQ(d.displays.LB1->item(0)->text(), QStringLiteral("Field 1\t1"));  // until the next job
     d.displays.hide();
     d.displays.FillFieldLists();
@@ -204,6 +205,53 @@ TEST_F(FieldSelectionTest, FillFieldListsReplacesThePreviousJobAndCapsTheCount) 
     EXPECT_FALSE(d.displays.LB3->isHidden());
     EXPECT_EQ(readSelection(d.displays)[0].fields.size(), 64u);
     EXPECT_TRUE(d.displays.StripChecked(3));
+}
+
+TEST_F(FieldSelectionTest, EveryButtonGetsAMnemonicOfItsOwnInEachLanguage) {
+    Dialogs d;
+    viewerState().FieldCountArr = {12, 12, 12, 12};
+    d.displays.FillFieldLists();
+    for (int languageNr : {1, 2}) {
+        LanguageFile language(languageNr);
+        d.displays.show();
+        QSet<QChar> keys;
+        for (const QAbstractButton* b : d.displays.findChildren<QAbstractButton*>()) {
+            const QString text = b->text();
+            const qsizetype amp = text.indexOf('&');
+            ASSERT_GE(amp, 0) << text.toStdString();
+            ASSERT_LT(amp + 1, text.size());
+            const QChar key = text[amp + 1].toLower();
+            EXPECT_FALSE(keys.contains(key))
+                << "second " << QString(key).toStdString() << " in " << text.toStdString();
+            keys.insert(key);
+        }
+        d.displays.hide();
+    }
+}
+
+TEST_F(FieldSelectionTest, AnEnlargedDialogShowsMoreOfALongStrip) {
+    Dialogs d;
+    viewerState().FieldCountArr = {64, 0, 0, 0};
+    d.displays.FillFieldLists();
+    d.displays.show();
+    // The rows a list shows whole at its current size.
+    auto visibleRows = [](QListWidget* list) {
+        list->doItemsLayout();
+        const QRect viewport = list->viewport()->rect();
+        int rows = 0;
+        for (int i = 0; i < list->count(); ++i)
+            rows += viewport.contains(list->visualItemRect(list->item(i))) ? 1 : 0;
+        return rows;
+    };
+    QCoreApplication::processEvents();
+    const int designed = visibleRows(d.displays.LB1);
+    EXPECT_GE(designed, 11);
+    EXPECT_LE(designed, 12);
+    d.displays.resize(d.displays.width() + 300, d.displays.height() + 500);
+    QCoreApplication::processEvents();
+    EXPECT_GT(visibleRows(d.displays.LB1), 30);
+    EXPECT_GT(d.displays.LB1->width(), 121);
+    d.displays.hide();
 }
 
 TEST_F(FieldSelectionTest, HasHalftoneFieldsLooksOnlyAtListedFields) {

@@ -1,141 +1,19 @@
 #include "platform/core/codepage.h"
 
+#include <iconv.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace ostrel {
 namespace {
 
-// Upper halves (0x80..0xFF) of the supported code pages; 0xFFFD marks an undefined byte.
-using UpperHalf = std::array<char16_t, 128>;
-
-constexpr UpperHalf makeLatin1() {
-    UpperHalf t{};
-    for (int i = 0; i < 128; ++i)
-        t[i] = static_cast<char16_t>(0x80 + i);
-    return t;
-}
-
-constexpr UpperHalf makeCp1252() {
-    UpperHalf t = makeLatin1();
-    constexpr char16_t c1[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i)
-        t[i] = c1[i];
-    return t;
-}
-
-constexpr UpperHalf kLatin1 = makeLatin1();
-constexpr UpperHalf kCp1252 = makeCp1252();
-
-// DOS code pages (437 US, 850 Western Europe, 852 Central Europe, 865 Nordic) and the
-// Windows code pages 1250 (Central Europe) and 1251 (Cyrillic).
-constexpr UpperHalf kCp437 = {{
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-}};
-
-constexpr UpperHalf kCp850 = {{
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB,
-    0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
-    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, 0x00DE, 0x00DA, 0x00DB, 0x00D9,
-    0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
-    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
-}};
-
-constexpr UpperHalf kCp852 = {{
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x016F, 0x0107, 0x00E7, 0x0142, 0x00EB, 0x0150, 0x0151,
-    0x00EE, 0x0179, 0x00C4, 0x0106, 0x00C9, 0x0139, 0x013A, 0x00F4, 0x00F6, 0x013D, 0x013E, 0x015A,
-    0x015B, 0x00D6, 0x00DC, 0x0164, 0x0165, 0x0141, 0x00D7, 0x010D, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x0104, 0x0105, 0x017D, 0x017E, 0x0118, 0x0119, 0x00AC, 0x017A, 0x010C, 0x015F, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x011A, 0x015E, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x017B, 0x017C, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x0102, 0x0103,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4, 0x0111, 0x0110, 0x010E, 0x00CB,
-    0x010F, 0x0147, 0x00CD, 0x00CE, 0x011B, 0x2518, 0x250C, 0x2588, 0x2584, 0x0162, 0x016E, 0x2580,
-    0x00D3, 0x00DF, 0x00D4, 0x0143, 0x0144, 0x0148, 0x0160, 0x0161, 0x0154, 0x00DA, 0x0155, 0x0170,
-    0x00FD, 0x00DD, 0x0163, 0x00B4, 0x00AD, 0x02DD, 0x02DB, 0x02C7, 0x02D8, 0x00A7, 0x00F7, 0x00B8,
-    0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0,
-}};
-
-constexpr UpperHalf kCp865 = {{
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00A4,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-}};
-
-constexpr UpperHalf kCp1250 = {{
-    0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021, 0xFFFD, 0x2030, 0x0160, 0x2039,
-    0x015A, 0x0164, 0x017D, 0x0179, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0xFFFD, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141,
-    0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
-    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB,
-    0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
-    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3,
-    0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
-    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB,
-    0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
-    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
-}};
-
-constexpr UpperHalf kCp1251 = {{
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
-    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
-    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
-    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
-    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
-    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-}};
-
-const UpperHalf& tableFor(int codePage) {
-    switch (codePage) {
-        case 28591:
-            return kLatin1;
-        case 437:
-            return kCp437;
-        case 850:
-            return kCp850;
-        case 852:
-            return kCp852;
-        case 865:
-            return kCp865;
-        case 1250:
-            return kCp1250;
-        case 1251:
-            return kCp1251;
-        default:
-            return kCp1252;
-    }
-}
+constexpr char32_t kReplacement = 0xFFFD;
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -155,20 +33,21 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Next code point of a UTF-8 string; malformed input yields U+FFFD and moves one byte.
+// Next code point of a UTF-8 string; malformed input yields U+FFFD and moves
+// one byte.
 char32_t nextUtf8(std::string_view s, std::size_t& i) {
     auto b = static_cast<unsigned char>(s[i]);
     int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
     if (len == 0 || i + len > s.size()) {
         ++i;
-        return 0xFFFD;
+        return kReplacement;
     }
     char32_t c = len == 1 ? b : b & (0xFF >> (len + 1));
     for (int k = 1; k < len; ++k) {
         auto cb = static_cast<unsigned char>(s[i + k]);
         if ((cb & 0xC0) != 0x80) {
             ++i;
-            return 0xFFFD;
+            return kReplacement;
         }
         c = (c << 6) | (cb & 0x3F);
     }
@@ -176,59 +55,208 @@ char32_t nextUtf8(std::string_view s, std::size_t& i) {
     return c;
 }
 
+// One conversion descriptor of the system's converter; closed with the object.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid())
+            ::iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    void reset() { ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+
+    // Converts as much of in as it can; returns 0 or the errno that stopped it.
+    int convert(const char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft) {
+        char* src = const_cast<char*>(in);
+        const std::size_t rc = ::iconv(m_cd, &src, &inLeft, &out, &outLeft);
+        in = src;
+        return rc == static_cast<std::size_t>(-1) ? errno : 0;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// The converter's name of a Windows or DOS code page number; the ISO 8859 parts
+// go by their 2859x numbers.
+std::string converterName(int codePage) {
+    if (codePage >= 28591 && codePage <= 28599)
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+    if (codePage == 28603 || codePage == 28605)
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+    return "CP" + std::to_string(codePage);
+}
+
+// A code page as the converter knows it. A single-byte page is turned into a
+// byte table once, so that decoding a column costs one look-up per byte; a page
+// of double-byte characters goes through the converter for every text.
+class Page {
+public:
+    explicit Page(int codePage) : m_name(converterName(codePage)) {
+        Converter probe("UTF-32LE", m_name.c_str());
+        if (!probe.valid())
+            return;
+        m_known = true;
+        for (int b = 0; b < 256; ++b) {
+            char32_t c = kReplacement;
+            if (b < 0x80) {
+                c = static_cast<char32_t>(b);  // table text keeps ASCII as it is
+            } else {
+                const char byte = static_cast<char>(b);
+                const char* in = &byte;
+                std::size_t inLeft = 1;
+                unsigned char buffer[8];
+                char* out = reinterpret_cast<char*>(buffer);
+                std::size_t outLeft = sizeof buffer;
+                probe.reset();
+                const int err = probe.convert(in, inLeft, out, outLeft);
+                if (err == EINVAL)
+                    m_singleByte = false;  // the lead byte of a longer character
+                else if (err == 0 && sizeof buffer - outLeft == 4)
+                    c = char32_t(buffer[0]) | char32_t(buffer[1]) << 8 | char32_t(buffer[2]) << 16 |
+                        char32_t(buffer[3]) << 24;
+            }
+            Utf8& u = m_utf8[size_t(b)];
+            std::string s;
+            appendUtf8(s, c);
+            u.length = static_cast<std::uint8_t>(s.size());
+            std::copy(s.begin(), s.end(), u.bytes.begin());
+            if (b >= 0x80 && c != kReplacement)
+                m_bytes.emplace(c, static_cast<char>(b));
+        }
+    }
+
+    bool known() const { return m_known; }
+
+    std::string decode(std::string_view bytes) const {
+        if (!m_singleByte)
+            return decodeWide(bytes);
+        std::string out;
+        out.reserve(bytes.size() + bytes.size() / 2);
+        for (char ch : bytes) {
+            const Utf8& u = m_utf8[static_cast<unsigned char>(ch)];
+            out.append(u.bytes.data(), u.length);
+        }
+        return out;
+    }
+
+    std::string encode(std::string_view utf8) const {
+        if (!m_singleByte)
+            return encodeWide(utf8);
+        std::string out;
+        out.reserve(utf8.size());
+        for (std::size_t i = 0; i < utf8.size();) {
+            const char32_t c = nextUtf8(utf8, i);
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+                continue;
+            }
+            const auto found = m_bytes.find(c);
+            out += found == m_bytes.end() ? '?' : found->second;
+        }
+        return out;
+    }
+
+private:
+    struct Utf8 {
+        std::array<char, 4> bytes{};
+        std::uint8_t length = 0;
+    };
+
+    // Converts all of text with a new descriptor from -> to. Where the converter stops at
+    // input it cannot take, skip(position) gives how many bytes to pass over and appends the
+    // stand-in for them.
+    template <class Skip>
+    static std::string convertAll(const char* to, const char* from, std::string_view text,
+                                  Skip skip) {
+        Converter cd(to, from);
+        std::string out;
+        const char* in = text.data();
+        std::size_t inLeft = text.size();
+        char buffer[256];
+        while (inLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const int err = cd.convert(in, inLeft, dst, dstLeft);
+            out.append(buffer, std::size_t(dst - buffer));
+            if (err == 0 || err == E2BIG)
+                continue;
+            const std::size_t skipped = skip(std::size_t(in - text.data()), out);
+            in += skipped;
+            inLeft -= skipped;
+            cd.reset();
+        }
+        return out;
+    }
+
+    std::string decodeWide(std::string_view bytes) const {
+        // An undefined byte, or a character cut off at the end of the text: U+FFFD for it.
+        return convertAll("UTF-8", m_name.c_str(), bytes, [](std::size_t, std::string& out) {
+            appendUtf8(out, kReplacement);
+            return std::size_t(1);
+        });
+    }
+
+    std::string encodeWide(std::string_view utf8) const {
+        // A character the page cannot hold, or malformed UTF-8: one '?' for it.
+        return convertAll(m_name.c_str(), "UTF-8", utf8, [utf8](std::size_t at, std::string& out) {
+            std::size_t next = at;
+            nextUtf8(utf8, next);
+            out += '?';
+            return next - at;
+        });
+    }
+
+    std::string m_name;
+    bool m_known = false;
+    bool m_singleByte = true;
+    std::array<Utf8, 256> m_utf8{};
+    std::unordered_map<char32_t, char> m_bytes;
+};
+
+constexpr int kFallbackCodePage = 1252;
+
+// The page of a number as the converter knows it (or does not), built on first
+// use and kept for the run.
+const Page& pageNamed(int codePage) {
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<Page>> pages;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<Page>& slot = pages[codePage];
+    if (!slot)
+        slot = std::make_unique<Page>(codePage);
+    return *slot;
+}
+
+// The page text of codePage is decoded with: an unknown number gives
+// Windows-1252. The last page asked for is remembered per thread, since a table
+// decodes all of its text with one.
+const Page& pageFor(int codePage) {
+    thread_local int lastNumber = -1;
+    thread_local const Page* last = nullptr;
+    if (last == nullptr || lastNumber != codePage) {
+        const Page& named = pageNamed(codePage);
+        last = named.known() ? &named : &pageNamed(kFallbackCodePage);
+        lastNumber = codePage;
+    }
+    return *last;
+}
+
 }  // namespace
 
 bool isSupportedCodePage(int codePage) {
-    switch (codePage) {
-        case 437:
-        case 850:
-        case 852:
-        case 865:
-        case 1250:
-        case 1251:
-        case 1252:
-        case 28591:
-            return true;
-        default:
-            return false;
-    }
+    return codePage > 0 && pageNamed(codePage).known();
 }
 
 std::string decodeCodePage(std::string_view bytes, int codePage) {
-    const UpperHalf& t = tableFor(codePage);
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out += ch;
-        } else {
-            appendUtf8(out, t[b - 0x80]);
-        }
-    }
-    return out;
+    return pageFor(codePage).decode(bytes);
 }
 
 std::string encodeCodePage(std::string_view utf8, int codePage) {
-    const UpperHalf& t = tableFor(codePage);
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c = nextUtf8(utf8, i);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        char mapped = '?';
-        for (int k = 0; k < 128; ++k) {
-            if (t[k] == c && c != 0xFFFD) {
-                mapped = static_cast<char>(0x80 + k);
-                break;
-            }
-        }
-        out += mapped;
-    }
-    return out;
+    return pageFor(codePage).encode(utf8);
 }
 
 }  // namespace ostrel

@@ -1,22 +1,22 @@
 #pragma once
-// 8-bit text of the Windows and DOS code pages, converted to and from UTF-8.
-// Supported: 1252 (Western, also the default for an unknown or zero code page), 28591
-// (ISO 8859-1), 1250 (Central European), 1251 (Cyrillic) and the DOS code pages 437, 850,
-// 852 and 865 that tables of DOS-era writers record; further code pages are added to
-// codepage.cpp as tables.
+// 8-bit and double-byte text of the Windows and DOS code pages, converted to and from UTF-8
+// through the system's converter (iconv): every code page it knows by the name "CP<number>",
+// and the ISO 8859 parts by their numbers 28591 to 28605. An unknown number, or 0 (not
+// recorded), reads as Windows-1252. Bytes below 0x80 are ASCII in every single-byte page.
 
 #include <string>
 #include <string_view>
 
 namespace ostrel {
 
-// True when codePage has its own table (an unsupported one decodes as Windows-1252).
+// True when the converter knows codePage (an unsupported one decodes as Windows-1252).
 bool isSupportedCodePage(int codePage);
 
-// Bytes of codePage to UTF-8. Bytes that the code page leaves undefined map to U+FFFD.
+// Bytes of codePage to UTF-8. A byte the code page leaves undefined, or a double-byte
+// character cut off at the end, becomes U+FFFD.
 std::string decodeCodePage(std::string_view bytes, int codePage);
 
-// UTF-8 to bytes of codePage; characters the code page cannot hold become '?'.
+// UTF-8 to bytes of codePage; a character the code page cannot hold becomes '?'.
 std::string encodeCodePage(std::string_view utf8, int codePage);
 
 }  // namespace ostrel

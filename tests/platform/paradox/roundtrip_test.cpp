@@ -176,22 +176,34 @@ TEST(Writer, refusesValuesThatDoNotFit) {
     EXPECT_EQ(t->column(1).integer(0), -5);
 }
 
-TEST(Writer, textIsStoredInTheTablesCodePage) {
+TEST(Writer, textInTheScriptOfEachCodePageReadsBackEqual) {
     TempDir dir;
-    const std::string text = "Łódź, Žluťoučký kůň";
-    for (int cp : {852, 1250}) {
-        const std::string path = (dir.path / ("cp" + std::to_string(cp) + ".db")).string();
+    struct Case {
+        int codePage;
+        std::string column;  // a field name in the page's script
+        std::string text;
+    } cases[] = {
+        {437, "Größe", "Çà va? ½ ░▒▓ │┤ αßΓπΣ ±≥≤ ÿÖÜ"},
+        {850, "Måløy", "Øre, Æble, ÿ, Ðð Þþ ©®, ÂÊÎ ¾"},
+        {852, "Město", "Łódź, Žluťoučký kůň"},
+        {866, "Название", "Съешь же ещё этих мягких булок ЁЎў №"},
+        {1250, "Město", "Łódź, Žluťoučký kůň úpěl ďábelské ódy – „ok“"},
+        {1251, "Имя", "Щастлива ћерка, Ґанок ї Ђ — «да»"},
+        {1252, "Größe", "Œuvre € „Zitat“ – ½ ñ ß ÿ Ž"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir.path / ("cp" + std::to_string(c.codePage) + ".db")).string();
         paradox::WriteOptions options;
-        options.codePage = cp;
+        options.codePage = c.codePage;
         paradox::TableWriter w(
-            path, {{"Město", FieldType::Alpha, 40}, {"Notes", FieldType::Memo, 10}}, options);
-        w.addRow({Value::ofText(text), Value::ofText(text)});
+            path, {{c.column, FieldType::Alpha, 120}, {"Notes", FieldType::Memo, 10}}, options);
+        w.addRow({Value::ofText(c.text), Value::ofText(c.text + "\r\n" + c.text)});
         w.finish();
         auto t = paradox::readTable(path);
-        EXPECT_EQ(t->info().codePage, cp);
-        EXPECT_EQ(t->info().fields[0].name, "Město") << cp;
-        EXPECT_EQ(t->column(0).text(0), text) << cp;
-        EXPECT_EQ(t->column(1).text(0), text) << cp;
+        EXPECT_EQ(t->info().codePage, c.codePage);
+        EXPECT_EQ(t->info().fields[0].name, c.column) << c.codePage;
+        EXPECT_EQ(t->column(0).text(0), c.text) << c.codePage;
+        EXPECT_EQ(t->column(1).text(0), c.text + "\r\n" + c.text) << c.codePage;
     }
 }
 
