@@ -6,12 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "jobdata/measurement_rows.h"
 
-inline constexpr std::int32_t kDensityAlarm = 4000;   // solid fields
-inline constexpr std::int32_t kDotAreaAlarm = 4001;   // halftone fields
+inline constexpr std::int32_t kDensityAlarm = 4000;  // solid fields
+inline constexpr std::int32_t kDotAreaAlarm = 4001;  // halftone fields
 
 struct AlarmInput {
     std::int32_t kind = kDensityAlarm;
@@ -24,6 +25,11 @@ struct AlarmInput {
     std::int32_t paperLength = 0;
     std::uint8_t unitLength = 0;
 };
+
+// The input of the alarm walk from the rows LoadAlarmRows read (status Loaded).
+AlarmInput alarmInputFrom(AlarmRows rows, std::int32_t kind,
+                          std::function<std::int32_t(int field, int strip)> fullField,
+                          std::int32_t paperLength, std::uint8_t unitLength);
 
 // A strip and field out of alarm in a scan.
 struct AlarmField {
@@ -45,5 +51,7 @@ struct AlarmSeries {
     std::size_t pointCount() const { return x.size(); }
 };
 
-// FillAlarms and CloseScan. anyRow false when input.rows is empty.
+// FillAlarms and CloseScan over input.rows in their order. Rows with rif <= 0 are not read
+// (anyRow stays false when no other row is there); rows outside strips 1..4 or fields
+// 1..64 are skipped. out of alarm is |meas - rif| >= alarm on the stored integers.
 AlarmSeries FillAlarmSeries(const AlarmInput& input);

@@ -25,6 +25,11 @@ struct TrendInput {
     std::uint8_t unitLength = 0;   // 0 metres, otherwise feet
 };
 
+// The input of a field's trend from the rows LoadTrendRows read for it (result 0), with the
+// open job's values: bySheet when StripeNr of the strip is 101, PaperLength, UnitLength.
+TrendInput trendInputFrom(TrendRows rows, std::int32_t field, bool bySheet,
+                          std::int32_t paperLength, std::uint8_t unitLength);
+
 // The six series as the chart holds them: parallel vectors, one entry per measurement,
 // sorted by ascending x; points with equal x keep the order of the rows.
 struct TrendSeries {
@@ -53,26 +58,44 @@ struct TrendSeries {
 // 0). Empty result (no points) when rows is empty.
 TrendSeries FillTrendSeries(const TrendInput& input);
 
-// "+" / "-" beside "Zoom Y": narrow or widen series.minimum / maximum by the mode's steps
-// (density 0.1 within the alarm band and up to 2.4 / down to 0; dot area 50 keeping the
-// measured line inside, widening without limit).
+// "+" / "-" beside "Zoom Y": narrow or widen series.minimum / maximum by the mode's step.
+// Density, step 0.1: narrowing moves a bound only when the alarm lines stay inside the
+// range; widening raises the maximum while it is below 2.4 and lowers the minimum while it
+// is at least 0.1. Dot area, step 50: narrowing moves a bound only when the measured line
+// stays inside; widening has no limit.
 void ZoomYUp(TrendSeries& series);
 void ZoomYDown(TrendSeries& series);
 
-// Index of the point nearest to x (binary search on the sorted x); nullopt when empty.
+// Index of the point nearest to x over sorted xs (binary search); of two points equally
+// near, the one to the left, and of several points at one x, the first. nullopt when empty.
 std::optional<std::size_t> nearestPoint(const std::vector<double>& xs, double x);
 
-// Where a measured value lies against its own row's band.
+// Where a measured value lies against its own row's lines. A value on a line (within 1e-6
+// of it, the lines being single-precision hundredths) counts as beyond it, as the alarm
+// walk's |meas - rif| >= alarm does: OutOfAlarm on or beyond an alarm line, InsideAlarm on
+// or beyond a warning line, InsideWarning strictly between the warning lines.
 enum class BandPosition { InsideWarning, InsideAlarm, OutOfAlarm };
 BandPosition bandPosition(const TrendSeries& series, std::size_t point);
 
-// Statistics of the run, in the chart's unit (density, or dot area in percent). Each
-// measurement counts against its own row's reference and alarm band.
+// Statistics of the run over the measured line, in the chart's unit (density, or dot area
+// in percent), computed here and nowhere stored by the press:
+//   count        number of points n
+//   mean         sum of measured / n
+//   stdDeviation sample standard deviation sqrt(sum (measured - mean)^2 / (n - 1))
+//   outOfAlarmShare  points whose bandPosition is OutOfAlarm / n
+//   cpk          against the alarm band, each measurement relative to its own row: with
+//                h = upperAlarm - reference (the band is symmetric in both modes) every
+//                point becomes u = (measured - reference) / h, so the band is -1..1 for
+//                all rows, and cpk = min(1 - mean(u), mean(u) + 1) / (3 * s(u)) with s the
+//                sample standard deviation of u. For a band that never changes this is the
+//                usual min(USL - mean, mean - LSL) / (3 s).
+//                None for fewer than two points, when s(u) is 0, or when any row has no
+//                band (h <= 0, an alarm tolerance of 0).
 struct TrendStatistics {
     std::size_t count = 0;
     double mean = 0;
-    double stdDeviation = 0;      // sample standard deviation; 0 for fewer than two points
-    double outOfAlarmShare = 0;   // 0..1, measured value outside or on its alarm lines
-    std::optional<double> cpk;    // none when undefined (fewer than two points, no spread)
+    double stdDeviation = 0;     // 0 for fewer than two points
+    double outOfAlarmShare = 0;  // 0..1
+    std::optional<double> cpk;
 };
 TrendStatistics trendStatistics(const TrendSeries& series);

@@ -71,7 +71,7 @@ QStringList rowMemoLines(const JobRow& row, const QString& name) {
     return splitMemoLines(rowText(row, name));
 }
 
-void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const JobRow& row) {
+void FillJobState(std::int32_t machineIndex, const QString& workingFolder, const JobRow& row) {
     ViewerState& st = viewerState();
 
     st.CurrentMachine = machineIndex;
@@ -140,7 +140,11 @@ void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const
             }
         }
     }
+}
 
+void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const JobRow& row) {
+    FillJobState(machineIndex, workingFolder, row);
+    ViewerState& st = viewerState();
     st.PendingMachine = machineIndex;
     st.PendingJobNr = st.JobNr;
     AccessSettings(kWriteSelected);

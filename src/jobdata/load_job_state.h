@@ -18,6 +18,10 @@
 // ostrel::Error when the settings file cannot be written; the open-job part is filled by then.
 void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const JobRow& row);
 
+// The first part of LoadJobState: the open-job part of the viewer state from the row,
+// without touching the settings file (ostrel-cli loads a job this way).
+void FillJobState(std::int32_t machineIndex, const QString& workingFolder, const JobRow& row);
+
 // How the row's columns are read. Integer: null 0; a number as it stands (a fraction
 // rounded to the nearest, halves to even); text as a decimal integer, 0 when it is not one.
 std::int32_t rowInteger(const JobRow& row, const QString& column);

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace localsql {
+class Connection;
+}
+
 // One row of a job's measurement table; values in hundredths, as stored.
 struct MeasurementRow {
     std::int32_t sheet = 0;  // BogenNr
@@ -33,6 +37,11 @@ struct TrendRows {
     std::vector<MeasurementRow> solidRows;  // the solid's rows (dot area mode), stored order
 };
 TrendRows LoadTrendRows(int strip, int field);
+// The reading of LoadTrendRows from the job row on (results 0, 1, 3, 4), on connections
+// already pointed at the open job's Data and Meas folders; ostrel-cli reads an
+// installation where it lies this way.
+TrendRows ReadTrendRows(localsql::Connection& dbJob, localsql::Connection& dbMeas, int strip,
+                        int field);
 
 // The alarm view's reading of the open job. Errors of the table engine are raised.
 struct AlarmRows {
@@ -49,3 +58,5 @@ struct AlarmRows {
     std::vector<MeasurementRow> rows;  // rows with rif > 0, stored order
 };
 AlarmRows LoadAlarmRows();
+// The reading of LoadAlarmRows from the job row on, on connections already pointed.
+AlarmRows ReadAlarmRows(localsql::Connection& dbJob, localsql::Connection& dbMeas);

@@ -1,0 +1,165 @@
+#include "figures/alarm_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "figures/length_at_sheet.h"
+#include "figures/rounding.h"
+
+namespace {
+
+constexpr int kStrips = 4;
+constexpr int kFields = 64;
+
+// A rounded length as the chart's x; a sheet count far beyond any press's stays finite.
+std::int32_t roundedSheet(double sheet) {
+    const double r = roundHalfEven(sheet);
+    if (!(r >= -2147483648.0)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (r > 2147483647.0) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return std::int32_t(r);
+}
+
+// The per-field tables of the scan being collected, indexed by field number 1..64 at
+// [field - 1]; the rows of all strips share them.
+struct Scan {
+    std::array<bool, kFields> outOfAlarm{};
+    std::array<double, kFields> position{};
+    std::array<std::int32_t, kFields> strip{};  // strip of the row that set the entry
+
+    void clear() {
+        outOfAlarm.fill(false);
+        position.fill(0);
+        strip.fill(0);
+    }
+};
+
+struct Walk {
+    AlarmSeries& series;
+    Scan scan;
+
+    void addPoint(double x, double height, std::vector<AlarmField> fields = {}) {
+        series.x.push_back(x);
+        series.height.push_back(height);
+        series.outFields.push_back(std::move(fields));
+    }
+
+    // CloseScan: one point for the scan collected so far; true when none of its fields was
+    // out of alarm.
+    bool closeScan() {
+        bool passed = true;
+        const auto out = std::find(scan.outOfAlarm.begin(), scan.outOfAlarm.end(), true);
+        if (out != scan.outOfAlarm.end()) {
+            const std::size_t f = std::size_t(out - scan.outOfAlarm.begin());
+            std::vector<AlarmField> fields;
+            for (std::size_t g = f; g < scan.outOfAlarm.size(); ++g) {
+                if (scan.outOfAlarm[g]) {
+                    fields.push_back({scan.strip[g], std::int32_t(g + 1)});
+                }
+            }
+            addPoint(roundHalfEven(scan.position[f]), 1, std::move(fields));
+            passed = false;
+        } else {
+            const auto seen = std::find_if(scan.position.begin(), scan.position.end(),
+                                           [](double p) { return p > 0; });
+            if (seen != scan.position.end()) {
+                addPoint(roundHalfEven(*seen), 0);
+            }
+        }
+        scan.clear();
+        return passed;
+    }
+};
+
+}  // namespace
+
+AlarmInput alarmInputFrom(AlarmRows rows, std::int32_t kind,
+                          std::function<std::int32_t(int field, int strip)> fullField,
+                          std::int32_t paperLength, std::uint8_t unitLength) {
+    AlarmInput in;
+    in.kind = kind;
+    in.lowestSheet = rows.lowestSheet;
+    in.highestSheet = rows.highestSheet;
+    in.rows = std::move(rows.rows);
+    in.fullField = std::move(fullField);
+    in.paperLength = paperLength;
+    in.unitLength = unitLength;
+    return in;
+}
+
+AlarmSeries FillAlarmSeries(const AlarmInput& input) {
+    AlarmSeries series;
+    Walk walk{series, {}};
+    auto length = [&input](std::int32_t sheet) {
+        return LengthAtSheet(sheet, input.paperLength, input.unitLength);
+    };
+
+    // The run framed from its last to its first sheet at height 0.
+    walk.addPoint(roundHalfEven(length(roundedSheet(input.highestSheet))), 0);
+    walk.addPoint(roundHalfEven(length(roundedSheet(input.lowestSheet))), 0);
+
+    int count = 0;
+    int first = -1;
+    bool any = false;
+    for (const MeasurementRow& row : input.rows) {
+        if (row.rif <= 0) {
+            continue;
+        }
+        series.anyRow = true;
+        const double position = length(row.sheet);
+        const bool out = std::llabs(std::int64_t(row.meas) - row.rif) >= std::int64_t(row.alarm);
+        const std::int64_t s = std::int64_t(row.mk) + 1;
+        const std::int64_t f = std::int64_t(row.feldNr) + 1;
+        if (s < 1 || s > kStrips || f < 1 || f > kFields) {
+            continue;
+        }
+        const std::int32_t solid = input.fullField ? input.fullField(int(f), int(s)) : -1;
+        const bool selected = input.kind == kDensityAlarm ? solid == f : solid != f;
+        if (!selected) {
+            continue;
+        }
+        if (first == -1) {
+            first = int(f);  // every scan starts where this field comes round again
+        }
+        ++count;
+        if (count > 1 && f == first) {
+            series.scanPassed = walk.closeScan();
+        }
+        walk.scan.outOfAlarm[std::size_t(f - 1)] = out;
+        walk.scan.position[std::size_t(f - 1)] = position;
+        walk.scan.strip[std::size_t(f - 1)] = std::int32_t(s);
+        any = true;
+    }
+    if (any) {
+        series.scanPassed = walk.closeScan();
+    }
+
+    // Sorted by x; points at one x keep the order in which they were added.
+    const std::size_t n = series.x.size();
+    if (!std::is_sorted(series.x.begin(), series.x.end())) {
+        std::vector<std::size_t> order(n);
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(), [&series](std::size_t a, std::size_t b) {
+            return series.x[a] < series.x[b];
+        });
+        AlarmSeries sorted;
+        sorted.anyRow = series.anyRow;
+        sorted.scanPassed = series.scanPassed;
+        sorted.x.reserve(n);
+        sorted.height.reserve(n);
+        sorted.outFields.reserve(n);
+        for (std::size_t i : order) {
+            sorted.x.push_back(series.x[i]);
+            sorted.height.push_back(series.height[i]);
+            sorted.outFields.push_back(std::move(series.outFields[i]));
+        }
+        series = std::move(sorted);
+    }
+    return series;
+}

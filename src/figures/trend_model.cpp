@@ -1,0 +1,259 @@
+#include "figures/trend_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "figures/dot_area.h"
+#include "figures/length_at_sheet.h"
+#include "figures/rounding.h"
+
+namespace {
+
+// rif and meas reach the chart through a single-precision variable: the press's own trend
+// shows exactly these values, 1.51 included as 1.50999999...
+double hundredthsAsSingle(std::int32_t value) {
+    return double(float(double(value) / 100.0));
+}
+
+double hundredths(std::int64_t value) {
+    return double(value) / 100.0;
+}
+
+double largest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+double smallest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+// Values within this distance of a band line count as lying on it: the lines come from
+// single-precision hundredths, so a measurement that equals a limit in the stored integers
+// can land a few 1e-8 to either side of the drawn line.
+constexpr double kOnLine = 1e-6;
+
+}  // namespace
+
+TrendInput trendInputFrom(TrendRows rows, std::int32_t field, bool bySheet,
+                          std::int32_t paperLength, std::uint8_t unitLength) {
+    TrendInput in;
+    in.rows = std::move(rows.rows);
+    in.dotAreaMode = rows.dotAreaMode;
+    in.solidRows = std::move(rows.solidRows);
+    in.field = field;
+    in.solidNo = rows.solidNo;
+    in.bySheet = bySheet;
+    in.paperLength = paperLength;
+    in.unitLength = unitLength;
+    return in;
+}
+
+TrendSeries FillTrendSeries(const TrendInput& input) {
+    TrendSeries out;
+    out.dotAreaMode = input.dotAreaMode;
+    const std::size_t n = input.rows.size();
+    if (n == 0) {
+        return out;
+    }
+
+    std::vector<double> x(n), measured(n), upperWarning(n), upperAlarm(n), reference(n),
+        lowerWarning(n), lowerAlarm(n);
+    std::size_t solid = 0;  // row of the solid paired with the current tint row
+    for (std::size_t k = 0; k < n; ++k) {
+        const MeasurementRow& row = input.rows[k];
+        x[k] = input.bySheet ? double(row.sheet)
+                             : LengthAtSheet(row.sheet, input.paperLength, input.unitLength);
+        const double r = hundredthsAsSingle(row.rif);
+        const double m = hundredthsAsSingle(row.meas);
+        if (!input.dotAreaMode) {
+            measured[k] = m;
+            upperWarning[k] = r + hundredths(row.prealarm);
+            upperAlarm[k] = r + hundredths(row.alarm);
+            reference[k] = r;
+            lowerWarning[k] = r - hundredths(row.prealarm);
+            lowerAlarm[k] = r - hundredths(row.alarm);
+        } else {
+            double solidRif = 0;
+            double solidMeas = 0;
+            if (!input.solidRows.empty()) {
+                const MeasurementRow& s =
+                    input.solidRows[std::min(solid, input.solidRows.size() - 1)];
+                solidRif = hundredths(s.rif);
+                solidMeas = hundredths(s.meas);
+            }
+            const double R = roundHalfEven(DotArea(r, solidRif, 0));
+            const double M = roundHalfEven(DotArea(m, solidMeas, 0));
+            const double W = roundHalfEven(
+                DotArea(hundredths(std::int64_t(row.rif) + row.prealarm), solidRif, 0));
+            const double A =
+                roundHalfEven(DotArea(hundredths(std::int64_t(row.rif) + row.alarm), solidRif, 0));
+            measured[k] = M;
+            reference[k] = R;
+            upperWarning[k] = W;
+            lowerWarning[k] = 2 * R - W;
+            upperAlarm[k] = A;
+            lowerAlarm[k] = 2 * R - A;
+            // The press writes a tint's first measurement before its solid's first when the
+            // solid comes earlier in the strip: the solid's first row serves the tint's
+            // first two rows. A solid that runs out keeps its last row.
+            const bool holdSolid = input.field > input.solidNo && k == 0;
+            if (!holdSolid && solid + 1 < input.solidRows.size()) {
+                ++solid;
+            }
+        }
+    }
+
+    // Points sorted by x; equal x keep the order of the rows.
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    if (!std::is_sorted(x.begin(), x.end())) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&x](std::uint32_t a, std::uint32_t b) { return x[a] < x[b]; });
+    }
+    auto gather = [&order](const std::vector<double>& from, std::vector<double>& to) {
+        to.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            to[i] = from[order[i]];
+        }
+    };
+    gather(x, out.x);
+    gather(measured, out.measured);
+    gather(upperWarning, out.upperWarning);
+    gather(upperAlarm, out.upperAlarm);
+    gather(reference, out.reference);
+    gather(lowerWarning, out.lowerWarning);
+    gather(lowerAlarm, out.lowerAlarm);
+    out.rowIndex = std::move(order);
+
+    const double d = input.dotAreaMode ? 2 : 0.02;
+    out.minimum = smallest(out.lowerAlarm) - d;
+    out.maximum = largest(out.upperAlarm) + d;
+    const double top = largest(out.measured);
+    const double bottom = smallest(out.measured);
+    if (top > out.maximum) {
+        out.maximum = top + d;
+    }
+    if (bottom < out.minimum) {
+        out.minimum = bottom - d;
+    }
+    return out;
+}
+
+void ZoomYUp(TrendSeries& series) {
+    if (!series.dotAreaMode) {
+        if (largest(series.upperAlarm) + 0.1 <= series.maximum) {
+            series.maximum -= 0.1;
+        }
+        if (smallest(series.lowerAlarm) - 0.1 > series.minimum) {
+            series.minimum += 0.1;
+        }
+    } else {
+        if (largest(series.measured) + 50 <= series.maximum) {
+            series.maximum -= 50;
+        }
+        if (smallest(series.measured) - 50 > series.minimum) {
+            series.minimum += 50;
+        }
+    }
+}
+
+void ZoomYDown(TrendSeries& series) {
+    if (!series.dotAreaMode) {
+        if (series.maximum < 2.4) {
+            series.maximum += 0.1;
+        }
+        if (series.minimum >= 0.1) {
+            series.minimum -= 0.1;
+        }
+    } else {
+        series.maximum += 50;
+        series.minimum -= 50;
+    }
+}
+
+std::optional<std::size_t> nearestPoint(const std::vector<double>& xs, double x) {
+    if (xs.empty()) {
+        return std::nullopt;
+    }
+    const auto it = std::lower_bound(xs.begin(), xs.end(), x);
+    if (it == xs.begin()) {
+        return 0;
+    }
+    if (it == xs.end()) {
+        return xs.size() - 1;
+    }
+    // The point before x when it is nearer or as near; of several points at one x, the first.
+    const double before = *(it - 1);
+    if (x - before <= *it - x) {
+        return std::size_t(std::lower_bound(xs.begin(), xs.end(), before) - xs.begin());
+    }
+    return std::size_t(it - xs.begin());
+}
+
+BandPosition bandPosition(const TrendSeries& series, std::size_t point) {
+    const double m = series.measured.at(point);
+    if (m >= series.upperAlarm.at(point) - kOnLine || m <= series.lowerAlarm.at(point) + kOnLine) {
+        return BandPosition::OutOfAlarm;
+    }
+    if (m >= series.upperWarning.at(point) - kOnLine ||
+        m <= series.lowerWarning.at(point) + kOnLine) {
+        return BandPosition::InsideAlarm;
+    }
+    return BandPosition::InsideWarning;
+}
+
+TrendStatistics trendStatistics(const TrendSeries& series) {
+    TrendStatistics st;
+    const std::size_t n = series.pointCount();
+    st.count = n;
+    if (n == 0) {
+        return st;
+    }
+    double sum = 0;
+    std::size_t out = 0;
+    bool bandsOpen = true;  // every row has an alarm band of some width
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += series.measured[i];
+        if (bandPosition(series, i) == BandPosition::OutOfAlarm) {
+            ++out;
+        }
+        if (!(series.upperAlarm[i] - series.reference[i] > 0)) {
+            bandsOpen = false;
+        }
+    }
+    st.mean = sum / double(n);
+    st.outOfAlarmShare = double(out) / double(n);
+    if (n < 2) {
+        return st;
+    }
+
+    // Two passes, so that a long run of nearly equal values keeps its small spread.
+    double squares = 0;
+    double uSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dev = series.measured[i] - st.mean;
+        squares += dev * dev;
+        if (bandsOpen) {
+            uSum += (series.measured[i] - series.reference[i]) /
+                    (series.upperAlarm[i] - series.reference[i]);
+        }
+    }
+    st.stdDeviation = std::sqrt(squares / double(n - 1));
+    if (!bandsOpen) {
+        return st;
+    }
+    const double uMean = uSum / double(n);
+    double uSquares = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = (series.measured[i] - series.reference[i]) /
+                             (series.upperAlarm[i] - series.reference[i]) -
+                         uMean;
+        uSquares += u * u;
+    }
+    const double uSigma = std::sqrt(uSquares / double(n - 1));
+    if (uSigma > 0) {
+        st.cpk = std::min(1 - uMean, uMean + 1) / (3 * uSigma);
+    }
+    return st;
+}

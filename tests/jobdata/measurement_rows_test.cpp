@@ -1,0 +1,257 @@
+#include "jobdata/measurement_rows.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+
+#include "demo/demo_installation.h"
+#include "jobdata/data_module.h"
+#include "jobdata/load_job_state.h"
+#include "jobdata/query_values.h"
+#include "platform/core/error.h"
+#include "platform/localsql/connection.h"
+#include "platform/paradox/table.h"
+#include "settings/viewer_state.h"
+#include "support/program_folder.h"
+
+using paradox::FieldType;
+using paradox::Value;
+
+namespace {
+
+struct Meas {
+    int mk, feldNr, sheet, meas, rif, prealarm, alarm;
+};
+
+void writeTable(const QString& path, const std::vector<paradox::WriteField>& fields,
+                const std::vector<std::vector<Value>>& rows) {
+    paradox::TableWriter writer(path.toStdString(), fields, {1252, kTablePassword});
+    for (const auto& r : rows) {
+        writer.addRow(r);
+    }
+    writer.finish();
+}
+
+// A measurement table with its columns in an order of its own; without prealarm when
+// withPrealarm is false, without rif when withRif is false.
+void writeMeasurements(const QString& path, const std::vector<Meas>& rows, bool withRif = true,
+                       bool withPrealarm = true) {
+    std::vector<paradox::WriteField> fields = {{"BogenNr", FieldType::Long, 0},
+                                               {"alarm", FieldType::Short, 0},
+                                               {"MK", FieldType::Short, 0},
+                                               {"FeldNr", FieldType::Short, 0},
+                                               {"meas", FieldType::Short, 0}};
+    if (withRif) {
+        fields.push_back({"rif", FieldType::Short, 0});
+    }
+    if (withPrealarm) {
+        fields.push_back({"prealarm", FieldType::Short, 0});
+    }
+    std::vector<std::vector<Value>> values;
+    for (const Meas& m : rows) {
+        std::vector<Value> v = {Value::ofInteger(m.sheet), Value::ofInteger(m.alarm),
+                                Value::ofInteger(m.mk), Value::ofInteger(m.feldNr),
+                                Value::ofInteger(m.meas)};
+        if (withRif) {
+            v.push_back(Value::ofInteger(m.rif));
+        }
+        if (withPrealarm) {
+            v.push_back(Value::ofInteger(m.prealarm));
+        }
+        values.push_back(v);
+    }
+    writeTable(path, fields, values);
+}
+
+// Job 7 has the code A'12: the apostrophe must stay inside the quoted table name.
+// Job 8's table has no rif, job 9's no prealarm, job 10's table is missing.
+class MeasurementRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = program.path() + "/Temp/1/";
+        QDir().mkpath(folder + "Data");
+        QDir().mkpath(folder + "Meas");
+        writeTable(folder + "Data/job.db",
+                   {{"Nr", FieldType::Long, 0}, {"Code", FieldType::Alpha, 20}},
+                   {{Value::ofInteger(7), Value::ofText("A'12")},
+                    {Value::ofInteger(8), Value::ofText("OLD1")},
+                    {Value::ofInteger(9), Value::ofText("NOPRE")},
+                    {Value::ofInteger(10), Value::ofText("A12' where 1=1 --")}});
+        // Strip 1: field 3 solid, field 5 solid, field 7 a tint of field 3; strip 2 field 7.
+        writeMeasurements(folder + "Meas/A'12.DB", {{0, 2, 100, 150, 150, 5, 10},
+                                                    {0, 4, 100, 148, 145, 5, 10},
+                                                    {0, 6, 100, 62, 60, 5, 10},
+                                                    {1, 6, 100, 10, 0, 5, 10},
+                                                    {0, 2, 200, 151, 150, 5, 10},
+                                                    {0, 4, 200, 160, 145, 5, 10},
+                                                    {0, 6, 200, 63, 60, 5, 10},
+                                                    {1, 6, 250, 10, 20, 5, 10}});
+        writeMeasurements(folder + "Meas/OLD1.DB", {{0, 4, 100, 148, 145, 5, 10}}, false);
+        writeMeasurements(folder + "Meas/NOPRE.DB", {{0, 4, 100, 148, 145, 5, 10}}, true, false);
+
+        ViewerState& st = viewerState();
+        st.JobDataPath = folder;
+        st.JobNr = 7;
+        for (int s = 1; s <= 4; ++s) {
+            for (int f = 1; f <= 8; ++f) {
+                st.FullFieldArr[std::size_t((f - 1) * 4 + (s - 1))] = f == 7 ? 3 : f;
+            }
+        }
+    }
+
+    ProgramFolder program;
+    QString folder;
+};
+
+std::vector<std::int32_t> sheets(const std::vector<MeasurementRow>& rows) {
+    std::vector<std::int32_t> out;
+    for (const auto& r : rows) {
+        out.push_back(r.sheet);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(MeasurementRowsTest, TrendResults) {
+    const struct {
+        const char* name;
+        std::int32_t jobNr;
+        bool jobOpen;
+        int strip, field, result;
+    } cases[] = {
+        {"loaded", 7, true, 1, 5, 0},        {"strip 0", 7, true, 0, 5, 1},
+        {"field 0", 7, true, 1, 0, 1},       {"no row of the field", 7, true, 3, 5, 1},
+        {"no job open", 7, false, 1, 5, 2},  {"job row missing", 99, true, 1, 5, 3},
+        {"no column rif", 8, true, 1, 5, 4},
+    };
+    for (const auto& c : cases) {
+        viewerState().JobNr = c.jobNr;
+        viewerState().JobDataPath = c.jobOpen ? folder : QString();
+        EXPECT_EQ(LoadTrendRows(c.strip, c.field).result, c.result) << c.name;
+    }
+}
+
+TEST_F(MeasurementRowsTest, TrendRowsOfASolidAndOfATint) {
+    TrendRows solid = LoadTrendRows(1, 5);
+    ASSERT_EQ(solid.result, 0);
+    EXPECT_EQ(solid.jobCode, "A'12");
+    EXPECT_FALSE(solid.dotAreaMode);
+    ASSERT_EQ(solid.rows.size(), 2u);
+    EXPECT_TRUE(solid.solidRows.empty());
+    const MeasurementRow& r = solid.rows[1];
+    EXPECT_EQ(r.sheet, 200);
+    EXPECT_EQ(r.meas, 160);
+    EXPECT_EQ(r.rif, 145);
+    EXPECT_EQ(r.prealarm, 5);
+    EXPECT_EQ(r.alarm, 10);
+    EXPECT_EQ(datMod->dbMeas.folder(), folder + "Meas/");
+
+    TrendRows tint = LoadTrendRows(1, 7);
+    ASSERT_EQ(tint.result, 0);
+    EXPECT_TRUE(tint.dotAreaMode);
+    EXPECT_EQ(tint.solidNo, 3);
+    EXPECT_EQ(sheets(tint.rows), (std::vector<std::int32_t>{100, 200}));
+    ASSERT_EQ(tint.solidRows.size(), 2u);
+    EXPECT_EQ(tint.solidRows[0].meas, 150);
+    EXPECT_EQ(tint.solidRows[1].meas, 151);
+
+    // A solid number from the memo that names no field reads no solid rows.
+    viewerState().FullFieldArr[std::size_t((7 - 1) * 4)] = -1;
+    tint = LoadTrendRows(1, 7);
+    EXPECT_EQ(tint.result, 0);
+    EXPECT_TRUE(tint.solidRows.empty());
+}
+
+TEST_F(MeasurementRowsTest, TableEngineErrorsPropagate) {
+    viewerState().JobNr = 9;  // no prealarm: fails once a row is read
+    EXPECT_THROW(LoadTrendRows(1, 5), ostrel::Error);
+    EXPECT_EQ(LoadTrendRows(2, 5).result, 1);
+    EXPECT_EQ(LoadAlarmRows().status, AlarmRows::Loaded);  // the alarm walk needs no prealarm
+
+    // The code stays one quoted name: no table of that name, whatever the code says.
+    viewerState().JobNr = 10;
+    EXPECT_THROW(LoadTrendRows(1, 5), ostrel::Error);
+    EXPECT_THROW(LoadAlarmRows(), ostrel::Error);
+}
+
+TEST_F(MeasurementRowsTest, AlarmRows) {
+    AlarmRows rows = LoadAlarmRows();
+    ASSERT_EQ(rows.status, AlarmRows::Loaded);
+    EXPECT_EQ(rows.jobCode, "A'12");
+    EXPECT_EQ(rows.lowestSheet, 100);
+    EXPECT_EQ(rows.highestSheet, 250);
+    // Rows with rif > 0 in stored order, strips and fields as stored.
+    EXPECT_EQ(rows.rows.size(), 7u);
+    EXPECT_EQ(sheets(rows.rows), (std::vector<std::int32_t>{100, 100, 100, 200, 200, 200, 250}));
+    EXPECT_EQ(rows.rows[6].mk, 1);
+    EXPECT_EQ(rows.rows[6].feldNr, 6);
+    EXPECT_EQ(rows.rows[6].rif, 20);
+    EXPECT_EQ(rows.rows[1].alarm, 10);
+
+    viewerState().JobNr = 99;
+    EXPECT_EQ(LoadAlarmRows().status, AlarmRows::JobRowMissing);
+    viewerState().JobNr = 8;
+    EXPECT_EQ(LoadAlarmRows().status, AlarmRows::OldVersion);
+    viewerState().JobDataPath.clear();
+    EXPECT_EQ(LoadAlarmRows().status, AlarmRows::NoJob);
+}
+
+// The demo installation read where it lies: the job state filled from its job row, then
+// every row of a field and of the whole job as the demo generator wrote them.
+TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {
+    ProgramFolder program;
+    const QString folder = program.path() + "/inst/";
+    demo::DemoOptions options;
+    options.size = demo::DemoSize::Small;
+    options.storedReports = false;
+    demo::writeDemoInstallation(folder, options);
+    const demo::DemoJob job = demo::demoJobs(options).front();
+
+    localsql::Connection dbJob("dbJob");
+    localsql::Connection dbMeas("dbMeas");
+    PointConnection(dbJob, folder + "Data/");
+    PointConnection(dbMeas, folder + "Meas/");
+    {
+        localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
+        ASSERT_TRUE(q.next());
+        FillJobState(0, folder, currentRow(q));
+    }
+    EXPECT_EQ(viewerState().JobDataPath, folder);
+
+    const std::vector<demo::MeasurementRow> all = demo::measurementRows(job);
+    const int strip = 1;
+    const demo::DemoField& tint = job.strips[0].fields[1];
+    ASSERT_FALSE(tint.isSolid());
+    const TrendRows rows = ReadTrendRows(dbJob, dbMeas, strip, tint.number);
+    ASSERT_EQ(rows.result, 0);
+    EXPECT_TRUE(rows.dotAreaMode);
+    EXPECT_EQ(rows.solidNo, tint.solidField);
+    std::vector<std::int32_t> want, wantSolid;
+    for (const auto& r : all) {
+        if (r.mk == strip - 1 && r.feldNr == tint.number - 1) {
+            want.push_back(r.meas);
+        }
+        if (r.mk == strip - 1 && r.feldNr == tint.solidField - 1) {
+            wantSolid.push_back(r.meas);
+        }
+    }
+    std::vector<std::int32_t> got, gotSolid;
+    for (const auto& r : rows.rows) {
+        got.push_back(r.meas);
+    }
+    for (const auto& r : rows.solidRows) {
+        gotSolid.push_back(r.meas);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(gotSolid, wantSolid);
+
+    const AlarmRows alarm = ReadAlarmRows(dbJob, dbMeas);
+    ASSERT_EQ(alarm.status, AlarmRows::Loaded);
+    std::size_t positive = 0;
+    for (const auto& r : all) {
+        positive += r.rif > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(alarm.rows.size(), positive);
+    EXPECT_EQ(alarm.lowestSheet, all.front().bogenNr);
+    EXPECT_EQ(alarm.highestSheet, all.back().bogenNr);
+}
