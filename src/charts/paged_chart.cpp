@@ -125,7 +125,7 @@ PagedChart::AxisRange PagedChart::valueRange() const {
 
 QRect PagedChart::plotArea() const {
     const QRect area = m_plot->axisRect()->rect();
-    return QRect(mapFrom(m_plot, area.topLeft()), area.size());
+    return QRect(m_plot->mapTo(this, area.topLeft()), area.size());
 }
 
 void PagedChart::renderTo(QPainter& painter, const QRect& rect) const {
@@ -160,7 +160,7 @@ QString PagedChart::readOutAt(const QPoint& pos) const {
 bool PagedChart::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_plot && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = readOutAt(mapFrom(m_plot, help->pos()));
+        const QString text = readOutAt(m_plot->mapTo(this, help->pos()));
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {

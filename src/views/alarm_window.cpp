@@ -134,7 +134,7 @@ void TfrAlarm::LoadAlarms() {
     m_series = AlarmSeries{};
     PointCount = 0;
 
-    const AlarmRows rows = LoadAlarmRows();
+    AlarmRows rows = LoadAlarmRows();
     switch (rows.status) {
         case AlarmRows::NoJob:
             return;
@@ -147,21 +147,17 @@ void TfrAlarm::LoadAlarms() {
             return;
         case AlarmRows::Loaded:
             JobCode = rows.jobCode;
-            FillAlarms(rows);
+            FillAlarms(std::move(rows));
             return;
     }
 }
 
-void TfrAlarm::FillAlarms(const AlarmRows& rows) {
+void TfrAlarm::FillAlarms(AlarmRows rows) {
     const ViewerState& state = viewerState();
-    AlarmInput input;
-    input.kind = AlarmKind;
-    input.lowestSheet = rows.lowestSheet;
-    input.highestSheet = rows.highestSheet;
-    input.rows = rows.rows;
-    input.fullField = [&state](int field, int strip) { return state.FullField(field, strip); };
-    input.paperLength = state.PaperLength;
-    input.unitLength = state.UnitLength;
+    const AlarmInput input = alarmInputFrom(
+        std::move(rows), AlarmKind,
+        [&state](int field, int strip) { return state.FullField(field, strip); }, state.PaperLength,
+        state.UnitLength);
     m_series = FillAlarmSeries(input);
     if (!m_series.anyRow) {
         m_series = AlarmSeries{};

@@ -14,7 +14,6 @@
 #include "figures/alarm_model.h"
 
 class AlarmChart;
-struct AlarmRows;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -56,7 +55,7 @@ public:
 private:
     void FormShow();
     void FormCreate();
-    void FillAlarms(const AlarmRows& rows);
+    void FillAlarms(AlarmRows rows);
 
     AlarmSeries m_series;
 };

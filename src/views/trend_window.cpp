@@ -174,7 +174,7 @@ std::int32_t TfrTrend::LoadTrend() {
                        .arg(LanguageText(13))
                        .arg(FieldNo));
 
-    const TrendRows rows = LoadTrendRows(StripNo, FieldNo);
+    TrendRows rows = LoadTrendRows(StripNo, FieldNo);
     if (rows.result != 0) {
         return rows.result;
     }
@@ -184,20 +184,14 @@ std::int32_t TfrTrend::LoadTrend() {
     Strip1->setPixmap(
         QPixmap::fromImage(fieldSwatch(state.StripeColor(StripNo, FieldNo), DotAreaMode,
                                        state.HalftoneBitmap, kSwatchWidth, kSwatchHeight)));
-    return FillTrend(rows);
+    return FillTrend(std::move(rows));
 }
 
-std::int32_t TfrTrend::FillTrend(const TrendRows& rows) {
+std::int32_t TfrTrend::FillTrend(TrendRows rows) {
     const ViewerState& state = viewerState();
-    TrendInput input;
-    input.rows = rows.rows;
-    input.dotAreaMode = rows.dotAreaMode;
-    input.solidRows = rows.solidRows;
-    input.field = FieldNo;
-    input.solidNo = rows.solidNo;
-    input.bySheet = state.StripeNr(StripNo) == 101;
-    input.paperLength = state.PaperLength;
-    input.unitLength = state.UnitLength;
+    const TrendInput input =
+        trendInputFrom(std::move(rows), FieldNo, state.StripeNr(StripNo) == 101, state.PaperLength,
+                       state.UnitLength);
     m_series = FillTrendSeries(input);
     if (m_series.empty()) {
         return 1;

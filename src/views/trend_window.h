@@ -20,7 +20,6 @@ class QLabel;
 class QPushButton;
 class QScrollBar;
 class TrendChart;
-struct TrendRows;
 
 class TfrTrend : public QWidget {
     Q_OBJECT
@@ -71,7 +70,7 @@ public:
 
 private:
     void FormCreate();
-    std::int32_t FillTrend(const TrendRows& rows);
+    std::int32_t FillTrend(TrendRows rows);
     void showStatistics();
 
     TrendSeries m_series;
