@@ -100,18 +100,18 @@ int main(int argc, char** argv) {
     std::printf("writing the large demo installation ...\n");
     std::fflush(stdout);
     demo::writeDemoInstallation(tmp.filePath("large"), {demo::DemoSize::Large, 0, true, false});
-    st.MachineNames = {"Large"};
-    st.MachinePaths = {tmp.filePath("large") + "/"};
-    st.SelectedMachine = 0;
-    st.SelectedJobNr = 13;
-    st.WindowsSetting = 1;
 
-    TfrMain main;
+    TfrMain main;  // reads the (absent) settings file: the installation is given afterwards
     main.FormActivate();
     main.resize(1600, 1000);
     installCommandBodies(&main);
     main.show();
     ProcessPendingMessages();
+    st.MachineNames = {"Large"};
+    st.MachinePaths = {tmp.filePath("large") + "/"};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = 13;
+    st.WindowsSetting = 1;
     {
         TfrJob dialog(&main);
         dialog.btOkClick();
@@ -122,10 +122,30 @@ int main(int argc, char** argv) {
     }
     frDisplays->FillFieldLists();  // every field of every strip checked
 
+    // The part of the command that reads and computes: every window created and loaded,
+    // never shown (the measurement table decoded on the way).
+    std::size_t loadedPoints = 0;
+    const Timing load = timed([&] {
+        for (int s = 1; s <= 4; ++s) {
+            for (const int f : frDisplays->CheckedFields(s)) {
+                TfrTrend w;
+                w.StripNo = s;
+                w.FieldNo = f;
+                if (w.LoadTrend() == 0) {
+                    loadedPoints += std::size_t(w.PointCount);
+                }
+            }
+        }
+    });
+
     PaintCounter counter;
     app.installEventFilter(&counter);
     const double before = residentBytes();
-    const Timing first = timed([&] { main.tb1xClick(); });
+    // Until the queued drawing after the arrangement has run too.
+    const Timing first = timed([&] {
+        main.tb1xClick();
+        ProcessPendingMessages();
+    });
     const double after = residentBytes();
     const QList<QMdiSubWindow*> opened = trendWindows(main.mdiArea());
     std::size_t points = 0;
@@ -137,15 +157,22 @@ int main(int argc, char** argv) {
     const int cores = int(std::thread::hardware_concurrency());
     std::printf("cores: %d\n", cores);
     std::printf(
-        "trend command, 256 fields checked (first run, measurement table decoded on the way): "
-        "%.0f ms wall, %.0f ms CPU; %lld windows, %zu points, %d chart paints\n",
+        "256 trend windows created and loaded, not shown (measurement table decoded on the "
+        "way): %.0f ms wall, %.0f ms CPU; %zu points\n",
+        load.wall, load.cpu, loadedPoints);
+    std::printf(
+        "trend command, 256 fields checked, windows created, loaded, shown, arranged and "
+        "painted: %.0f ms wall, %.0f ms CPU; %lld windows, %zu points, %d chart paints\n",
         first.wall, first.cpu, static_cast<long long>(opened.size()), points, paints);
 
     counter.paints = 0;
-    const Timing again = timed([&] { main.tb1xClick(); });
+    const Timing again = timed([&] {
+        main.tb1xClick();
+        ProcessPendingMessages();
+    });
     std::printf(
-        "trend command again (old windows closed, table kept decoded): %.0f ms wall, %.0f ms "
-        "CPU; %d chart paints\n",
+        "trend command again (old windows closed first): %.0f ms wall, %.0f ms CPU; %d "
+        "chart paints\n",
         again.wall, again.cpu, counter.paints);
     app.removeEventFilter(&counter);
 

@@ -176,9 +176,9 @@ ENTRIES += [
 
 ENTRIES += [
     # Trend window: the statistics the viewer computes itself
-    ("frTrend.gbStatistics", 9120, "C", "Computed by the viewer", "Vom Viewer berechnet",
+    ("frTrend.lbStatistics", 9120, "C", "Computed by the viewer", "Vom Viewer berechnet",
      "Calculado por el visor", "Calculé par le visualiseur", "Calcolato dal visualizzatore"),
-    ("frTrend.gbStatistics", 9120, "H",
+    ("frTrend.lbStatistics", 9120, "H",
      "Figures this viewer computes from the measurements in the chart, not those stored by the press",
      "Vom Viewer aus den Messwerten der Grafik berechnet, nicht die von der Maschine gespeicherten Werte",
      "Cifras que el visor calcula con las mediciones del gráfico, no las guardadas por la máquina",

@@ -36,6 +36,23 @@ private:
     std::function<QString(double)> m_format;
 };
 
+// The chart library redraws at once on every resize; a window being laid out is resized
+// several times before it shows, so here the drawing waits until the events have settled
+// and happens once.
+class ChartPlot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        // As many labels as fit without touching, also in a narrow tiled window.
+        xAxis->ticker()->setTickCount(std::max(2, width() / 110));
+        yAxis->ticker()->setTickCount(std::max(2, height() / 45));
+        setViewport(rect());
+        replot(rpQueuedReplot);
+    }
+};
+
 }  // namespace
 
 QString densityLabel(double value) {
@@ -50,12 +67,17 @@ QString lengthLabel(double value) {
     return QLocale().toString(std::round(value), 'f', 0);
 }
 
-PagedChart::PagedChart(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(this)) {
+PagedChart::PagedChart(QWidget* parent) : QWidget(parent), m_plot(new ChartPlot(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_plot);
 
     m_plot->setBackground(Qt::white);
+    // Long noisy series drawn as one wide polyline make the rasteriser fill a path that
+    // crosses itself thousands of times; drawn segment by segment they cost a fraction.
+    m_plot->setPlottingHint(QCP::phFastPolylines, true);
+    // One paint buffer for all layers: nothing is drawn on the overlay on its own.
+    m_plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m_plot->setInteractions(QCP::Interactions());
     m_plot->legend->setVisible(false);
     m_plot->axisRect()->setMinimumMargins(QMargins(25, 40, 25, 25));
@@ -89,8 +111,9 @@ void PagedChart::setupLengthAxis() {
 }
 
 void PagedChart::setupValueAxis(double minStep, std::function<QString(double)> format) {
-    m_plot->yAxis->setTicker(
-        QSharedPointer<QCPAxisTicker>(new StepTicker(minStep, std::move(format))));
+    auto ticker = QSharedPointer<QCPAxisTicker>(new StepTicker(minStep, std::move(format)));
+    ticker->setTickCount(m_plot->yAxis->ticker()->tickCount());  // as fitted to the height
+    m_plot->yAxis->setTicker(ticker);
 }
 
 void PagedChart::showPage() {

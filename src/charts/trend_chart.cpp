@@ -46,6 +46,8 @@ QColor lineColor(int line) {
 
 const std::vector<double> kNoPoints;
 
+constexpr std::size_t kSmoothPoints = 1000;
+
 }  // namespace
 
 TrendChart::TrendChart(QWidget* parent) : PagedChart(parent) {
@@ -67,7 +69,11 @@ void TrendChart::setSeries(const TrendSeries* series) {
     } else {
         setupValueAxis(0.01, densityLabel);
     }
+    // Antialiasing smooths the few slopes of a short run; a long run packs several points
+    // into every pixel column, where it only costs time.
+    const bool smooth = series != nullptr && series->pointCount() <= kSmoothPoints;
     for (int line = 0; line < kLines; ++line) {
+        m_plot->graph(line)->setAntialiased(smooth);
         QVector<QCPGraphData> data;
         if (series != nullptr) {
             const std::vector<double>& values = lineValues(*series, line);

@@ -1,5 +1,6 @@
 #include "views/trend_window.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <climits>
 
 #include "charts/swatch.h"
 #include "charts/trend_chart.h"
@@ -62,12 +65,23 @@ TfrTrend::TfrTrend(QWidget* parent) : QWidget(parent) {
     Strip1->setAlignment(Qt::AlignCenter);
     Strip1->hide();
 
-    gbStatistics = new QGroupBox(QStringLiteral("Computed by the viewer"), pn1);
+    // Headed by a note of its own rather than a group title: the note wraps in the narrow
+    // panel, in every language.
+    gbStatistics = new QGroupBox(pn1);
     gbStatistics->setObjectName(QStringLiteral("gbStatistics"));
-    setTag(gbStatistics, kTagStatistics);
+    lbStatistics = new QLabel(QStringLiteral("Computed by the viewer"), gbStatistics);
+    lbStatistics->setObjectName(QStringLiteral("lbStatistics"));
+    setTag(lbStatistics, kTagStatistics);
+    lbStatistics->setWordWrap(true);
+    QFont noteFont = lbStatistics->font();
+    noteFont.setItalic(true);
+    lbStatistics->setFont(noteFont);
+    QFont figuresFont = gbStatistics->font();
+    figuresFont.setPointSizeF(figuresFont.pointSizeF() * 0.9);
+    gbStatistics->setFont(figuresFont);
     auto* grid = new QGridLayout(gbStatistics);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setHorizontalSpacing(4);
+    grid->setContentsMargins(3, 3, 3, 3);
+    grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(1);
     const struct {
         const char* name;
@@ -81,7 +95,8 @@ TfrTrend::TfrTrend(QWidget* parent) : QWidget(parent) {
         {"stOutOfAlarm", kTagStatOutOfAlarm, "Out of alarm", &lbOutOfAlarm},
         {"stCpk", kTagStatCpk, "Cpk", &lbCpk},
     };
-    int r = 0;
+    grid->addWidget(lbStatistics, 0, 0, 1, 2);
+    int r = 1;
     for (const auto& row : rows) {
         auto* caption = new QLabel(QLatin1String(row.text), gbStatistics);
         caption->setObjectName(QLatin1String(row.name));
@@ -112,6 +127,8 @@ TfrTrend::TfrTrend(QWidget* parent) : QWidget(parent) {
     panelLayout->addWidget(gbStatistics);
     panelLayout->addStretch(1);
     panelLayout->addWidget(Panel2);
+
+    pn1->installEventFilter(this);
 
     Chart = new TrendChart(this);
     Chart->setObjectName(QStringLiteral("Chart"));
@@ -149,6 +166,24 @@ TfrTrend::~TfrTrend() {
     delete Chart;
 }
 
+bool TfrTrend::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pn1 && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        fitPanel();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrTrend::fitPanel() {
+    // A window tiled among many is low: the statistics give way before the swatch, so that
+    // the zoom buttons at the bottom of the panel always stay free.
+    // Before the window is first shown its panel has no size yet.
+    const int swatchBottom = 33 + kSwatchHeight;
+    const int room = isVisible() ? pn1->height() - Panel2->height() : INT_MAX;
+    Strip1->setVisible(m_loaded && room >= swatchBottom);
+    gbStatistics->setVisible(m_loaded &&
+                             room >= swatchBottom + 8 + gbStatistics->sizeHint().height() + 4);
+}
+
 void TfrTrend::FormCreate() {
     ApplyLanguage(this);
     StripNo = 0;
@@ -162,8 +197,8 @@ void TfrTrend::UpdatePageTitle() {
 }
 
 std::int32_t TfrTrend::LoadTrend() {
-    Strip1->hide();
-    gbStatistics->hide();
+    m_loaded = false;
+    fitPanel();
     Chart->setSeries(nullptr);
     m_series = TrendSeries{};
     m_sheets.clear();
@@ -206,7 +241,8 @@ std::int32_t TfrTrend::FillTrend(TrendRows rows) {
     UpdatePageTitle();
     showStatistics();
     Chart->show();
-    Strip1->show();
+    m_loaded = true;
+    fitPanel();
     return 0;
 }
 
@@ -218,7 +254,6 @@ void TfrTrend::showStatistics() {
     lbOutOfAlarm->setText(QLocale().toString(stats.outOfAlarmShare * 100, 'f', 1) +
                           QStringLiteral(" %"));
     lbCpk->setText(stats.cpk ? QLocale().toString(*stats.cpk, 'f', 2) : QStringLiteral("-"));
-    gbStatistics->show();
 }
 
 QString TfrTrend::pointReadOut(std::size_t i) const {

@@ -53,6 +53,7 @@ public:
     QFrame* pn1;
     QLabel* Strip1;
     QGroupBox* gbStatistics;
+    QLabel* lbStatistics;
     QLabel* lbCount;
     QLabel* lbMean;
     QLabel* lbDeviation;
@@ -68,11 +69,16 @@ public:
     TrendChart* Chart;
     QScrollBar* Sb;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FormCreate();
+    void fitPanel();
     std::int32_t FillTrend(TrendRows rows);
     void showStatistics();
 
+    bool m_loaded = false;  // the chart, swatch and statistics have something to show
     TrendSeries m_series;
     std::vector<std::int32_t> m_sheets;  // sheet number of each point, parallel to m_series.x
 };
