@@ -122,6 +122,13 @@ int main(int argc, char** argv) {
     }
     frDisplays->FillFieldLists();  // every field of every strip checked
 
+    // Windows only: created with their components and chart, nothing loaded.
+    const Timing create = timed([&] {
+        for (int i = 0; i < 256; ++i) {
+            TfrTrend w;
+        }
+    });
+
     // The part of the command that reads and computes: every window created and loaded,
     // never shown (the measurement table decoded on the way).
     std::size_t loadedPoints = 0;
@@ -156,6 +163,8 @@ int main(int argc, char** argv) {
 
     const int cores = int(std::thread::hardware_concurrency());
     std::printf("cores: %d\n", cores);
+    std::printf("256 trend windows created, not loaded: %.0f ms wall, %.0f ms CPU\n", create.wall,
+                create.cpu);
     std::printf(
         "256 trend windows created and loaded, not shown (measurement table decoded on the "
         "way): %.0f ms wall, %.0f ms CPU; %zu points\n",

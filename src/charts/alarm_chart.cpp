@@ -57,7 +57,7 @@ void AlarmChart::setAxisTitle(const QString& title) {
     margins.setLeft(left);
     rect->setMargins(margins);
     m_axisTitle->position->setCoords(left - kTitleGap - 4, 0.5);
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    redraw();
 }
 
 QString AlarmChart::axisTitle() const {

@@ -36,12 +36,17 @@ private:
     std::function<QString(double)> m_format;
 };
 
-// The chart library redraws at once on every resize; a window being laid out is resized
-// several times before it shows, so here the drawing waits until the events have settled
-// and happens once.
+// The chart library draws a chart at once whenever it is resized or asked to. Here a chart
+// is drawn when it is painted: a window laid out several times before it shows draws once,
+// and a window hidden behind others (hundreds of trend windows, cascaded) not at all.
 class ChartPlot : public QCustomPlot {
 public:
     using QCustomPlot::QCustomPlot;
+
+    void invalidate() {
+        m_stale = true;
+        update();
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -49,8 +54,18 @@ protected:
         xAxis->ticker()->setTickCount(std::max(2, width() / 110));
         yAxis->ticker()->setTickCount(std::max(2, height() / 45));
         setViewport(rect());
-        replot(rpQueuedReplot);
+        invalidate();
     }
+    void paintEvent(QPaintEvent* event) override {
+        if (m_stale) {
+            m_stale = false;
+            replot(rpQueuedRefresh);
+        }
+        QCustomPlot::paintEvent(event);
+    }
+
+private:
+    bool m_stale = true;
 };
 
 }  // namespace
@@ -106,6 +121,10 @@ PagedChart::PagedChart(QWidget* parent) : QWidget(parent), m_plot(new ChartPlot(
 
 PagedChart::~PagedChart() = default;
 
+void PagedChart::redraw() const {
+    static_cast<ChartPlot*>(m_plot)->invalidate();
+}
+
 void PagedChart::setupLengthAxis() {
     m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new StepTicker(5, lengthLabel)));
 }
@@ -124,12 +143,12 @@ void PagedChart::showPage() {
         r.maximum = r.minimum + 10;
     }
     m_plot->xAxis->setRange(r.minimum, r.maximum);
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    redraw();
 }
 
 void PagedChart::setTitle(const QString& title) {
     m_title->setText(title);
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    redraw();
 }
 
 QString PagedChart::title() const {
@@ -164,7 +183,7 @@ void PagedChart::renderTo(QPainter& painter, const QRect& rect) const {
     painter.drawPicture(rect.topLeft(), picture);
     painter.restore();
     // toPainter laid the chart out at rect's size; the window lays it out again at its own.
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    redraw();
 }
 
 std::optional<std::size_t> PagedChart::pointAt(const QPoint& pos) const {

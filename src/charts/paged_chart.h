@@ -67,6 +67,9 @@ protected:
     // The point a mouse at length x reads, among the points of the current page.
     virtual std::optional<std::size_t> pointAtLength(double x) const = 0;
 
+    // Draws the chart anew at its next paint.
+    void redraw() const;
+
     // Turns the length axis' labels into whole numbers with a step of at least 5.
     void setupLengthAxis();
     // Value axis labels formatted by format, with a step of at least minStep.

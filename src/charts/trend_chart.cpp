@@ -94,7 +94,7 @@ void TrendChart::updateValueRange() {
     if (m_series != nullptr) {
         m_plot->yAxis->setRange(m_series->minimum, m_series->maximum);
     }
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    redraw();
 }
 
 const std::vector<double>& TrendChart::xs() const {
