@@ -8,11 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
+#include "bench_clock.h"
 #include "demo/demo_installation.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
@@ -20,29 +19,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-// A start point of both clocks.
-struct Stamp {
-    Clock::time_point wall = Clock::now();
-    double cpu = cpuMs();
-};
-
-struct Span {
-    double wall = 0;
-    double cpu = 0;
-};
-
-Span since(const Stamp& s) {
-    return {std::chrono::duration<double, std::milli>(Clock::now() - s.wall).count(),
-            cpuMs() - s.cpu};
-}
+using bench::since;
+using bench::Span;
+using bench::Stamp;
 
 // Runs the 256 trend queries; returns the rows seen and adds every value into checksum.
 std::size_t trendQueries(localsql::Connection& conn, const std::string& code,

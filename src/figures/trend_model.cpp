@@ -124,6 +124,10 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
     gather(reference, out.reference);
     gather(lowerWarning, out.lowerWarning);
     gather(lowerAlarm, out.lowerAlarm);
+    out.sheet.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.sheet[i] = input.rows[order[i]].sheet;
+    }
     out.rowIndex = std::move(order);
 
     const double d = input.dotAreaMode ? 2 : 0.02;

@@ -41,8 +41,9 @@ struct TrendSeries {
     std::vector<double> reference;     // Series4
     std::vector<double> lowerWarning;  // Series5
     std::vector<double> lowerAlarm;    // Series6
-    // Row of TrendInput::rows each point came from (hover read-outs).
+    // Row of TrendInput::rows each point came from, and its sheet number (hover read-outs).
     std::vector<std::uint32_t> rowIndex;
+    std::vector<std::int32_t> sheet;
     // Value-axis range (density, or dot area in percent).
     double minimum = 0;
     double maximum = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "jobdata/data_module.h"
@@ -13,11 +14,6 @@
 
 namespace {
 
-// Columns of the measurement table the views read, as positions in a query's result.
-struct RowColumns {
-    int sheet = -1, rif = -1, meas = -1, prealarm = -1, alarm = -1, mk = -1, feldNr = -1;
-};
-
 int requiredColumn(const localsql::Query& query, const char* name, const std::string& table) {
     const int c = query.columnIndex(name);
     if (c < 0) {
@@ -27,29 +23,41 @@ int requiredColumn(const localsql::Query& query, const char* name, const std::st
     return c;
 }
 
-// A column's value as the views read it: whole numbers as they stand (clamped to 32 bits),
-// fractions rounded to the nearest, halves to even; null 0.
-std::int32_t integerValue(const localsql::Query& query, int column) {
-    const localsql::ResultColumn& c = query.columns()[std::size_t(column)];
-    if (c.hasFieldType && paradox::valueKindOf(c.fieldType) == paradox::ValueKind::Real) {
-        const paradox::Value v = query.value(std::size_t(column));
-        const double d = v.kind == paradox::ValueKind::Real ? v.real : double(v.integer);
-        if (!std::isfinite(d)) {
-            return 0;
-        }
-        const double r = std::nearbyint(d);
-        if (r <= -2147483648.0) {
-            return std::numeric_limits<std::int32_t>::min();
-        }
-        return r >= 2147483647.0 ? std::numeric_limits<std::int32_t>::max() : std::int32_t(r);
-    }
-    const std::int64_t n = query.integer(std::size_t(column));
+std::int32_t clamped(std::int64_t n) {
     if (n < std::numeric_limits<std::int32_t>::min()) {
         return std::numeric_limits<std::int32_t>::min();
     }
     return n > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
                                                         : std::int32_t(n);
 }
+
+// A column of the measurement table as the views read it: whole numbers as they stand
+// (clamped to 32 bits), fractions rounded to the nearest, halves to even; null 0.
+struct IntegerColumn {
+    std::size_t index = 0;
+    bool real = false;
+
+    IntegerColumn(const localsql::Query& query, const char* name, const std::string& table)
+        : index(std::size_t(requiredColumn(query, name, table))) {
+        const localsql::ResultColumn& c = query.columns()[index];
+        real = c.hasFieldType && paradox::valueKindOf(c.fieldType) == paradox::ValueKind::Real;
+    }
+
+    std::int32_t read(const localsql::Query& query) const {
+        if (!real) {
+            return clamped(query.integer(index));
+        }
+        const paradox::Value v = query.value(index);
+        const double d = v.kind == paradox::ValueKind::Real ? v.real : double(v.integer);
+        if (!std::isfinite(d)) {
+            return 0;
+        }
+        const double r = std::nearbyint(d);
+        return r <= -2147483648.0  ? std::numeric_limits<std::int32_t>::min()
+               : r >= 2147483647.0 ? std::numeric_limits<std::int32_t>::max()
+                                   : std::int32_t(r);
+    }
+};
 
 double realValue(const localsql::Query& query, int column) {
     const paradox::Value v = query.value(std::size_t(column));
@@ -71,41 +79,37 @@ enum class Needs { Trend, Solid, Alarm };
 std::vector<MeasurementRow> readRows(localsql::Query& query, Needs needs,
                                      const std::string& table) {
     std::vector<MeasurementRow> rows;
-    RowColumns c;
-    bool first = true;
-    while (query.next()) {
-        if (first) {
-            first = false;
-            c.rif = requiredColumn(query, "rif", table);
-            c.meas = requiredColumn(query, "meas", table);
-            if (needs != Needs::Solid) {
-                c.sheet = requiredColumn(query, "BogenNr", table);
-                c.alarm = requiredColumn(query, "alarm", table);
-            }
-            if (needs == Needs::Trend) {
-                c.prealarm = requiredColumn(query, "prealarm", table);
-            }
-            if (needs == Needs::Alarm) {
-                c.mk = requiredColumn(query, "MK", table);
-                c.feldNr = requiredColumn(query, "FeldNr", table);
-            }
-        }
-        MeasurementRow row;
-        row.rif = integerValue(query, c.rif);
-        row.meas = integerValue(query, c.meas);
-        if (c.sheet >= 0) {
-            row.sheet = integerValue(query, c.sheet);
-            row.alarm = integerValue(query, c.alarm);
-        }
-        if (c.prealarm >= 0) {
-            row.prealarm = integerValue(query, c.prealarm);
-        }
-        if (c.mk >= 0) {
-            row.mk = integerValue(query, c.mk);
-            row.feldNr = integerValue(query, c.feldNr);
-        }
-        rows.push_back(row);
+    if (!query.next()) {
+        return rows;
     }
+    const IntegerColumn rif(query, "rif", table);
+    const IntegerColumn meas(query, "meas", table);
+    std::optional<IntegerColumn> sheet, prealarm, alarm, mk, feldNr;
+    if (needs != Needs::Solid) {
+        sheet.emplace(query, "BogenNr", table);
+        alarm.emplace(query, "alarm", table);
+    }
+    if (needs == Needs::Trend) {
+        prealarm.emplace(query, "prealarm", table);
+    }
+    if (needs == Needs::Alarm) {
+        mk.emplace(query, "MK", table);
+        feldNr.emplace(query, "FeldNr", table);
+    }
+    auto read = [&query](const std::optional<IntegerColumn>& column) {
+        return column ? column->read(query) : 0;
+    };
+    do {
+        MeasurementRow row;
+        row.sheet = read(sheet);
+        row.rif = rif.read(query);
+        row.meas = meas.read(query);
+        row.prealarm = read(prealarm);
+        row.alarm = read(alarm);
+        row.mk = read(mk);
+        row.feldNr = read(feldNr);
+        rows.push_back(row);
+    } while (query.next());
     return rows;
 }
 

@@ -170,6 +170,7 @@ TEST(TrendSeries, XBySheetOrLengthSortedStably) {
     TrendSeries s = FillTrendSeries(in);
     EXPECT_EQ(s.x, (std::vector<double>{100, 100, 200, 300}));
     EXPECT_EQ(s.rowIndex, (std::vector<std::uint32_t>{1, 3, 2, 0}));
+    EXPECT_EQ(s.sheet, (std::vector<std::int32_t>{100, 100, 200, 300}));
     EXPECT_EQ(s.measured[0], double(1.42f));
     EXPECT_EQ(s.measured[1], double(1.44f));
 
@@ -177,6 +178,7 @@ TEST(TrendSeries, XBySheetOrLengthSortedStably) {
     in.paperLength = 6000;
     s = FillTrendSeries(in);
     EXPECT_EQ(s.x, (std::vector<double>{60, 60, 120, 180}));
+    EXPECT_EQ(s.sheet, (std::vector<std::int32_t>{100, 100, 200, 300}));
     in.unitLength = 1;
     s = FillTrendSeries(in);
     EXPECT_DOUBLE_EQ(s.x[3], 180 * 3.28084);

@@ -118,8 +118,11 @@ sqlite3* Connection::database() {
     if (m_db)
         return m_db;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    // Every query runs on the one user-interface thread: SQLite's locking on each call of
+    // its interface would only cost time (a tenth of a full scan of a measurement table).
+    if (sqlite3_open_v2(":memory:", &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw ostrel::Error("Connection " + m_name + " cannot be opened: " + message);

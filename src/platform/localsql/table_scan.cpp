@@ -37,10 +37,18 @@ void gather(Cursor& c, const VTab& tab) {
         const paradox::Column& column = c.table->column(col);
         std::int64_t* values = &c.values[col * Cursor::kBlock];
         std::uint8_t* nulls = &c.nulls[col * Cursor::kBlock];
-        for (std::size_t k = 0; k < c.blockLen; ++k) {
-            const std::size_t row = rowAt(c, c.blockStart + k);
-            values[k] = column.integer(row);
-            nulls[k] = column.isNull(row) ? 1 : 0;
+        if (c.useRows) {
+            for (std::size_t k = 0; k < c.blockLen; ++k) {
+                const std::size_t row = rowAt(c, c.blockStart + k);
+                values[k] = column.integer(row);
+                nulls[k] = column.isNull(row) ? 1 : 0;
+            }
+        } else {
+            // A plain scan reads consecutive rows: one call copies the block's values.
+            column.copyIntegers(c.blockStart, c.blockLen, values);
+            for (std::size_t k = 0; k < c.blockLen; ++k) {
+                nulls[k] = column.isNull(c.blockStart + k) ? 1 : 0;
+            }
         }
         c.gathered[col] = 1;
     }
