@@ -6,19 +6,18 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 #include <thread>
 
 #include "app/command_bodies.h"
 #include "app/dispatcher.h"
 #include "app/main_window.h"
+#include "bench_clock.h"
 #include "demo/demo_installation.h"
 #include "jobdata/job_dialog.h"
 #include "jobdata/window_refs.h"
@@ -29,12 +28,6 @@
 #include "views/trend_window.h"
 
 namespace {
-
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 // Resident memory of the process in bytes.
 double residentBytes() {
@@ -60,18 +53,11 @@ protected:
     }
 };
 
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
-};
-
 template <class F>
-Timing timed(F&& f) {
-    QElapsedTimer t;
-    const double cpu0 = cpuMs();
-    t.start();
+bench::Span timed(F&& f) {
+    const bench::Stamp start;
     f();
-    return {t.nsecsElapsed() / 1e6, cpuMs() - cpu0};
+    return bench::since(start);
 }
 
 QList<QMdiSubWindow*> trendWindows(QMdiArea* area) {
@@ -123,7 +109,7 @@ int main(int argc, char** argv) {
     frDisplays->FillFieldLists();  // every field of every strip checked
 
     // Windows only: created with their components and chart, nothing loaded.
-    const Timing create = timed([&] {
+    const bench::Span create = timed([&] {
         for (int i = 0; i < 256; ++i) {
             TfrTrend w;
         }
@@ -132,7 +118,7 @@ int main(int argc, char** argv) {
     // The part of the command that reads and computes: every window created and loaded,
     // never shown (the measurement table decoded on the way).
     std::size_t loadedPoints = 0;
-    const Timing load = timed([&] {
+    const bench::Span load = timed([&] {
         for (int s = 1; s <= 4; ++s) {
             for (const int f : frDisplays->CheckedFields(s)) {
                 TfrTrend w;
@@ -149,7 +135,7 @@ int main(int argc, char** argv) {
     app.installEventFilter(&counter);
     const double before = residentBytes();
     // Until the queued drawing after the arrangement has run too.
-    const Timing first = timed([&] {
+    const bench::Span first = timed([&] {
         main.tb1xClick();
         ProcessPendingMessages();
     });
@@ -175,7 +161,7 @@ int main(int argc, char** argv) {
         first.wall, first.cpu, static_cast<long long>(opened.size()), points, paints);
 
     counter.paints = 0;
-    const Timing again = timed([&] {
+    const bench::Span again = timed([&] {
         main.tb1xClick();
         ProcessPendingMessages();
     });
@@ -198,14 +184,14 @@ int main(int argc, char** argv) {
     }
 
     for (const unsigned kind : {kDensityAlarmKind, kDotAreaAlarmKind}) {
-        const Timing t = timed([&] { ExecuteCommand(kCmdAlarm, kind); });
+        const bench::Span t = timed([&] { ExecuteCommand(kCmdAlarm, kind); });
         std::printf("%s alarm window created, loaded and shown: %.0f ms wall, %.0f ms CPU\n",
                     kind == kDensityAlarmKind ? "density" : "dot area", t.wall, t.cpu);
     }
     localsql::clearKeptTables();
     windowRefs().DensityAlarmWindow->parentWidget()->close();
     ProcessPendingMessages();
-    const Timing cold = timed([&] { ExecuteCommand(kCmdAlarm, kDensityAlarmKind); });
+    const bench::Span cold = timed([&] { ExecuteCommand(kCmdAlarm, kDensityAlarmKind); });
     std::printf("density alarm window with the table decoded afresh: %.0f ms wall, %.0f ms CPU\n",
                 cold.wall, cold.cpu);
 

@@ -201,7 +201,6 @@ std::int32_t TfrTrend::LoadTrend() {
     fitPanel();
     Chart->setSeries(nullptr);
     m_series = TrendSeries{};
-    m_sheets.clear();
     PointCount = 0;
     setWindowTitle(QStringLiteral("%1 %2 %3 %4")
                        .arg(LanguageText(12))
@@ -231,11 +230,6 @@ std::int32_t TfrTrend::FillTrend(TrendRows rows) {
     if (m_series.empty()) {
         return 1;
     }
-    m_sheets.resize(m_series.pointCount());
-    for (std::size_t i = 0; i < m_sheets.size(); ++i) {
-        const std::uint32_t row = i < m_series.rowIndex.size() ? m_series.rowIndex[i] : 0;
-        m_sheets[i] = row < input.rows.size() ? input.rows[row].sheet : 0;
-    }
     PointCount = std::int32_t(m_series.pointCount());
     Chart->setSeries(&m_series);
     UpdatePageTitle();
@@ -261,7 +255,7 @@ QString TfrTrend::pointReadOut(std::size_t i) const {
         return {};
     }
     const ViewerState& state = viewerState();
-    const std::int32_t sheet = i < m_sheets.size() ? m_sheets[i] : 0;
+    const std::int32_t sheet = i < m_series.sheet.size() ? m_series.sheet[i] : 0;
     TrendReadOut r;
     r.sheet = sheet;
     r.length = LengthAtSheet(sheet, state.PaperLength, state.UnitLength);

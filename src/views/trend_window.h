@@ -80,5 +80,4 @@ private:
 
     bool m_loaded = false;  // the chart, swatch and statistics have something to show
     TrendSeries m_series;
-    std::vector<std::int32_t> m_sheets;  // sheet number of each point, parallel to m_series.x
 };
