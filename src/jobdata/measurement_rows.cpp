@@ -205,7 +205,8 @@ AlarmRows ReadAlarmRows(localsql::Connection& dbJob, localsql::Connection& dbMea
             out.highestSheet = realValue(range, 1);
         }
     }
-    localsql::Query rows(dbMeas, "select *" + fromTable(code) + " where rif>0");
+    localsql::Query rows(
+        dbMeas, "select BogenNr,rif,meas,alarm,MK,FeldNr" + fromTable(code) + " where rif>0");
     out.rows = readRows(rows, Needs::Alarm, code);
     out.status = AlarmRows::Loaded;
     return out;
