@@ -205,6 +205,8 @@ AlarmRows ReadAlarmRows(localsql::Connection& dbJob, localsql::Connection& dbMea
             out.highestSheet = realValue(range, 1);
         }
     }
+    // Only the columns the walk reads: the same rows in the same order, without fetching
+    // every column of a million rows.
     localsql::Query rows(
         dbMeas, "select BogenNr,rif,meas,alarm,MK,FeldNr" + fromTable(code) + " where rif>0");
     out.rows = readRows(rows, Needs::Alarm, code);
