@@ -201,6 +201,51 @@ ENTRIES += [
      "Questa pagina è troppo grande per essere visualizzata."),
 ]
 
+ENTRIES += [
+    # Trend window: the statistics the viewer computes itself
+    ("frTrend.lbStatistics", 9120, "C", "Computed by the viewer", "Vom Viewer berechnet",
+     "Calculado por el visor", "Calculé par le visualiseur", "Calcolato dal visualizzatore"),
+    ("frTrend.lbStatistics", 9120, "H",
+     "Figures this viewer computes from the measurements in the chart, not those stored by the press",
+     "Vom Viewer aus den Messwerten der Grafik berechnet, nicht die von der Maschine gespeicherten Werte",
+     "Cifras que el visor calcula con las mediciones del gráfico, no las guardadas por la máquina",
+     "Valeurs calculées par le visualiseur à partir des mesures du graphique, pas celles enregistrées par la machine",
+     "Valori calcolati dal visualizzatore dalle misure del grafico, non quelli salvati dalla macchina"),
+    ("frTrend.stCount", 9121, "C", "Points", "Punkte", "Puntos", "Points", "Punti"),
+    ("frTrend.stMean", 9122, "C", "Mean", "Mittel", "Media", "Moyenne", "Media"),
+    ("frTrend.stDeviation", 9123, "C", "Std. dev.", "Std.-Abw.", "Desv. típ.", "Écart type",
+     "Dev. std."),
+    ("frTrend.stOutOfAlarm", 9124, "C", "Out of alarm", "Außer Alarm", "Fuera alarma", "Hors alarme",
+     "Fuori allarme"),
+    ("frTrend.stCpk", 9125, "C", "Cpk", "Cpk", "Cpk", "Cpk", "Cpk"),
+    # Read-outs of the trend and alarm charts
+    ("msg.ReadSheet", 9130, "MSG", "Sheet", "Bogen", "Pliego", "Feuille", "Foglio"),
+    ("msg.ReadLength", 9131, "MSG", "Length", "Länge", "Longitud", "Longueur", "Lunghezza"),
+    ("msg.ReadMeasured", 9132, "MSG", "Measured", "Gemessen", "Medido", "Mesuré", "Misurato"),
+    ("msg.ReadReference", 9133, "MSG", "Reference", "Sollwert", "Referencia", "Référence", "Riferimento"),
+    ("msg.ReadWarning", 9134, "MSG", "Warning", "Warnung", "Aviso", "Avertissement", "Preallarme"),
+    ("msg.ReadAlarm", 9135, "MSG", "Alarm", "Alarm", "Alarma", "Alarme", "Allarme"),
+    ("msg.ReadInsideWarning", 9136, "MSG", "inside the warning band", "innerhalb der Warngrenzen",
+     "dentro de la banda de aviso", "dans la bande d'avertissement", "entro la fascia di preallarme"),
+    ("msg.ReadInsideAlarm", 9137, "MSG", "beyond warning, inside the alarm band",
+     "über der Warngrenze, innerhalb der Alarmgrenzen", "fuera del aviso, dentro de la banda de alarma",
+     "hors avertissement, dans la bande d'alarme", "oltre il preallarme, entro la fascia di allarme"),
+    ("msg.ReadOutOfAlarm", 9138, "MSG", "out of alarm", "außerhalb der Alarmgrenzen",
+     "fuera de la banda de alarma", "hors de la bande d'alarme", "fuori dalla fascia di allarme"),
+    ("msg.ReadMetres", 9139, "MSG", "m", "m", "m", "m", "m"),
+    ("msg.ReadFeet", 9140, "MSG", "ft", "ft", "pies", "pi", "piedi"),
+    ("msg.ReadScanAt", 9141, "MSG", "Scan at", "Messung bei", "Medición en", "Mesure à", "Misura a"),
+    ("msg.ReadFieldsOut", 9142, "MSG", "Out of alarm:", "Außerhalb der Alarmgrenzen:",
+     "Fuera de alarma:", "Hors alarme :", "Fuori allarme:"),
+    ("msg.ReadAllInside", 9143, "MSG", "All fields inside the alarm tolerance",
+     "Alle Felder innerhalb der Alarmtoleranz", "Todos los campos dentro de la tolerancia de alarma",
+     "Tous les champs dans la tolérance d'alarme", "Tutti i campi entro la tolleranza di allarme"),
+    ("msg.ReadRunStart", 9144, "MSG", "Start of the run", "Beginn des Drucks", "Inicio de la tirada",
+     "Début du tirage", "Inizio della tiratura"),
+    ("msg.ReadRunEnd", 9145, "MSG", "End of the run", "Ende des Drucks", "Fin de la tirada",
+     "Fin du tirage", "Fine della tiratura"),
+]
+
 
 def main() -> None:
     lines = ["\t".join(HEADER)]

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the viewer as a user meets it, for looking at layout and texts in each
 # language: the installation list of a first start, then the job dialog, the field
-# selection dialog and the main window on the demo installation, on a virtual screen;
-# then the strip windows in each language and once in feet.
+# selection dialog and the main window on the demo installation, on a virtual screen; then
+# two trend windows and both alarm windows side by side, the read-out of a trend point, and
+# the strip windows in each language and once in feet.
 #
 #   scripts/screenshots.sh [BUILD] [OUT] [LANGUAGES]
 #   BUILD      build folder with bin/ostrel-viewer and bin/ostrel-cli (build/default)
@@ -59,6 +60,29 @@ shoot() {  # language
             import -window root "$OUT/field_selection_$LANG_NR.png"
             xdotool key Return; sleep 2               # OK: the main window with the job
             import -window root "$OUT/main_window_$LANG_NR.png"
+            kill "$viewer"; wait "$viewer" 2>/dev/null || true'
+    # The views, tiled side by side (arrangement 3), on a larger screen. The clicks are
+    # positions of that screen: in the field selection "Deactivate all", then fields 1 and 2
+    # of strip 1 (a solid and its tint) and OK; then the toolbar's Trend, Density Alarm
+    # Trend and Dot Area Alarm Trend; the mouse then rests on the first trend chart.
+    sed -i 's/^Windows=.*/Windows=3\r/' "$program/OstrelViewer.ini"
+    OUT="$out" LANG_NR="$lang" PROGRAM="$program" \
+        xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+            cd "$PROGRAM"
+            XDG_RUNTIME_DIR="$PROGRAM" ./ostrel-viewer &
+            viewer=$!
+            sleep 8
+            xdotool key Return; sleep 3
+            xdotool mousemove 722 611 click 1; sleep 0.5
+            xdotool mousemove 535 289 click 1; sleep 0.3
+            xdotool mousemove 535 309 click 1; sleep 0.5
+            xdotool mousemove 916 652 click 1; sleep 2
+            xdotool mousemove 35 112 click 1; sleep 4
+            xdotool mousemove 628 112 click 1; sleep 3
+            xdotool mousemove 812 112 click 1; sleep 3
+            import -window root "$OUT/trend_alarm_$LANG_NR.png"
+            xdotool mousemove 300 520; sleep 1; xdotool mousemove 302 522; sleep 3
+            import -window root "$OUT/trend_read_out_$LANG_NR.png"
             kill "$viewer"; wait "$viewer" 2>/dev/null || true'
 }
 

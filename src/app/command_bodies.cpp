@@ -11,10 +11,65 @@
 #include "jobdata/window_refs.h"
 #include "output/preview_window.h"
 #include "output/text_export.h"
+#include "views/alarm_window.h"
 #include "views/field_selection_dialog.h"
 #include "views/strip_window.h"
+#include "views/trend_window.h"
 
 #include <memory>
+
+namespace {
+
+// Command 3: one trend window per checked field of every switched-on strip, strip by strip
+// and field by field. Each is loaded while still hidden; one that has nothing to show is
+// destroyed without ever appearing (also when its loading fails).
+void openTrendWindows() {
+    for (int s = 1; s <= 4; ++s) {
+        if (!frDisplays->StripChecked(s)) {
+            continue;
+        }
+        for (const int field : frDisplays->CheckedFields(s)) {
+            auto window = std::make_unique<TfrTrend>();
+            windowRefs().TrendWindow = window.get();
+            window->StripNo = s;
+            window->FieldNo = field;
+            if (window->LoadTrend() > 0) {
+                continue;
+            }
+            ShowAsChildWindow(window.release());
+        }
+    }
+}
+
+// Command 5: the alarm window of a kind, created, captioned and loaded when none is open,
+// then brought to the front.
+void showAlarmWindow(TfrMain* main, unsigned kind) {
+    const bool density = kind == kDensityAlarmKind;
+    QPointer<QWidget>& ref =
+        density ? windowRefs().DensityAlarmWindow : windowRefs().DotAreaAlarmWindow;
+    if (ref == nullptr) {
+        auto* window = new TfrAlarm;
+        ref = window;
+        if (ShowAsChildWindow(window) == nullptr) {
+            return;
+        }
+        const QToolButton* button = density ? main->tb4 : main->tb5;
+        window->setWindowTitle(button->text());
+        window->ShowAlarms(density ? kDensityAlarm : kDotAreaAlarm);
+    }
+    if (ref == nullptr) {
+        return;  // closed while it loaded
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(ref->parentWidget())) {
+        if (sub->isMinimized()) {
+            sub->showNormal();
+        }
+        sub->mdiArea()->setActiveSubWindow(sub);
+        sub->raise();
+    }
+}
+
+}  // namespace
 
 void installCommandBodies(TfrMain* main) {
     CreateDataModule();
@@ -51,6 +106,8 @@ void installCommandBodies(TfrMain* main) {
             ShowAsChildWindow(window.release());
         }
     };
+    bodies.trendWindows = [] { openTrendWindows(); };
+    bodies.alarmWindow = [main](unsigned kind) { showAlarmWindow(main, kind); };
     bodies.storedReport = [] { return ShowStoredReport(dispatcher().frame); };
     bodies.printActiveWindow = [] {
         // The stored report preview prints its stored pages; the measurement views print

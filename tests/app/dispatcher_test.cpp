@@ -1,8 +1,11 @@
 // Routing and kind rules of ExecuteCommand with recording bodies, and the child-window
 // routines with real child windows in a frame of their own.
 #include "app/dispatcher.h"
+#include "app/command_bodies.h"
+#include "app/main_window.h"
 #include "jobdata/program_state.h"
 #include "jobdata/window_refs.h"
+#include "views/field_selection_dialog.h"
 
 #include "settings/viewer_state.h"
 
@@ -11,6 +14,11 @@
 #include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
+
+#include "charts/swatch.h"
+#include "support/program_folder.h"
+#include "support/shown_messages.h"
+#include "views/trend_test_job.h"
 
 #include <memory>
 #include <string>
@@ -254,6 +262,112 @@ TEST_F(DispatcherTest, ShowAsChildWindowWithoutFrameDeletesTheContent) {
     QPointer<QWidget> content = new TfrTrend;
     EXPECT_EQ(ShowAsChildWindow(content), nullptr);
     EXPECT_FALSE(content);
+}
+
+namespace {
+
+// The real command bodies of a main window on demo job 3 (four strips of 64 fields).
+class CommandBodiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetDispatcher();
+        trend_test::loadEnglish();
+        window = std::make_unique<TfrMain>();
+        window->FormActivate();
+        window->resize(1000, 760);
+        installCommandBodies(window.get());
+        window->show();
+        ProcessPendingMessages();
+        viewerState().HalftoneBitmap = buildHalftoneBitmap();
+        trend_test::openJob(trend_test::demoFolder(), 3);
+        frDisplays->FillFieldLists();
+    }
+    void TearDown() override {
+        window.reset();
+        resetDispatcher();
+        EXPECT_TRUE(takeShownTexts().isEmpty());
+    }
+
+    // Titles of the child windows of one class, in creation order.
+    QStringList titles(const QString& className) const {
+        QStringList result;
+        for (QMdiSubWindow* w : window->mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+            if (childWindowClassName(w) == className) {
+                result << w->widget()->windowTitle();
+            }
+        }
+        return result;
+    }
+
+    // Strips 1 and 3 switched on: fields 2 and 5 of strip 1, field 1 of strip 3.
+    void selectTwoStrips() {
+        FieldSelection sel = frDisplays->selection();
+        sel.StripChecked = {true, true, true, false};
+        sel.FieldChecked = {};
+        sel.FieldChecked[0][1] = sel.FieldChecked[0][4] = true;
+        sel.FieldChecked[2][0] = true;
+        // Strip 2 is switched on without a checked field: it opens nothing.
+        frDisplays->setSelection(sel);
+    }
+
+    ProgramFolder program;
+    std::unique_ptr<TfrMain> window;
+};
+
+}  // namespace
+
+TEST_F(CommandBodiesTest, TrendCommandOpensOneWindowPerCheckedFieldInStripAndFieldOrder) {
+    selectTwoStrips();
+    window->tb1xClick();
+    EXPECT_EQ(titles("TfrTrend"),
+              (QStringList{"Strip 1 Field 2", "Strip 1 Field 5", "Strip 3 Field 1"}));
+    EXPECT_TRUE(window->tb1->isEnabled());
+    // A new batch replaces the old windows.
+    FieldSelection sel = frDisplays->selection();
+    sel.StripChecked = {false, false, true, false};
+    frDisplays->setSelection(sel);
+    window->tb1xClick();
+    ProcessPendingMessages();
+    EXPECT_EQ(titles("TfrTrend"), QStringList{"Strip 3 Field 1"});
+}
+
+TEST_F(CommandBodiesTest, TrendWindowThatFailsToLoadNeverAppears) {
+    // Job 6 has no measurement table: the error reaches the user once, and no window opens.
+    trend_test::openJob(trend_test::demoFolder(), 6);
+    frDisplays->FillFieldLists();
+    window->tb1xClick();
+    ProcessPendingMessages();
+    EXPECT_EQ(takeShownTexts().size(), 1);
+    EXPECT_TRUE(titles("TfrTrend").isEmpty());
+    EXPECT_TRUE(window->tb1->isEnabled());
+}
+
+TEST_F(CommandBodiesTest, AlarmWindowOfAKindOpensOnceAndAgainAfterItClosed) {
+    ExecuteCommand(kCmdAlarm, kDensityAlarmKind);
+    QPointer<QWidget> first = windowRefs().DensityAlarmWindow;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), window->tb4->text());
+    const auto* status = first->findChild<QLabel*>("lbPass");
+    ASSERT_NE(status, nullptr);
+    EXPECT_NE(status->text(), QStringLiteral("?"));
+
+    ExecuteCommand(kCmdAlarm, kDotAreaAlarmKind);
+    ExecuteCommand(kCmdAlarm, kDensityAlarmKind);
+    EXPECT_EQ(windowRefs().DensityAlarmWindow, first);
+    EXPECT_EQ(titles("TfrAlarm"), (QStringList{window->tb4->text(), window->tb5->text()}));
+    // The second request brought the first window to the front.
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), first.data());
+
+    first->parentWidget()->close();
+    ProcessPendingMessages();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(windowRefs().DensityAlarmWindow);
+    EXPECT_TRUE(windowRefs().DotAreaAlarmWindow);
+    ExecuteCommand(kCmdAlarm, kDensityAlarmKind);
+    ASSERT_TRUE(windowRefs().DensityAlarmWindow);
+    EXPECT_NE(windowRefs().DensityAlarmWindow->findChild<QLabel*>("lbPass")->text(),
+              QStringLiteral("?"));
+    EXPECT_EQ(titles("TfrAlarm").size(), 2);
 }
 
 #include "dispatcher_test.moc"

@@ -1,0 +1,207 @@
+// Figures of the trend and alarm windows on the large demo job (4 strips x 64 fields x
+// 5,000 scans = 1,280,000 measurement rows), offscreen: the trend command with all 256
+// fields checked (every window created, loaded, shown and painted once), each kind of
+// alarm window, and the memory a trend window holds beyond its points. Prints its figures;
+// asserts nothing. Times are wall time and the process's CPU time.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "app/command_bodies.h"
+#include "app/dispatcher.h"
+#include "app/main_window.h"
+#include "demo/demo_installation.h"
+#include "jobdata/job_dialog.h"
+#include "jobdata/window_refs.h"
+#include "platform/localsql/table_cache.h"
+#include "settings/language.h"
+#include "settings/viewer_state.h"
+#include "views/field_selection_dialog.h"
+#include "views/trend_window.h"
+
+namespace {
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Resident memory of the process in bytes.
+double residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 : 0;
+}
+
+// Counts the paint events the charts of the trend windows receive.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->inherits("QCustomPlot")) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <class F>
+Timing timed(F&& f) {
+    QElapsedTimer t;
+    const double cpu0 = cpuMs();
+    t.start();
+    f();
+    return {t.nsecsElapsed() / 1e6, cpuMs() - cpu0};
+}
+
+QList<QMdiSubWindow*> trendWindows(QMdiArea* area) {
+    QList<QMdiSubWindow*> result;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (childWindowClassName(w) == QStringLiteral("TfrTrend")) {
+            result << w;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir tmp;
+    ViewerState& st = viewerState();
+    st.ProgramFolderOverride = tmp.filePath("program") + "/";
+    QDir().mkpath(tmp.filePath("program"));
+    LoadLanguageFile(languageFilePath(), 1);
+
+    std::printf("writing the large demo installation ...\n");
+    std::fflush(stdout);
+    demo::writeDemoInstallation(tmp.filePath("large"), {demo::DemoSize::Large, 0, true, false});
+
+    TfrMain main;  // reads the (absent) settings file: the installation is given afterwards
+    main.FormActivate();
+    main.resize(1600, 1000);
+    installCommandBodies(&main);
+    main.show();
+    ProcessPendingMessages();
+    st.MachineNames = {"Large"};
+    st.MachinePaths = {tmp.filePath("large") + "/"};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = 13;
+    st.WindowsSetting = 1;
+    {
+        TfrJob dialog(&main);
+        dialog.btOkClick();
+        if (dialog.result() != QDialog::Accepted) {
+            std::fprintf(stderr, "job 13 did not open\n");
+            return 1;
+        }
+    }
+    frDisplays->FillFieldLists();  // every field of every strip checked
+
+    // The part of the command that reads and computes: every window created and loaded,
+    // never shown (the measurement table decoded on the way).
+    std::size_t loadedPoints = 0;
+    const Timing load = timed([&] {
+        for (int s = 1; s <= 4; ++s) {
+            for (const int f : frDisplays->CheckedFields(s)) {
+                TfrTrend w;
+                w.StripNo = s;
+                w.FieldNo = f;
+                if (w.LoadTrend() == 0) {
+                    loadedPoints += std::size_t(w.PointCount);
+                }
+            }
+        }
+    });
+
+    PaintCounter counter;
+    app.installEventFilter(&counter);
+    const double before = residentBytes();
+    // Until the queued drawing after the arrangement has run too.
+    const Timing first = timed([&] {
+        main.tb1xClick();
+        ProcessPendingMessages();
+    });
+    const double after = residentBytes();
+    const QList<QMdiSubWindow*> opened = trendWindows(main.mdiArea());
+    std::size_t points = 0;
+    for (QMdiSubWindow* w : opened) {
+        points += std::size_t(static_cast<TfrTrend*>(w->widget())->PointCount);
+    }
+    const int paints = counter.paints;
+
+    const int cores = int(std::thread::hardware_concurrency());
+    std::printf("cores: %d\n", cores);
+    std::printf(
+        "256 trend windows created and loaded, not shown (measurement table decoded on the "
+        "way): %.0f ms wall, %.0f ms CPU; %zu points\n",
+        load.wall, load.cpu, loadedPoints);
+    std::printf(
+        "trend command, 256 fields checked, windows created, loaded, shown, arranged and "
+        "painted: %.0f ms wall, %.0f ms CPU; %lld windows, %zu points, %d chart paints\n",
+        first.wall, first.cpu, static_cast<long long>(opened.size()), points, paints);
+
+    counter.paints = 0;
+    const Timing again = timed([&] {
+        main.tb1xClick();
+        ProcessPendingMessages();
+    });
+    std::printf(
+        "trend command again (old windows closed first): %.0f ms wall, %.0f ms CPU; %d "
+        "chart paints\n",
+        again.wall, again.cpu, counter.paints);
+    app.removeEventFilter(&counter);
+
+    if (!opened.isEmpty() && points > 0) {
+        const double perWindow = (after - before) / double(opened.size());
+        const double pointsPerWindow = double(points) / double(opened.size());
+        // Per point: x and six lines in the model (7 doubles), its row index and sheet
+        // (2 x 4 bytes), and the chart's own copy of the six lines (6 x 2 doubles).
+        const double pointBytes = pointsPerWindow * (7 * 8 + 2 * 4 + 6 * 16);
+        std::printf(
+            "memory per trend window: %.0f KiB resident, of which %.0f KiB its %.0f points; "
+            "%.0f KiB beyond the points\n",
+            perWindow / 1024, pointBytes / 1024, pointsPerWindow, (perWindow - pointBytes) / 1024);
+    }
+
+    for (const unsigned kind : {kDensityAlarmKind, kDotAreaAlarmKind}) {
+        const Timing t = timed([&] { ExecuteCommand(kCmdAlarm, kind); });
+        std::printf("%s alarm window created, loaded and shown: %.0f ms wall, %.0f ms CPU\n",
+                    kind == kDensityAlarmKind ? "density" : "dot area", t.wall, t.cpu);
+    }
+    localsql::clearKeptTables();
+    windowRefs().DensityAlarmWindow->parentWidget()->close();
+    ProcessPendingMessages();
+    const Timing cold = timed([&] { ExecuteCommand(kCmdAlarm, kDensityAlarmKind); });
+    std::printf("density alarm window with the table decoded afresh: %.0f ms wall, %.0f ms CPU\n",
+                cold.wall, cold.cpu);
+
+    CloseChildWindows(0);
+    ProcessPendingMessages();
+    st.ProgramFolderOverride.clear();
+    return 0;
+}

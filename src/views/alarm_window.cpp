@@ -1,0 +1,201 @@
+#include "views/alarm_window.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "charts/alarm_chart.h"
+#include "jobdata/busy_cursor.h"
+#include "jobdata/guard.h"
+#include "jobdata/measurement_rows.h"
+#include "settings/language.h"
+#include "settings/viewer_state.h"
+#include "views/chart_texts.h"
+
+namespace {
+
+QFont boldFont(const QFont& base) {
+    QFont f = base;
+    f.setBold(true);
+    f.setPixelSize(13);
+    return f;
+}
+
+QPushButton* zoomButton(QWidget* parent, const char* name, const QString& text, int x) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(x, 18, 25, 25);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+TfrAlarm::TfrAlarm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frAlarm"));
+    setWindowTitle(QStringLiteral("Alarm view"));
+    resize(671, 401);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1->setFixedWidth(129);
+
+    Label1 = new QLabel(QStringLiteral("Status"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(boldFont(font()));
+    Label1->move(8, 8);
+    lbPass = new QLabel(QStringLiteral("?"), Panel1);
+    lbPass->setObjectName(QStringLiteral("lbPass"));
+    lbPass->setFont(boldFont(font()));
+    lbPass->setGeometry(8, 24, 129 - 12, 34);
+    lbPass->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbPass->setWordWrap(true);
+
+    pn1 = new QFrame(Panel1);
+    pn1->setObjectName(QStringLiteral("pn1"));
+    pn1->setFrameShape(QFrame::NoFrame);
+    pn1->setFixedHeight(53);
+    pn1->setFocusPolicy(Qt::ClickFocus);
+    Label2 = new QLabel(QStringLiteral("Zoom X"), pn1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    setTag(Label2, 49);
+    Label2->move(6, 28);
+    Button2 = zoomButton(pn1, "Button2", QStringLiteral("+"), 58);
+    Button3 = zoomButton(pn1, "Button3", QStringLiteral("-"), 88);
+
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addStretch(1);
+    panelLayout->addWidget(pn1);
+
+    Chart = new AlarmChart(this);
+    Chart->setObjectName(QStringLiteral("Chart"));
+    Chart->setReadOut([this](std::size_t i) { return pointReadOut(i); });
+
+    Sb = new QScrollBar(Qt::Horizontal, this);
+    Sb->setObjectName(QStringLiteral("Sb"));
+    Sb->setFixedHeight(16);
+    Sb->setRange(1, 100);
+    Sb->setPageStep(1);
+    Sb->setValue(1);
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(Chart, 1);
+    right->addWidget(Sb);
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(Panel1);
+    main->addLayout(right, 1);
+
+    connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connectGuarded(Sb, &QScrollBar::valueChanged, this, [this] { SbChange(); });
+
+    // The window is a child window while it is being built: its captions come first, then
+    // the chart's own set-up.
+    FormShow();
+    FormCreate();
+}
+
+TfrAlarm::~TfrAlarm() {
+    // The chart points into m_series; it goes first.
+    delete Chart;
+}
+
+void TfrAlarm::FormShow() {
+    ApplyLanguage(this);
+}
+
+void TfrAlarm::FormCreate() {
+    Chart->hide();
+    Chart->setAxisTitle(LanguageText(2005));
+    UpdatePageTitle();
+}
+
+void TfrAlarm::UpdatePageTitle() {
+    Chart->setTitle(Chart->paging().pageTitle(LanguageText(19)));
+}
+
+void TfrAlarm::ShowAlarms(std::int32_t kind) {
+    AlarmKind = kind;
+    LoadAlarms();
+}
+
+void TfrAlarm::LoadAlarms() {
+    BusyCursor busy;
+    Chart->setSeries(nullptr);
+    m_series = AlarmSeries{};
+    PointCount = 0;
+
+    AlarmRows rows = LoadAlarmRows();
+    switch (rows.status) {
+        case AlarmRows::NoJob:
+            return;
+        case AlarmRows::JobRowMissing:
+            showMessage(this, QString::number(viewerState().JobNr) + " LAVORO NON PRESENTE!",
+                        MessageIcon::Warning);
+            return;
+        case AlarmRows::OldVersion:
+            showMessage(this, QStringLiteral("ERROR VERSION DB!!"), MessageIcon::Error);
+            return;
+        case AlarmRows::Loaded:
+            JobCode = rows.jobCode;
+            FillAlarms(std::move(rows));
+            return;
+    }
+}
+
+void TfrAlarm::FillAlarms(AlarmRows rows) {
+    const ViewerState& state = viewerState();
+    const AlarmInput input = alarmInputFrom(
+        std::move(rows), AlarmKind,
+        [&state](int field, int strip) { return state.FullField(field, strip); }, state.PaperLength,
+        state.UnitLength);
+    m_series = FillAlarmSeries(input);
+    if (!m_series.anyRow) {
+        m_series = AlarmSeries{};
+        showMessage(this, LanguageText(18), MessageIcon::Warning);
+        return;
+    }
+    ScanPassed = m_series.scanPassed;
+    lbPass->setText(LanguageText(ScanPassed ? 10 : 11));
+    lbPass->setStyleSheet(ScanPassed ? QStringLiteral("color: #006400;")
+                                     : QStringLiteral("color: #C00000;"));
+    PointCount = std::int32_t(m_series.pointCount());
+    Chart->setSeries(&m_series);
+    UpdatePageTitle();
+    Chart->show();
+}
+
+QString TfrAlarm::pointReadOut(std::size_t i) const {
+    return alarmReadOutText(m_series, i, viewerState().UnitLength != 0);
+}
+
+void TfrAlarm::Button2Click() {
+    Chart->paging().zoomXUp();
+    Sb->setMaximum(Chart->paging().pageCount());
+    pn1->setFocus();
+    UpdatePageTitle();
+    Chart->showPage();
+}
+
+void TfrAlarm::Button3Click() {
+    Chart->paging().zoomXDown();
+    Sb->setMaximum(Chart->paging().pageCount());
+    pn1->setFocus();
+    UpdatePageTitle();
+    Chart->showPage();
+}
+
+void TfrAlarm::SbChange() {
+    Chart->paging().setCurrentPage(Sb->value());
+    UpdatePageTitle();
+    Chart->showPage();
+}

@@ -1,0 +1,112 @@
+#include "views/chart_texts.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+#include "settings/language.h"
+
+namespace {
+
+enum : int {
+    kMsgSheet = 9130,
+    kMsgLength = 9131,
+    kMsgMeasured = 9132,
+    kMsgReference = 9133,
+    kMsgWarning = 9134,
+    kMsgAlarm = 9135,
+    kMsgInsideWarning = 9136,
+    kMsgInsideAlarm = 9137,
+    kMsgOutOfAlarm = 9138,
+    kMsgMetres = 9139,
+    kMsgFeet = 9140,
+    kMsgScanAt = 9141,
+    kMsgFieldsOut = 9142,
+    kMsgAllInside = 9143,
+    kMsgRunStart = 9144,
+    kMsgRunEnd = 9145,
+};
+
+// A language text, or the English one when the table has none (no language file).
+QString text(int number, const char* english) {
+    const QString t = LanguageText(number);
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+QString lengthText(double length, bool feet) {
+    return QLocale().toString(length, 'f', 1) + QLatin1Char(' ') +
+           (feet ? text(kMsgFeet, "ft") : text(kMsgMetres, "m"));
+}
+
+QString line(const QString& caption, const QString& value) {
+    return caption + QStringLiteral(": ") + value;
+}
+
+}  // namespace
+
+QString chartValueText(double value, bool dotArea, int decimals) {
+    if (dotArea) {
+        return QLocale().toString(value, 'f', std::max(0, decimals - 1)) + QStringLiteral(" %");
+    }
+    return QLocale().toString(value, 'f', decimals);
+}
+
+QString trendReadOutText(const TrendReadOut& r) {
+    const auto value = [&r](double v) { return chartValueText(v, r.dotArea, 2); };
+    const auto band = [&value](double low, double high) {
+        return value(low) + QStringLiteral(" - ") + value(high);
+    };
+    QString where;
+    switch (r.position) {
+        case BandPosition::InsideWarning:
+            where = text(kMsgInsideWarning, "inside the warning band");
+            break;
+        case BandPosition::InsideAlarm:
+            where = text(kMsgInsideAlarm, "inside the alarm band");
+            break;
+        case BandPosition::OutOfAlarm:
+            where = text(kMsgOutOfAlarm, "out of alarm");
+            break;
+    }
+    QStringList lines;
+    lines << line(text(kMsgSheet, "Sheet"), QLocale().toString(r.sheet))
+          << line(text(kMsgLength, "Length"), lengthText(r.length, r.feet))
+          << line(text(kMsgMeasured, "Measured"), value(r.measured))
+          << line(text(kMsgReference, "Reference"), value(r.reference))
+          << line(text(kMsgWarning, "Warning"), band(r.lowerWarning, r.upperWarning))
+          << line(text(kMsgAlarm, "Alarm"), band(r.lowerAlarm, r.upperAlarm)) << where;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString alarmReadOutText(const AlarmSeries& series, std::size_t i, bool feet) {
+    if (i >= series.pointCount()) {
+        return {};
+    }
+    const QString at = lengthText(series.x[i], feet);
+    const std::vector<AlarmField>& out =
+        i < series.outFields.size() ? series.outFields[i] : std::vector<AlarmField>{};
+    if (series.height[i] > 0 || !out.empty()) {
+        QStringList fields;
+        for (const AlarmField& f : out) {
+            fields << QStringLiteral("%1 %2 %3 %4")
+                          .arg(text(12, "Strip"))
+                          .arg(f.strip)
+                          .arg(text(13, "Field"))
+                          .arg(f.field);
+        }
+        return line(text(kMsgScanAt, "Scan at"), at) + QLatin1Char('\n') +
+               text(kMsgFieldsOut, "Out of alarm:") + QLatin1Char('\n') +
+               fields.join(QLatin1Char('\n'));
+    }
+    // The two framing points (height 0, lowest and highest sheet) come first and last.
+    if (i == 0) {
+        return line(text(kMsgRunStart, "Start of the run"), at);
+    }
+    if (i + 1 == series.pointCount()) {
+        return line(text(kMsgRunEnd, "End of the run"), at);
+    }
+    return line(text(kMsgScanAt, "Scan at"), at) + QLatin1Char('\n') +
+           text(kMsgAllInside, "All fields inside the alarm tolerance");
+}
