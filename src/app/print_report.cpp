@@ -13,15 +13,12 @@
 #include "jobdata/busy_cursor.h"
 #include "output/job_report.h"
 #include "output/preview_window.h"
-#include "platform/emf/metafile_writer.h"
 #include "settings/viewer_state.h"
 #include "views/alarm_window.h"
 #include "views/strip_window.h"
 #include "views/trend_window.h"
 
 namespace {
-
-constexpr QSize kChartPictureSize(800, 500);
 
 PrinterChooser& printerChooser() {
     static PrinterChooser chooser;
@@ -62,13 +59,8 @@ void setPrinterChooser(PrinterChooser chooser) {
 void SaveChartPicture(const PagedChart& chart) {
     // The chart is laid out at the picture's size only for the recording; the window keeps
     // its own layout, and the chart's background is white on screen as on paper.
-    emf::MetafileDevice device(kChartPictureSize);
-    QPainter painter(&device);
-    const QRect rect(QPoint(0, 0), kChartPictureSize);
-    painter.fillRect(rect, Qt::white);
-    chart.renderTo(painter, rect);
-    painter.end();
-    device.save(report::picturePath(report::kChartPictureFile));
+    report::SaveChartPicture(
+        [&chart](QPainter& painter, const QRect& rect) { chart.renderTo(painter, rect); });
 }
 
 void SaveStripPictures(TfrStrip& window) {

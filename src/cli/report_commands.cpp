@@ -19,7 +19,6 @@
 #include "figures/report_layout.h"
 #include "output/job_report.h"
 #include "platform/core/error.h"
-#include "platform/emf/metafile_writer.h"
 #include "platform/files/safe_io.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
@@ -29,8 +28,6 @@ namespace {
 constexpr const char* kUsage =
     "INSTALLATION JOB ( --trend STRIP FIELD | --strip STRIP | --alarm density|dotarea ) OUT.pdf "
     "[--feet] [--language N]";
-
-constexpr QSize kChartPictureSize(800, 500);
 
 enum class ReportKind { Trend, Strip, Alarm };
 
@@ -80,19 +77,6 @@ ReportRequest takeView(QStringList& args) {
     return request;
 }
 
-// The chart picture as the print command makes it from the window's chart on its first
-// page.
-template <class Paint>
-void saveChartPicture(Paint paint) {
-    emf::MetafileDevice device(kChartPictureSize);
-    QPainter painter(&device);
-    const QRect rect(QPoint(0, 0), kChartPictureSize);
-    painter.fillRect(rect, Qt::white);
-    paint(painter, rect);
-    painter.end();
-    device.save(report::picturePath(report::kChartPictureFile));
-}
-
 // Makes the picture files of the request; false (after saying why) where the window would
 // show nothing. title3 receives the window's caption.
 bool savePictures(InstallationJob& job, const ReportRequest& request, QString& title3) {
@@ -108,7 +92,7 @@ bool savePictures(InstallationJob& job, const ReportRequest& request, QString& t
                          .arg(LanguageText(13))
                          .arg(request.field);
             const ChartPaging paging(int(series.pointCount()));
-            saveChartPicture([&](QPainter& painter, const QRect& rect) {
+            report::SaveChartPicture([&](QPainter& painter, const QRect& rect) {
                 renderTrendChart(painter, rect, series, paging, paging.pageTitle(LanguageText(19)));
             });
             return true;
@@ -121,7 +105,7 @@ bool savePictures(InstallationJob& job, const ReportRequest& request, QString& t
             title3 = request.density ? languageCaption(1013, "Density Alarm Trend")
                                      : languageCaption(1014, "Dot Area Alarm Trend");
             const ChartPaging paging(int(series.pointCount()));
-            saveChartPicture([&](QPainter& painter, const QRect& rect) {
+            report::SaveChartPicture([&](QPainter& painter, const QRect& rect) {
                 renderAlarmChart(painter, rect, series, paging, paging.pageTitle(LanguageText(19)),
                                  LanguageText(2005));
             });

@@ -100,6 +100,16 @@ void SaveGraphicAsMetafile(const QString& fileName, const QImage& picture) {
     device.save(fileName);
 }
 
+void SaveChartPicture(const std::function<void(QPainter& painter, const QRect& rect)>& paint) {
+    const QRect rect(0, 0, 800, 500);
+    emf::MetafileDevice device(rect.size());
+    QPainter painter(&device);
+    painter.fillRect(rect, Qt::white);
+    paint(painter, rect);
+    painter.end();
+    device.save(picturePath(kChartPictureFile));
+}
+
 PreparedReport PrepareJobReport(const ReportTitles& titles) {
     PreparedReport report;
     report.titles = titles;
