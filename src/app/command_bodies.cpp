@@ -5,6 +5,7 @@
 
 #include "app/dispatcher.h"
 #include "app/main_window.h"
+#include "app/print_report.h"
 #include "jobdata/data_module.h"
 #include "jobdata/installation_dialog.h"
 #include "jobdata/job_dialog.h"
@@ -109,13 +110,6 @@ void installCommandBodies(TfrMain* main) {
     bodies.trendWindows = [] { openTrendWindows(); };
     bodies.alarmWindow = [main](unsigned kind) { showAlarmWindow(main, kind); };
     bodies.storedReport = [] { return ShowStoredReport(dispatcher().frame); };
-    bodies.printActiveWindow = [] {
-        // The stored report preview prints its stored pages; the measurement views print
-        // the job report once they exist.
-        QMdiArea* frame = dispatcher().frame;
-        QMdiSubWindow* active = frame ? frame->activeSubWindow() : nullptr;
-        if (active && qobject_cast<TFrmPreview*>(active->widget()))
-            PrintStoredReport();
-    };
+    bodies.printActiveWindow = [] { PrintActiveWindow(); };
     bodies.exportJobText = [main] { ExportJobTextWithDialog(main); };
 }

@@ -1,6 +1,6 @@
 // ostrel-cli: the viewer's command-line companion. It opens no window: whatever display or
 // platform plugin the environment names, commands that draw use the offscreen platform.
-#include <QGuiApplication>
+#include <QApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_QPA_PLATFORMTHEME");
     qInstallMessageHandler(startupMessages);
-    QGuiApplication app(argc, argv);
+    // A widget application: the report command lays its charts out with the chart widgets.
+    QApplication app(argc, argv);
     g_starting = false;
     return runCommand(*command, args);
 }

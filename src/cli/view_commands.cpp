@@ -5,8 +5,6 @@
 // show a message instead of its chart, the reason goes to standard error and the exit
 // status is 1.
 
-#include <QFileInfo>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,17 +13,11 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/installation_job.h"
 #include "figures/alarm_model.h"
 #include "figures/trend_model.h"
-#include "jobdata/data_module.h"
-#include "jobdata/load_job_state.h"
-#include "jobdata/measurement_rows.h"
-#include "jobdata/query_values.h"
 #include "platform/core/error.h"
-#include "platform/files/files.h"
-#include "platform/localsql/connection.h"
 #include "settings/language.h"
-#include "settings/viewer_state.h"
 
 namespace {
 
@@ -63,66 +55,6 @@ std::string jsonString(const QString& text) {
     return out + "\"";
 }
 
-void fail(const QString& message) {
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-}
-
-// A message of the language file in English, or fallback when the file is not found.
-QString message(int number, const char* fallback) {
-    const QString text = LanguageText(number);
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-}
-
-// A caption of the language file by Tag, as the window that carries the Tag shows it.
-QString caption(int tag, const char* fallback) {
-    for (const TObjLanguage& entry : CaptionEntries()) {
-        if (entry.number == tag && entry.kind == QLatin1Char('C')) {
-            return entry.text;
-        }
-    }
-    return QString::fromLatin1(fallback);
-}
-
-std::int32_t integerArgument(const QString& text, const char* what) {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok) {
-        throw ostrel::Error(std::string(what) + " must be a whole number, not \"" +
-                            text.toStdString() + "\"");
-    }
-    return value;
-}
-
-// The installation's job table and measurement tables, with the table password registered
-// as the viewer does; the open job taken from the job row of jobNr as the job dialog takes
-// it. A job missing from the table leaves JobNr set, so the reading reports it as the
-// windows do.
-struct Installation {
-    localsql::Connection dbJob{"dbJob"};
-    localsql::Connection dbMeas{"dbMeas"};
-
-    Installation(const QString& folder, std::int32_t jobNr, bool feet) {
-        if (!QFileInfo(folder).isDir()) {
-            throw ostrel::Error("\"" + folder.toStdString() + "\" is not an installation folder");
-        }
-        const QString base = files::AddPathDelimiter(folder);
-        PointConnection(dbJob, files::resolveNoCase(base, QStringLiteral("Data")));
-        PointConnection(dbMeas, files::resolveNoCase(base, QStringLiteral("Meas")));
-
-        LoadLanguageFile(languageFilePath(), 1);
-        ViewerState& st = viewerState();
-        st.UnitLength = feet ? 1 : 0;
-        {
-            localsql::Query job(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(jobNr));
-            if (job.next()) {
-                FillJobState(0, base, currentRow(job));
-            }
-        }
-        st.JobNr = jobNr;
-        st.JobDataPath = base;
-    }
-};
-
 int runTrend(const QStringList& arguments) {
     QStringList args = arguments;
     const bool feet = takeFlag(args, "--feet");
@@ -134,35 +66,12 @@ int runTrend(const QStringList& arguments) {
     const std::int32_t jobNr = integerArgument(args[1], "JOB");
     const std::int32_t strip = integerArgument(args[2], "STRIP");
     const std::int32_t field = integerArgument(args[3], "FIELD");
-    Installation inst(args[0], jobNr, feet);
 
-    TrendRows rows;
-    if (strip == 0 || field == 0) {
-        rows.result = 1;
-    } else {
-        rows = ReadTrendRows(inst.dbJob, inst.dbMeas, strip, field);
+    InstallationJob inst(args[0], jobNr, feet);
+    TrendSeries series;
+    if (!readTrendSeries(inst, strip, field, series)) {
+        return 1;
     }
-    switch (rows.result) {
-        case 0:
-            break;
-        case 1:
-            fail(QStringLiteral("No trend: strip %1 field %2 of job %3 has no measurement.")
-                     .arg(strip)
-                     .arg(field)
-                     .arg(jobNr));
-            return 1;
-        case 3:
-            fail(QStringLiteral("No trend: job %1 is not in the job table.").arg(jobNr));
-            return 1;
-        default:
-            fail(QStringLiteral("No trend: the measurement table %1 has no column rif.")
-                     .arg(rows.jobCode));
-            return 1;
-    }
-
-    const ViewerState& st = viewerState();
-    const TrendSeries series = FillTrendSeries(trendInputFrom(
-        std::move(rows), field, st.StripeNr(strip) == 101, st.PaperLength, st.UnitLength));
 
     const char* columns[] = {"x",         "measured",      "upper_warning", "upper_alarm",
                              "reference", "lower_warning", "lower_alarm"};
@@ -186,8 +95,8 @@ int runTrend(const QStringList& arguments) {
         }
         return 0;
     }
-    const QString title = message(12, "Strip") + QLatin1Char(' ') + QString::number(strip) +
-                          QLatin1Char(' ') + message(13, "Field") + QLatin1Char(' ') +
+    const QString title = languageMessage(12, "Strip") + QLatin1Char(' ') + QString::number(strip) +
+                          QLatin1Char(' ') + languageMessage(13, "Field") + QLatin1Char(' ') +
                           QString::number(field);
     std::string text = "{\"caption\": " + jsonString(title) + ", \"mode\": \"" +
                        (series.dotAreaMode ? "dot area" : "density") + "\", \"range\": [" +
@@ -223,30 +132,12 @@ int runAlarm(const QStringList& arguments) {
     }
     const std::int32_t jobNr = integerArgument(args[1], "JOB");
     const bool density = kindName == "density";
-    Installation inst(args[0], jobNr, feet);
+    InstallationJob inst(args[0], jobNr, feet);
 
-    AlarmRows rows = ReadAlarmRows(inst.dbJob, inst.dbMeas);
-    switch (rows.status) {
-        case AlarmRows::Loaded:
-            break;
-        case AlarmRows::JobRowMissing:
-            fail(QString::number(jobNr) + QStringLiteral(" LAVORO NON PRESENTE!"));
-            return 1;
-        case AlarmRows::OldVersion:
-            fail(QStringLiteral("ERROR VERSION DB!!"));
-            return 1;
-        case AlarmRows::NoJob:
-            return 1;
-    }
-    if (rows.rows.empty()) {
-        fail(message(18, "This job has no measurements."));
+    AlarmSeries series;
+    if (!readAlarmSeries(inst, density, series)) {
         return 1;
     }
-
-    const ViewerState& st = viewerState();
-    const AlarmSeries series = FillAlarmSeries(alarmInputFrom(
-        std::move(rows), density ? kDensityAlarm : kDotAreaAlarm,
-        [](int f, int s) { return viewerState().FullField(f, s); }, st.PaperLength, st.UnitLength));
 
     TsvOut out;
     if (!json) {
@@ -260,10 +151,10 @@ int runAlarm(const QStringList& arguments) {
         }
         return 0;
     }
-    const QString title =
-        density ? caption(1013, "Density Alarm Trend") : caption(1014, "Dot Area Alarm Trend");
-    const QString status =
-        series.scanPassed ? message(10, "In tolerance") : message(11, "Out of tolerance");
+    const QString title = density ? languageCaption(1013, "Density Alarm Trend")
+                                  : languageCaption(1014, "Dot Area Alarm Trend");
+    const QString status = series.scanPassed ? languageMessage(10, "In tolerance")
+                                             : languageMessage(11, "Out of tolerance");
     std::string text = "{\"caption\": " + jsonString(title) + ", \"kind\": \"" +
                        kindName.toStdString() + "\", \"points\": [";
     for (std::size_t i = 0; i < series.pointCount(); ++i) {

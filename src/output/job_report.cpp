@@ -52,6 +52,17 @@ void drawRule(QPainter& painter, double y) {
     painter.drawLine(QPointF(kMarginLeft, y), QPointF(kMarginLeft + kPrintableWidth, y));
 }
 
+// Plays picture into target. The player gets the target in device coordinates on an
+// untransformed painter: it lays its clip regions out in the device's pixels, so a chart's
+// clipping stays where the chart put it at the page's millimetre scale too.
+void drawPicture(const emf::Metafile& picture, QPainter& painter, const QRectF& target) {
+    const QTransform toDevice = painter.transform();
+    painter.save();
+    painter.resetTransform();
+    emf::play(picture, painter, toDevice.mapRect(target));
+    painter.restore();
+}
+
 }  // namespace
 
 QString pictureFolder() {
@@ -87,6 +98,16 @@ void SaveGraphicAsMetafile(const QString& fileName, const QImage& picture) {
     painter.drawImage(QPointF(0, 0), picture);
     painter.end();
     device.save(fileName);
+}
+
+void SaveChartPicture(const std::function<void(QPainter& painter, const QRect& rect)>& paint) {
+    const QRect rect(0, 0, 800, 500);
+    emf::MetafileDevice device(rect.size());
+    QPainter painter(&device);
+    painter.fillRect(rect, Qt::white);
+    paint(painter, rect);
+    painter.end();
+    device.save(picturePath(kChartPictureFile));
 }
 
 PreparedReport PrepareJobReport(const ReportTitles& titles) {
@@ -168,7 +189,7 @@ void PaintReportPage(const PreparedReport& report, int page, QPainter& painter) 
         }
         const QRectF target = fitCentred(size, p.frame);
         if (!target.isEmpty()) {
-            emf::play(picture, painter, target);
+            drawPicture(picture, painter, target);
         }
     }
 

@@ -13,12 +13,15 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "figures/report_layout.h"
 #include "platform/emf/metafile.h"
 
+class QPainter;
 class QPrinter;
+class QRect;
 
 namespace report {
 
@@ -32,6 +35,11 @@ void DeletePictureFiles();
 // Writes picture as an enhanced metafile of its own width and height, drawn at (0, 0).
 // Raises ostrel::Error naming the file when it cannot be written.
 void SaveGraphicAsMetafile(const QString& fileName, const QImage& picture);
+
+// The chart picture of a trend or alarm window: paint draws the chart into the rectangle it
+// is given, (0, 0, 800, 500), on white; the result is saved as "chart.emf". Raises
+// ostrel::Error naming the file when it cannot be written.
+void SaveChartPicture(const std::function<void(QPainter& painter, const QRect& rect)>& paint);
 
 // The three title lines of page 1; page 2 repeats them.
 struct ReportTitles {

@@ -564,6 +564,11 @@ TQuickReport1* StoredReport() {
 
 QString StoredReportPath() {
     const ViewerState& st = viewerState();
+    // The job's name and code come from the job table: a separator or ".." in them would
+    // lead outside the installation's report folder.
+    if (!files::isSafeName(st.JobName) || !files::isSafeName(st.JobCode)) {
+        return QString();
+    }
     const QString name = QStringLiteral("Meas/QRP/") + st.JobName + QLatin1Char('_') + st.JobCode +
                          QStringLiteral(".QRP");
     return files::resolveNoCase(st.JobDataPath, name);
@@ -571,7 +576,7 @@ QString StoredReportPath() {
 
 bool ShowStoredReport(QMdiArea* frame) {
     const QString path = StoredReportPath();
-    if (!QFileInfo(path).isFile()) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
         showMessage(frame, LanguageText(14), MessageIcon::Warning);
         return false;
     }

@@ -125,15 +125,16 @@ TFrmPreview* PreviewWindow();
 TQuickReport1* StoredReport();
 
 // JobDataPath + "Meas/QRP/" + JobName + "_" + JobCode + ".QRP", each part looked up
-// without regard to case; the path as built when no such file exists.
+// without regard to case; the path as built when no such file exists. Empty when the job's
+// name or code cannot be part of a file name (a separator, "..", a control character).
 QString StoredReportPath();
 
 // Opens the stored report of the open job in the preview window, a child window of frame.
-// When the file is missing it shows message 14 in a warning box and returns false. An
-// open preview window is brought to the front and keeps what it shows. Sets the window
-// references PreviewWindow and StoredReport. The caller arranges
-// the child windows afterwards. Raises ostrel::Error (with no window left behind) when the
-// file cannot be read or breaks the format.
+// When the file is missing, or the job's name cannot name one, it shows message 14 in a warning box
+// and returns false. An open preview window is brought to the front and keeps what it shows. Sets
+// the window references PreviewWindow and StoredReport. The caller arranges the child windows
+// afterwards. Raises ostrel::Error (with no window left behind) when the file cannot be read or
+// breaks the format.
 bool ShowStoredReport(QMdiArea* frame);
 
 // Prints every page of the stored report on printer (chosen and set up by the print

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/emf/metafile_writer.h"
+
 using namespace report;
 
 namespace {
@@ -94,6 +96,27 @@ TEST(JobReport, ChartReportPrintsOnePageToPdf) {
     printer.setOutputFileName(dir.filePath("report.pdf"));
     PrintJobReport(report, printer);
     EXPECT_EQ(pdfPageCount(dir.filePath("report.pdf")), 1);
+}
+
+// A chart records a clip around its plot; at the page's millimetre scale the clip must still
+// cover the whole picture, not a corner of it.
+TEST(JobReport, ClippedChartPictureAppearsWholeOnThePage) {
+    DeletePictureFiles();
+    {
+        emf::MetafileDevice device(QSize(800, 500));
+        QPainter painter(&device);
+        painter.setClipRect(QRect(0, 0, 800, 500));
+        painter.fillRect(QRect(0, 0, 800, 500), Qt::red);
+        painter.end();
+        device.save(picturePath(kChartPictureFile));
+    }
+    const QImage page = renderPage(PrepareJobReport({"a", "b", "Trend"}), 1);
+    // 190 x 118.75 mm, centred in the chart frame of 211.7 mm below the header at 55 mm:
+    // from 101.5 to 220.2 mm.
+    for (const QPointF mm : {QPointF(12, 104), QPointF(105, 160), QPointF(198, 218)}) {
+        EXPECT_EQ(page.pixelColor((2 * mm).toPoint()), QColor(Qt::red)) << mm.x() << "," << mm.y();
+    }
+    EXPECT_EQ(page.pixelColor(210, 2 * 99), QColor(Qt::white));
 }
 
 TEST(JobReport, DamagedPictureFileIsReportedAndStillDeleted) {

@@ -78,6 +78,23 @@ TEST_F(PreviewWindowTest, MissingReportWarnsWithMessage14AndOpensNothing) {
     EXPECT_EQ(window(), nullptr);
 }
 
+// A job name or code from the job table that would lead out of the report folder names no
+// report, even where a file lies at the place it points to.
+TEST_F(PreviewWindowTest, UnsafeJobNameOrCodeWarnsWithMessage14) {
+    QDir(m_dir.path()).mkpath(QStringLiteral("outside"));
+    writeStoredReportFile(m_dir.filePath(QStringLiteral("outside/x_C1.QRP")), 1);
+    const std::pair<const char*, const char*> cases[] = {{"../../outside/x", "C1"},
+                                                         {"Job", "C1/../../../outside/x_C1"}};
+    for (const auto& [name, code] : cases) {
+        viewerState().JobName = QString::fromLatin1(name);
+        viewerState().JobCode = QString::fromLatin1(code);
+        EXPECT_TRUE(StoredReportPath().isEmpty()) << name << " " << code;
+        EXPECT_FALSE(ShowStoredReport(&m_frame)) << name << " " << code;
+        EXPECT_EQ(takeShownTexts(), QStringList{LanguageText(14)}) << name << " " << code;
+    }
+    EXPECT_TRUE(m_frame.subWindowList().isEmpty());
+}
+
 TEST_F(PreviewWindowTest, FivePagesWalkWithButtonsAndKeys) {
     writeStoredReportFile(reportPath(), 5);
     ASSERT_TRUE(ShowStoredReport(&m_frame));
