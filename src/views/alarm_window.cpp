@@ -47,7 +47,10 @@ TfrAlarm::TfrAlarm(QWidget* parent) : QWidget(parent) {
     Label1 = new QLabel(QStringLiteral("Status"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(boldFont(font()));
-    Label1->move(8, 8);
+    // A label outside a layout is 30 px high with its text centred: give it the line it
+    // owns, so that it stays above the status below.
+    Label1->setGeometry(8, 8, 129 - 12, 16);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbPass = new QLabel(QStringLiteral("?"), Panel1);
     lbPass->setObjectName(QStringLiteral("lbPass"));
     lbPass->setFont(boldFont(font()));
