@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "jobdata/busy_cursor.h"
+#include "output/printing.h"
 #include "platform/core/error.h"
 #include "platform/emf/metafile_writer.h"
 
@@ -217,14 +218,9 @@ void PrintJobReport(const PreparedReport& report, QPrinter& printer) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setFullPage(true);
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    const int copies = copiesToPaint(printer);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        throw ostrel::Error("cannot start printing on " + printer.printerName().toStdString() +
-                            (printer.outputFileName().isEmpty()
-                                 ? std::string()
-                                 : " (" + printer.outputFileName().toStdString() + ")"));
-    }
+    beginPrinting(painter, printer);
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const double scale = paper.width() / kPageWidth;
     bool first = true;

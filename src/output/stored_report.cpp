@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "jobdata/busy_cursor.h"
+#include "output/printing.h"
 #include "platform/core/error.h"
 
 TQuickReport1::TQuickReport1(QObject* parent) : QObject(parent) {}
@@ -130,15 +131,10 @@ QStringList PrintStoredPages(const TQuickReport1& report, QPrinter& printer,
     }
     // The stored pages carry their own margins.
     printer.setFullPage(true);
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    const int copies = copiesToPaint(printer);
 
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        throw ostrel::Error("cannot start printing on " + printer.printerName().toStdString() +
-                            (printer.outputFileName().isEmpty()
-                                 ? std::string()
-                                 : " (" + printer.outputFileName().toStdString() + ")"));
-    }
+    beginPrinting(painter, printer);
     bool first = true;
     try {
         for (int copy = 0; copy < copies; ++copy) {

@@ -11,35 +11,9 @@
 
 #include "demo/demo_installation.h"
 
+#include "support/pdf_file.h"
+
 namespace {
-
-int pdfPageCount(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray pdf = file.readAll();
-    int count = 0;
-    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0;
-         at = pdf.indexOf("/Type /Page", at + 1)) {
-        if (pdf.mid(at + 11, 1) != "s")  // not "/Type /Pages"
-            ++count;
-    }
-    return count;
-}
-
-// The first lines of text of a PDF, blanks run together.
-QStringList pdfLines(const QString& path) {
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!tool.waitForFinished() || tool.exitCode() != 0)
-        return {QStringLiteral("pdftotext failed")};
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(tool.readAllStandardOutput()).split('\n')) {
-        if (!line.trimmed().isEmpty())
-            lines << line.simplified();
-    }
-    return lines;
-}
 
 // Every entry below folder with its size and modification time.
 QStringList listing(const QString& folder) {

@@ -12,6 +12,8 @@
 
 using namespace report;
 
+#include "support/pdf_file.h"
+
 namespace {
 
 QImage solidPicture(QSize size, QColor colour) {
@@ -39,20 +41,6 @@ QImage renderPage(const PreparedReport& report, int page) {
     PaintReportPage(report, page, painter);
     painter.end();
     return image;
-}
-
-int pdfPageCount(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray pdf = file.readAll();
-    int count = 0;
-    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0;
-         at = pdf.indexOf("/Type /Page", at + 1)) {
-        if (pdf.mid(at + 11, 1) != "s")  // not "/Type /Pages"
-            ++count;
-    }
-    return count;
 }
 
 }  // namespace
