@@ -132,6 +132,17 @@ TEST_F(PreviewWindowTest, FivePagesWalkWithButtonsAndKeys) {
     window()->fitPage();
     EXPECT_LE(window()->rPreview->pageSize().height(), window()->rPreview->viewport()->height());
     EXPECT_EQ(shownColour(), pageColour(5));
+
+    key(Qt::Key_Home);
+    EXPECT_EQ(counter(), "1/5");
+    EXPECT_EQ(shownColour(), pageColour(1));
+    key(Qt::Key_End);
+    EXPECT_EQ(counter(), "5/5");
+    EXPECT_EQ(shownColour(), pageColour(5));
+    key(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_TRUE(m_frame.subWindowList().isEmpty());
 }
 
 // A page 100 m long is shown a window at a time: what the view draws stays the size of
