@@ -14,6 +14,7 @@
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 #include "views/chart_texts.h"
+#include "views/chart_window_parts.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ QFont boldFont(const QFont& base) {
     f.setBold(true);
     f.setPixelSize(13);
     return f;
-}
-
-QPushButton* zoomButton(QWidget* parent, const char* name, const QString& text, int x) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(x, 18, 25, 25);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 }  // namespace
@@ -67,8 +60,8 @@ TfrAlarm::TfrAlarm(QWidget* parent) : QWidget(parent) {
     Label2->setObjectName(QStringLiteral("Label2"));
     setTag(Label2, 49);
     Label2->move(6, 28);
-    Button2 = zoomButton(pn1, "Button2", QStringLiteral("+"), 58);
-    Button3 = zoomButton(pn1, "Button3", QStringLiteral("-"), 88);
+    Button2 = zoomButton(pn1, "Button2", QStringLiteral("+"), 58, 18);
+    Button3 = zoomButton(pn1, "Button3", QStringLiteral("-"), 88, 18);
 
     auto* panelLayout = new QVBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -79,23 +72,8 @@ TfrAlarm::TfrAlarm(QWidget* parent) : QWidget(parent) {
     Chart->setObjectName(QStringLiteral("Chart"));
     Chart->setReadOut([this](std::size_t i) { return pointReadOut(i); });
 
-    Sb = new QScrollBar(Qt::Horizontal, this);
-    Sb->setObjectName(QStringLiteral("Sb"));
-    Sb->setFixedHeight(16);
-    Sb->setRange(1, 100);
-    Sb->setPageStep(1);
-    Sb->setValue(1);
-
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
-    right->addWidget(Chart, 1);
-    right->addWidget(Sb);
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
-    main->addWidget(Panel1);
-    main->addLayout(right, 1);
+    Sb = pageScrollBar(this);
+    layOutChartWindow(this, Panel1, Chart, Sb);
 
     connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -123,7 +101,7 @@ void TfrAlarm::FormCreate() {
 }
 
 void TfrAlarm::UpdatePageTitle() {
-    Chart->setTitle(Chart->paging().pageTitle(LanguageText(19)));
+    updatePageTitle(*Chart);
 }
 
 void TfrAlarm::ShowAlarms(std::int32_t kind) {
@@ -182,23 +160,13 @@ QString TfrAlarm::pointReadOut(std::size_t i) const {
 }
 
 void TfrAlarm::Button2Click() {
-    Chart->paging().zoomXUp();
-    Sb->setMaximum(Chart->paging().pageCount());
-    pn1->setFocus();
-    UpdatePageTitle();
-    Chart->showPage();
+    zoomChartX(*Chart, *Sb, *pn1, true);
 }
 
 void TfrAlarm::Button3Click() {
-    Chart->paging().zoomXDown();
-    Sb->setMaximum(Chart->paging().pageCount());
-    pn1->setFocus();
-    UpdatePageTitle();
-    Chart->showPage();
+    zoomChartX(*Chart, *Sb, *pn1, false);
 }
 
 void TfrAlarm::SbChange() {
-    Chart->paging().setCurrentPage(Sb->value());
-    UpdatePageTitle();
-    Chart->showPage();
+    showScrolledPage(*Chart, *Sb);
 }

@@ -21,20 +21,13 @@
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 #include "views/chart_texts.h"
+#include "views/chart_window_parts.h"
 
 namespace {
 
 constexpr int kPanelWidth = 129;
 constexpr int kSwatchWidth = 81;
 constexpr int kSwatchHeight = 72;
-
-QPushButton* zoomButton(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(x, y, 25, 25);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 QLabel* fixedLabel(QWidget* parent, const char* name, int tag, const QString& text, int x, int y) {
     auto* label = new QLabel(text, parent);
@@ -134,23 +127,8 @@ TfrTrend::TfrTrend(QWidget* parent) : QWidget(parent) {
     Chart->setObjectName(QStringLiteral("Chart"));
     Chart->setReadOut([this](std::size_t i) { return pointReadOut(i); });
 
-    Sb = new QScrollBar(Qt::Horizontal, this);
-    Sb->setObjectName(QStringLiteral("Sb"));
-    Sb->setFixedHeight(16);
-    Sb->setRange(1, 100);
-    Sb->setPageStep(1);
-    Sb->setValue(1);
-
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
-    right->addWidget(Chart, 1);
-    right->addWidget(Sb);
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
-    main->addWidget(pn1);
-    main->addLayout(right, 1);
+    Sb = pageScrollBar(this);
+    layOutChartWindow(this, pn1, Chart, Sb);
 
     connectGuarded(ZoomXUpBtn, &QPushButton::clicked, this, [this] { ZoomXUpBtnClick(); });
     connectGuarded(ZoomXDownBtn, &QPushButton::clicked, this, [this] { ZoomXDownBtnClick(); });
@@ -193,7 +171,7 @@ void TfrTrend::FormCreate() {
 }
 
 void TfrTrend::UpdatePageTitle() {
-    Chart->setTitle(Chart->paging().pageTitle(LanguageText(19)));
+    updatePageTitle(*Chart);
 }
 
 std::int32_t TfrTrend::LoadTrend() {
@@ -272,19 +250,11 @@ QString TfrTrend::pointReadOut(std::size_t i) const {
 }
 
 void TfrTrend::ZoomXUpBtnClick() {
-    Chart->paging().zoomXUp();
-    Sb->setMaximum(Chart->paging().pageCount());
-    pn1->setFocus();
-    UpdatePageTitle();
-    Chart->showPage();
+    zoomChartX(*Chart, *Sb, *pn1, true);
 }
 
 void TfrTrend::ZoomXDownBtnClick() {
-    Chart->paging().zoomXDown();
-    Sb->setMaximum(Chart->paging().pageCount());
-    pn1->setFocus();
-    UpdatePageTitle();
-    Chart->showPage();
+    zoomChartX(*Chart, *Sb, *pn1, false);
 }
 
 void TfrTrend::ZoomYUpBtnClick() {
@@ -300,7 +270,5 @@ void TfrTrend::ZoomYDownBtnClick() {
 }
 
 void TfrTrend::SbChange() {
-    Chart->paging().setCurrentPage(Sb->value());
-    UpdatePageTitle();
-    Chart->showPage();
+    showScrolledPage(*Chart, *Sb);
 }

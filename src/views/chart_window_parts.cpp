@@ -1,0 +1,62 @@
+#include "views/chart_window_parts.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "charts/paged_chart.h"
+#include "settings/language.h"
+
+QPushButton* zoomButton(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(x, y, 25, 25);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QScrollBar* pageScrollBar(QWidget* parent) {
+    auto* sb = new QScrollBar(Qt::Horizontal, parent);
+    sb->setObjectName(QStringLiteral("Sb"));
+    sb->setFixedHeight(16);
+    sb->setRange(1, 100);
+    sb->setPageStep(1);
+    sb->setValue(1);
+    return sb;
+}
+
+void layOutChartWindow(QWidget* window, QWidget* panel, PagedChart* chart, QScrollBar* sb) {
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(chart, 1);
+    right->addWidget(sb);
+    auto* main = new QHBoxLayout(window);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(panel);
+    main->addLayout(right, 1);
+}
+
+void updatePageTitle(PagedChart& chart) {
+    chart.setTitle(chart.paging().pageTitle(LanguageText(19)));
+}
+
+void zoomChartX(PagedChart& chart, QScrollBar& sb, QWidget& focus, bool up) {
+    if (up) {
+        chart.paging().zoomXUp();
+    } else {
+        chart.paging().zoomXDown();
+    }
+    sb.setMaximum(chart.paging().pageCount());
+    focus.setFocus();
+    updatePageTitle(chart);
+    chart.showPage();
+}
+
+void showScrolledPage(PagedChart& chart, const QScrollBar& sb) {
+    chart.paging().setCurrentPage(sb.value());
+    updatePageTitle(chart);
+    chart.showPage();
+}
