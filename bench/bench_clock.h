@@ -39,4 +39,12 @@ inline Span best(Span a, Span b) {
     return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
 }
 
+// Both clocks over one run of f.
+template <class F>
+Span timed(F&& f) {
+    const Stamp start;
+    f();
+    return since(start);
+}
+
 }  // namespace bench

@@ -9,12 +9,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <thread>
 
+#include "bench_clock.h"
 #include "demo/demo_installation.h"
 #include "jobdata/data_module.h"
 #include "output/text_export.h"
@@ -22,30 +21,7 @@
 #include "platform/localsql/table_cache.h"
 #include "platform/paradox/table.h"
 
-namespace {
-
-// Wall and process CPU milliseconds of one run of f.
-struct Span {
-    double wall = 0;
-    double cpu = 0;
-};
-
-template <class F>
-Span timed(F&& f) {
-    const auto cpuMs = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-    };
-    const auto wall0 = std::chrono::steady_clock::now();
-    const double cpu0 = cpuMs();
-    f();
-    return {
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count(),
-        cpuMs() - cpu0};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main() {
     QTemporaryDir dir;
@@ -57,7 +33,7 @@ int main() {
     QDir(dir.path()).mkpath("Meas");
     const paradox::WriteOptions options{1252, kTablePassword};
     const demo::DemoJob job = demo::sizedJob(4, 64, 5000, 12345);
-    const Span generated = timed([&] {
+    const bench::Span generated = bench::timed([&] {
         paradox::TableWriter jobTable(dir.filePath("Data/job.db").toStdString(),
                                       demo::jobTableFields(), options);
         jobTable.addRow(demo::jobTableRow(job, {}));
@@ -79,17 +55,19 @@ int main() {
 
     // Cold: the tables are decoded as when the job was just opened.
     localsql::clearKeptTables();
-    const Span cold = timed([&] { WriteJobText(dbJob, dbMeas, job.nr, out, locale); });
+    const bench::Span cold =
+        bench::timed([&] { WriteJobText(dbJob, dbMeas, job.nr, out, locale); });
     const auto bytes = QFileInfo(out).size();
     std::printf(
         "export, tables decoded first: %.0f ms wall, %.0f ms CPU (%lld bytes; target 2000 ms)\n",
         cold.wall, cold.cpu, static_cast<long long>(bytes));
 
     // Warm: the tables are kept, as after a view of the job has read them.
-    Span best{1e300, 1e300};
+    bench::Span best{1e300, 1e300};
     for (int round = 0; round < 3; ++round) {
-        const Span s = timed([&] { WriteJobText(dbJob, dbMeas, job.nr, out, locale); });
-        best = {std::min(best.wall, s.wall), std::min(best.cpu, s.cpu)};
+        const bench::Span s =
+            bench::timed([&] { WriteJobText(dbJob, dbMeas, job.nr, out, locale); });
+        best = bench::best(best, s);
     }
     std::printf("export, tables kept: %.0f ms wall, %.0f ms CPU (best of 3)\n", best.wall,
                 best.cpu);

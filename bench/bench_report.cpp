@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "app/print_report.h"
 #include "bench_clock.h"
+#include "bench_viewer.h"
 #include "demo/demo_installation.h"
 #include "jobdata/job_dialog.h"
 #include "settings/language.h"
@@ -59,39 +60,14 @@ void measure(const char* what, const QString& pdf) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     QTemporaryDir tmp;
-    ViewerState& st = viewerState();
-    st.ProgramFolderOverride = tmp.filePath("program") + "/";
-    QDir().mkpath(tmp.filePath("program"));
-    LoadLanguageFile(languageFilePath(), 1);
-
-    std::printf("writing the large demo installation ...\n");
-    std::fflush(stdout);
-    demo::writeDemoInstallation(tmp.filePath("large"), {demo::DemoSize::Large, 0, true, false});
-
+    bench::prepareLargeDemo(tmp);
     TfrMain main;
-    main.FormActivate();
-    main.resize(1600, 1000);
-    installCommandBodies(&main);
-    main.show();
-    ProcessPendingMessages();
-    st.MachineNames = {"Large"};
-    st.MachinePaths = {tmp.filePath("large") + "/"};
-    st.SelectedMachine = 0;
-    st.SelectedJobNr = 13;
-    {
-        TfrJob dialog(&main);
-        dialog.btOkClick();
-        if (dialog.result() != QDialog::Accepted) {
-            std::fprintf(stderr, "job 13 did not open\n");
-            return 1;
-        }
+    if (!bench::openLargeDemoJob(main, tmp)) {
+        return 1;
     }
-    frDisplays->FillFieldLists();
     FieldSelection sel = frDisplays->selection();
     sel.StripChecked = {true, false, false, false};
     sel.FieldChecked = {};

@@ -7,10 +7,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
+#include "bench_clock.h"
 #include "charts/swatch.h"
 #include "demo/demo_installation.h"
 #include "jobdata/data_module.h"
@@ -22,23 +21,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-struct Span {
-    double wall = 0;
-    double cpu = 0;
-};
-
 // One strip window of strip 1: created, loaded, its picture and the window painted.
-Span openStripWindow(int& fieldsDrawn) {
-    const auto wall0 = Clock::now();
-    const double cpu0 = cpuMs();
+bench::Span openStripWindow(int& fieldsDrawn) {
+    const bench::Stamp start;
     {
         TfrStrip window;
         window.resize(783, 329);
@@ -50,8 +35,7 @@ Span openStripWindow(int& fieldsDrawn) {
             fieldsDrawn = -1;
         }
     }
-    return {std::chrono::duration<double, std::milli>(Clock::now() - wall0).count(),
-            cpuMs() - cpu0};
+    return bench::since(start);
 }
 
 }  // namespace
@@ -89,15 +73,15 @@ int main(int argc, char** argv) {
 
     localsql::clearKeptTables();
     int fields = 0;
-    const Span cold = openStripWindow(fields);
+    const bench::Span cold = openStripWindow(fields);
     std::printf(
         "strip window, job table decoded first: %.1f ms wall, %.1f ms CPU (%d fields drawn)\n",
         cold.wall, cold.cpu, fields);
 
-    Span best{1e300, 1e300};
+    bench::Span best{1e300, 1e300};
     for (int round = 0; round < 10; ++round) {
-        const Span s = openStripWindow(fields);
-        best = {std::min(best.wall, s.wall), std::min(best.cpu, s.cpu)};
+        const bench::Span s = openStripWindow(fields);
+        best = bench::best(best, s);
     }
     std::printf(
         "strip window of %d fields loaded and painted: %.1f ms wall, %.1f ms CPU (best of 10; "

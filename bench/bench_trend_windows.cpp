@@ -18,6 +18,7 @@
 #include "app/dispatcher.h"
 #include "app/main_window.h"
 #include "bench_clock.h"
+#include "bench_viewer.h"
 #include "demo/demo_installation.h"
 #include "jobdata/job_dialog.h"
 #include "jobdata/window_refs.h"
@@ -53,13 +54,6 @@ protected:
     }
 };
 
-template <class F>
-bench::Span timed(F&& f) {
-    const bench::Stamp start;
-    f();
-    return bench::since(start);
-}
-
 QList<QMdiSubWindow*> trendWindows(QMdiArea* area) {
     QList<QMdiSubWindow*> result;
     for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
@@ -73,43 +67,18 @@ QList<QMdiSubWindow*> trendWindows(QMdiArea* area) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     QTemporaryDir tmp;
-    ViewerState& st = viewerState();
-    st.ProgramFolderOverride = tmp.filePath("program") + "/";
-    QDir().mkpath(tmp.filePath("program"));
-    LoadLanguageFile(languageFilePath(), 1);
-
-    std::printf("writing the large demo installation ...\n");
-    std::fflush(stdout);
-    demo::writeDemoInstallation(tmp.filePath("large"), {demo::DemoSize::Large, 0, true, false});
-
+    bench::prepareLargeDemo(tmp);
     TfrMain main;  // reads the (absent) settings file: the installation is given afterwards
-    main.FormActivate();
-    main.resize(1600, 1000);
-    installCommandBodies(&main);
-    main.show();
-    ProcessPendingMessages();
-    st.MachineNames = {"Large"};
-    st.MachinePaths = {tmp.filePath("large") + "/"};
-    st.SelectedMachine = 0;
-    st.SelectedJobNr = 13;
-    st.WindowsSetting = 1;
-    {
-        TfrJob dialog(&main);
-        dialog.btOkClick();
-        if (dialog.result() != QDialog::Accepted) {
-            std::fprintf(stderr, "job 13 did not open\n");
-            return 1;
-        }
+    if (!bench::openLargeDemoJob(main, tmp)) {  // every field of every strip checked
+        return 1;
     }
-    frDisplays->FillFieldLists();  // every field of every strip checked
+    viewerState().WindowsSetting = 1;
 
     // Windows only: created with their components and chart, nothing loaded.
-    const bench::Span create = timed([&] {
+    const bench::Span create = bench::timed([&] {
         for (int i = 0; i < 256; ++i) {
             TfrTrend w;
         }
@@ -118,7 +87,7 @@ int main(int argc, char** argv) {
     // The part of the command that reads and computes: every window created and loaded,
     // never shown (the measurement table decoded on the way).
     std::size_t loadedPoints = 0;
-    const bench::Span load = timed([&] {
+    const bench::Span load = bench::timed([&] {
         for (int s = 1; s <= 4; ++s) {
             for (const int f : frDisplays->CheckedFields(s)) {
                 TfrTrend w;
@@ -135,7 +104,7 @@ int main(int argc, char** argv) {
     app.installEventFilter(&counter);
     const double before = residentBytes();
     // Until the queued drawing after the arrangement has run too.
-    const bench::Span first = timed([&] {
+    const bench::Span first = bench::timed([&] {
         main.tb1xClick();
         ProcessPendingMessages();
     });
@@ -161,7 +130,7 @@ int main(int argc, char** argv) {
         first.wall, first.cpu, static_cast<long long>(opened.size()), points, paints);
 
     counter.paints = 0;
-    const bench::Span again = timed([&] {
+    const bench::Span again = bench::timed([&] {
         main.tb1xClick();
         ProcessPendingMessages();
     });
@@ -184,19 +153,19 @@ int main(int argc, char** argv) {
     }
 
     for (const unsigned kind : {kDensityAlarmKind, kDotAreaAlarmKind}) {
-        const bench::Span t = timed([&] { ExecuteCommand(kCmdAlarm, kind); });
+        const bench::Span t = bench::timed([&] { ExecuteCommand(kCmdAlarm, kind); });
         std::printf("%s alarm window created, loaded and shown: %.0f ms wall, %.0f ms CPU\n",
                     kind == kDensityAlarmKind ? "density" : "dot area", t.wall, t.cpu);
     }
     localsql::clearKeptTables();
     windowRefs().DensityAlarmWindow->parentWidget()->close();
     ProcessPendingMessages();
-    const bench::Span cold = timed([&] { ExecuteCommand(kCmdAlarm, kDensityAlarmKind); });
+    const bench::Span cold = bench::timed([&] { ExecuteCommand(kCmdAlarm, kDensityAlarmKind); });
     std::printf("density alarm window with the table decoded afresh: %.0f ms wall, %.0f ms CPU\n",
                 cold.wall, cold.cpu);
 
     CloseChildWindows(0);
     ProcessPendingMessages();
-    st.ProgramFolderOverride.clear();
+    viewerState().ProgramFolderOverride.clear();
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "settings/access_settings.h"
 
-#include "platform/core/codepage.h"
 #include "platform/core/error.h"
 #include "platform/profile/profile.h"
 #include "settings/viewer_state.h"
@@ -60,47 +59,24 @@ void readAll() {
     state.UnitLength = std::uint8_t(readInt(file, "Settings", "Unit", 0));
 }
 
-[[noreturn]] void refuseWrite(const QString& path) {
-    throw ostrel::Error("Unable to write to " + QFileInfo(path).absoluteFilePath().toStdString());
-}
-
-// A line break inside a name or path would end its entry early; it is written as a blank,
-// and blanks around it are no part of a value.
-QByteArray entryLine(const QString& key, QString value, const QByteArray& lineEnd) {
-    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const std::string bytes =
-        ostrel::encodeCodePage((key + QLatin1Char('=') + value.trimmed()).toStdString(), 1252);
-    return QByteArray(bytes.data(), qsizetype(bytes.size())) + lineEnd;
-}
-
 // The old section goes and the new one is written in a single replacement of the file, so
-// that no failure between the two can leave the file without its installations. The new
-// section is appended as a whole: a key-by-key write looks every key up in the section
-// written so far, which made saving a long list take time in the square of its length.
+// that no failure between the two can leave the file without its installations. A file that
+// cannot be read is refused by save(), so the list alone never replaces what it holds.
 void writeMachines() {
     const ViewerState& state = viewerState();
-    const QString path = settingsFilePath();
-    {
-        // An existing file that cannot be read would be replaced by the list alone.
-        QFile probe(path);
-        if (probe.exists() && !probe.open(QIODevice::ReadOnly))
-            refuseWrite(path);
-    }
-    profile::ProfileFile file(path);
-    const QByteArray lineEnd = file.bytes().contains("\r\n") ? "\r\n" : "\n";
-    file.deleteSection(QStringLiteral("Machine"));
-    QByteArray bytes = file.bytes();
     const qsizetype count = std::max(state.MachineNames.size(), state.MachinePaths.size());
-    if (count > 0)
-        bytes += "[Machine]" + lineEnd;
+    std::vector<std::pair<QString, QString>> entries;
+    entries.reserve(std::size_t(count) * 2);
     for (qsizetype i = 0; i < count; ++i) {
         const QString n = QString::number(i + 1);
         if (i < state.MachineNames.size())
-            bytes += entryLine(QStringLiteral("NAME") + n, state.MachineNames[i], lineEnd);
+            entries.emplace_back(QStringLiteral("NAME") + n, state.MachineNames[i]);
         if (i < state.MachinePaths.size())
-            bytes += entryLine(QStringLiteral("PATH") + n, state.MachinePaths[i], lineEnd);
+            entries.emplace_back(QStringLiteral("PATH") + n, state.MachinePaths[i]);
     }
-    profile::ProfileFile(path, bytes).save();
+    profile::ProfileFile file(settingsFilePath());
+    file.replaceSection(QStringLiteral("Machine"), entries);
+    file.save();
 }
 
 // A folder that carries no write permission at all is read-only, whoever runs the program.

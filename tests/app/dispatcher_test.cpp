@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "charts/swatch.h"
+#include "demo_main_window.h"
 #include "support/program_folder.h"
 #include "support/shown_messages.h"
 #include "views/trend_test_job.h"
@@ -270,16 +271,7 @@ namespace {
 class CommandBodiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetDispatcher();
-        trend_test::loadEnglish();
-        window = std::make_unique<TfrMain>();
-        window->FormActivate();
-        window->resize(1000, 760);
-        installCommandBodies(window.get());
-        window->show();
-        ProcessPendingMessages();
-        viewerState().HalftoneBitmap = buildHalftoneBitmap();
-        trend_test::openJob(trend_test::demoFolder(), 3);
+        window = openDemoMainWindow(3);
         frDisplays->FillFieldLists();
     }
     void TearDown() override {

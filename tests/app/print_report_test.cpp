@@ -27,6 +27,7 @@
 #include "charts/alarm_chart.h"
 #include "charts/swatch.h"
 #include "charts/trend_chart.h"
+#include "demo_main_window.h"
 #include "support/program_folder.h"
 #include "support/shown_messages.h"
 #include "views/trend_test_job.h"
@@ -53,16 +54,7 @@ class PrintReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(out.isValid());
-        resetDispatcher();
-        trend_test::loadEnglish();
-        window = std::make_unique<TfrMain>();
-        window->FormActivate();
-        window->resize(1000, 760);
-        installCommandBodies(window.get());
-        window->show();
-        ProcessPendingMessages();
-        viewerState().HalftoneBitmap = buildHalftoneBitmap();
-        trend_test::openJob(trend_test::demoFolder(), 3);
+        window = openDemoMainWindow(3);
         window->refreshJobHeader();
         frDisplays->FillFieldLists();
         report::DeletePictureFiles();

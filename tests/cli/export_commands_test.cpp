@@ -16,21 +16,6 @@
 
 namespace {
 
-// Every file below folder with its size and modification time.
-QStringList snapshot(const QString& folder) {
-    QStringList entries;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        entries << info.filePath() + " " + QString::number(info.size()) + " " +
-                       info.lastModified().toString(Qt::ISODateWithMs);
-    }
-    entries.sort();
-    return entries;
-}
-
 class CliExport : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,10 +35,10 @@ protected:
 };
 
 TEST_F(CliExport, WritesTheViewersExportOfTheJob) {
-    const QStringList before = snapshot(installation);
+    const QStringList before = folderListing(installation);
     const CliRun r = runCli({"export", installation, "1", out("job1.txt"), "--locale", "de_DE"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(snapshot(installation), before);
+    EXPECT_EQ(folderListing(installation), before);
 
     const QByteArray text = readFileBytes(out("job1.txt"));
     const QList<QByteArray> lines = text.split('\n');

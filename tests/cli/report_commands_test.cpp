@@ -13,21 +13,9 @@
 
 #include "support/pdf_file.h"
 
-namespace {
+#include "support/file_bytes.h"
 
-// Every entry below folder with its size and modification time.
-QStringList listing(const QString& folder) {
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        out << info.filePath() + " " + QString::number(info.size()) + " " +
-                   info.lastModified().toString(Qt::ISODateWithMs);
-    }
-    out.sort();
-    return out;
-}
+namespace {
 
 class CliReport : public ::testing::Test {
 protected:
@@ -67,7 +55,7 @@ TEST_F(CliReport, ReportsOfEachViewWithTheirPagesAndTitles) {
         {{"--alarm", "density"}, 1, "Density alarm trend"},
         {{"--strip", "2"}, 2, "Strip 2"},
     };
-    const QStringList before = listing(folder);
+    const QStringList before = folderListing(folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.view.join(' ').toStdString());
         QFile::remove(pdf());
@@ -80,7 +68,7 @@ TEST_F(CliReport, ReportsOfEachViewWithTheirPagesAndTitles) {
         EXPECT_TRUE(lines[1].startsWith("Job: ")) << lines[1].toStdString();
         EXPECT_EQ(lines[2].toStdString(), c.title3.toStdString());
     }
-    EXPECT_EQ(listing(folder), before);
+    EXPECT_EQ(folderListing(folder), before);
 }
 
 TEST_F(CliReport, TitlesInTheChosenLanguage) {

@@ -15,6 +15,8 @@
 #include "jobdata/data_module.h"
 #include "platform/paradox/table.h"
 
+#include "support/file_bytes.h"
+
 namespace {
 
 using paradox::FieldType;
@@ -59,20 +61,6 @@ void writeInstallation(const QString& root) {
         writer.addRow(row);
     }
     writer.finish();
-}
-
-// Every file below root with its size and modification time.
-QStringList listing(const QString& root) {
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        out << info.filePath() + " " + QString::number(info.size()) + " " +
-                   info.lastModified().toString(Qt::ISODateWithMs);
-    }
-    out.sort();
-    return out;
 }
 
 class StripCommand : public ::testing::Test {
@@ -155,12 +143,12 @@ TEST_F(StripCommand, FailuresGoToStandardError) {
 
 TEST_F(StripCommand, WritesNothing) {
     const QString cliFolder = QFileInfo(QStringLiteral(OSTREL_CLI_PATH)).path();
-    const QStringList before = listing(root);
-    const QStringList cliBefore = listing(cliFolder);
+    const QStringList before = folderListing(root);
+    const QStringList cliBefore = folderListing(cliFolder);
     ASSERT_EQ(runCli({"strip", root, "7", "2"}).exitCode, 0);
     ASSERT_EQ(runCli({"strip", root, "99", "2"}).exitCode, 1);
-    EXPECT_EQ(listing(root), before);
-    EXPECT_EQ(listing(cliFolder), cliBefore);
+    EXPECT_EQ(folderListing(root), before);
+    EXPECT_EQ(folderListing(cliFolder), cliBefore);
 }
 
 TEST(StripCommandDemo, EveryFieldOfTheDemoJob) {

@@ -39,16 +39,6 @@ QStringList sorted(QStringList l) {
     return l;
 }
 
-int modeOf(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-QStringList entries(const QString& folder) {
-    return sorted(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                         QDir::NoDotAndDotDot));
-}
-
 // Hands path to another user, as a second user of a shared program folder would own it.
 // Needs the superuser; false otherwise.
 bool giveAway(const QString& path) {
@@ -106,7 +96,7 @@ TEST_F(WorkingCopiesTest, UnsafeNamesNeverReachOutsideTheFolders) {
     for (const char* job : {"../x", "Magazine 11/2026"}) {
         EXPECT_NO_THROW(RefreshJobCopies(inst, work, job, "A12")) << job;
     }
-    EXPECT_EQ(entries(work + "Meas"), QStringList{"A12.DB"});
+    EXPECT_EQ(folderEntries(work + "Meas"), QStringList{"A12.DB"});
 
     // Anything but a numbered working folder is left alone.
     writeFile(root() + "keep/file", "k");
@@ -126,7 +116,7 @@ TEST_F(WorkingCopiesTest, HostileEntriesOfTheDataFolderAreNotCopied) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(inst + "Data/job.xg0").constData(), 0644), 0);
 
     RefreshJobTableCopies(inst, work);
-    EXPECT_EQ(entries(work + "Data"), (QStringList{"job.db", "job.mb"}));
+    EXPECT_EQ(folderEntries(work + "Data"), (QStringList{"job.db", "job.mb"}));
     EXPECT_EQ(readAll(work + "Data/job.mb"), "secret");
     for (const char* copy : {"Data/job.db", "Data/job.mb"})
         EXPECT_EQ(modeOf(work + copy), 0600) << copy;

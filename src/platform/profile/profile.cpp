@@ -215,6 +215,19 @@ void ProfileFile::deleteSection(const QString& section) {
     }
 }
 
+void ProfileFile::replaceSection(const QString& section,
+                                 const std::vector<std::pair<QString, QString>>& entries) {
+    deleteSection(section);
+    if (entries.empty()) {
+        return;
+    }
+    m_lines.reserve(m_lines.size() + entries.size() + 1);
+    m_lines.push_back(Line{QLatin1Char('[') + oneLine(section) + QLatin1Char(']'), {}, true});
+    for (const auto& [key, value] : entries) {
+        m_lines.push_back(Line{oneLine(key) + QLatin1Char('=') + oneLine(value), {}, true});
+    }
+}
+
 QByteArray ProfileFile::bytes() const {
     QByteArray out;
     for (const Line& line : m_lines) {

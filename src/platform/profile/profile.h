@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace profile {
@@ -55,6 +56,12 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     // Removes the section header and every line up to the next section.
     void deleteSection(const QString& section);
+    // Replaces every section of that name by one holding entries (key, value) in order,
+    // appended at the end of the file; no entries removes the section. Takes time in
+    // proportion to the file and the entries, where as many writeString calls would search
+    // the section written so far for every key.
+    void replaceSection(const QString& section,
+                        const std::vector<std::pair<QString, QString>>& entries);
 
     // Writes the file atomically; raises ostrel::Error("Unable to write to <full path>").
     void save() const;

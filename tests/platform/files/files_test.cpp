@@ -14,6 +14,8 @@
 
 using namespace files;
 
+#include "support/file_bytes.h"
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& data, qint64 mtimeSecs = 0) {
@@ -34,16 +36,6 @@ QByteArray readAll(const QString& path) {
 QStringList sorted(QStringList l) {
     l.sort();
     return l;
-}
-
-int modeOf(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-QStringList entries(const QString& folder) {
-    return sorted(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                         QDir::NoDotAndDotDot));
 }
 
 class FilesTest : public ::testing::Test {
@@ -178,7 +170,7 @@ TEST_F(FilesTest, OnlyRegularFilesAreListedAndCopied) {
     EXPECT_EQ(readAll(work + "job.mb"), "secret");
     EXPECT_EQ(modeOf(work + "job.mb"), 0600);
     EXPECT_FALSE(QFileInfo(work + "job.mb").isSymLink());
-    EXPECT_EQ(entries(work), QStringList{"job.mb"});
+    EXPECT_EQ(folderEntries(work), QStringList{"job.mb"});
 
     DeleteFiles(data + "job.*");  // the link goes, the file it leads to stays
     EXPECT_EQ(readAll(root() + "private"), "secret");
@@ -226,7 +218,7 @@ TEST_F(FilesTest, TemporaryNameLeftBehindIsReplacedNotFollowed) {
     EXPECT_TRUE(CopyIfChanged(src, work + "job.db"));
     EXPECT_EQ(readAll(work + "job.db"), "new");
     EXPECT_EQ(readAll(root() + "victim"), "keep");
-    EXPECT_EQ(entries(work), QStringList{"job.db"});
+    EXPECT_EQ(folderEntries(work), QStringList{"job.db"});
 }
 
 TEST_F(FilesTest, RemoveTreeNeverFollowsALink) {

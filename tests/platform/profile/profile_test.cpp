@@ -91,6 +91,18 @@ TEST_F(ProfileTest, DeletedSectionWrittenAnewStandsAtTheEnd) {
     EXPECT_EQ(bytes(), "[Selected]\nMachine=0\n[Machine]\nNAME1=b\n");
 }
 
+TEST_F(ProfileTest, ReplacedSectionIsWrittenWholeAtTheEnd) {
+    writeBytes("[Machine]\r\nNAME1=a\r\n[Selected]\r\nMachine=0\r\n[machine]\r\nNAME9=dup\r\n");
+    profile::ProfileFile file(path());
+    file.replaceSection("Machine", {{"NAME1", " b\nc "}, {"PATH1", "/p"}});
+    file.save();
+    // Every old copy goes; a line break cannot add an entry; the file's line ends stay.
+    EXPECT_EQ(bytes(), "[Selected]\r\nMachine=0\r\n[Machine]\r\nNAME1=b c\r\nPATH1=/p\r\n");
+    file.replaceSection("Machine", {});
+    file.save();
+    EXPECT_EQ(bytes(), "[Selected]\r\nMachine=0\r\n");
+}
+
 TEST_F(ProfileTest, KeepsWindows1252Bytes) {
     writeBytes(
         "[A]\r\nName=M\xfc"
