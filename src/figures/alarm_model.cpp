@@ -79,18 +79,66 @@ struct Walk {
 
 }  // namespace
 
-AlarmInput alarmInputFrom(AlarmRows rows, std::int32_t kind,
-                          std::function<std::int32_t(int field, int strip)> fullField,
-                          std::int32_t paperLength, std::uint8_t unitLength) {
+AlarmInput alarmInput(const OpenJob& job, std::int32_t kind) {
     AlarmInput in;
     in.kind = kind;
-    in.lowestSheet = rows.lowestSheet;
-    in.highestSheet = rows.highestSheet;
-    in.rows = std::move(rows.rows);
-    in.fullField = std::move(fullField);
-    in.paperLength = paperLength;
-    in.unitLength = unitLength;
+    in.paperLength = job.paperLength;
+    in.unitLength = job.unitLength;
+    const JobLayout layout = job.layout;
+    in.fullField = [layout](int field, int strip) { return layout.FullField(field, strip); };
+    if (!job.measurements) {
+        return in;
+    }
+    const MeasurementTable& table = *job.measurements;
+    in.lowestSheet = table.lowestSheet();
+    in.highestSheet = table.highestSheet();
+    const std::size_t n = table.rowCount();
+    if (n == 0) {
+        return in;
+    }
+    for (const MeasurementColumn c :
+         {MeasurementColumn::Sheet, MeasurementColumn::Rif, MeasurementColumn::Meas,
+          MeasurementColumn::Alarm, MeasurementColumn::Mk, MeasurementColumn::FeldNr}) {
+        table.requireColumn(c);
+    }
+    constexpr std::size_t kChunk = 4096;
+    std::vector<MeasurementRow> chunk(kChunk);
+    for (std::size_t first = 0; first < n; first += kChunk) {
+        const std::size_t count = std::min(kChunk, n - first);
+        table.read(first, count, chunk.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (chunk[i].rif > 0) {
+                in.rows.push_back(chunk[i]);
+            }
+        }
+    }
     return in;
+}
+
+AlarmResult alarmOfJob(const OpenJob& job, std::int32_t kind) {
+    AlarmResult result;
+    switch (job.check) {
+        case JobCheck::NoJob:
+            result.status = AlarmStatus::NoJob;
+            return result;
+        case JobCheck::JobRowMissing:
+            result.status = AlarmStatus::JobRowMissing;
+            return result;
+        case JobCheck::OldVersion:
+            result.status = AlarmStatus::OldVersion;
+            return result;
+        case JobCheck::Ready:
+            break;
+    }
+    result.jobCode = job.code;
+    result.series = FillAlarmSeries(alarmInput(job, kind));
+    if (!result.series.anyRow) {
+        result.series = AlarmSeries{};
+        result.status = AlarmStatus::NoMeasurements;
+        return result;
+    }
+    result.status = AlarmStatus::Loaded;
+    return result;
 }
 
 AlarmSeries FillAlarmSeries(const AlarmInput& input) {

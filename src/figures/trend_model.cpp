@@ -35,20 +35,6 @@ constexpr double kOnLine = 1e-6;
 
 }  // namespace
 
-TrendInput trendInputFrom(TrendRows rows, std::int32_t field, bool bySheet,
-                          std::int32_t paperLength, std::uint8_t unitLength) {
-    TrendInput in;
-    in.rows = std::move(rows.rows);
-    in.dotAreaMode = rows.dotAreaMode;
-    in.solidRows = std::move(rows.solidRows);
-    in.field = field;
-    in.solidNo = rows.solidNo;
-    in.bySheet = bySheet;
-    in.paperLength = paperLength;
-    in.unitLength = unitLength;
-    return in;
-}
-
 TrendSeries FillTrendSeries(const TrendInput& input) {
     TrendSeries out;
     out.dotAreaMode = input.dotAreaMode;
@@ -260,4 +246,77 @@ TrendStatistics trendStatistics(const TrendSeries& series) {
         st.cpk = std::min(1 - uMean, uMean + 1) / (3 * uSigma);
     }
     return st;
+}
+
+TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field) {
+    TrendInput in;
+    in.field = field;
+    in.solidNo = job.layout.FullField(field, strip);
+    in.dotAreaMode = in.solidNo != field;
+    in.bySheet = job.layout.bySheet(strip);
+    in.paperLength = job.paperLength;
+    in.unitLength = job.unitLength;
+    if (!job.measurements) {
+        return in;
+    }
+    const MeasurementTable& table = *job.measurements;
+    const std::int32_t mk = strip - 1;
+    auto rowsAt = [&table](const std::vector<std::uint32_t>& positions, bool solid) {
+        std::vector<MeasurementRow> rows;
+        if (positions.empty()) {
+            return rows;
+        }
+        // The columns the rows need, looked up at the first row as the query read them.
+        table.requireColumn(MeasurementColumn::Rif);
+        table.requireColumn(MeasurementColumn::Meas);
+        if (!solid) {
+            table.requireColumn(MeasurementColumn::Sheet);
+            table.requireColumn(MeasurementColumn::Alarm);
+            table.requireColumn(MeasurementColumn::Prealarm);
+        }
+        rows.reserve(positions.size());
+        for (const std::uint32_t p : positions) {
+            rows.push_back(table.row(p));
+        }
+        return rows;
+    };
+    in.rows = rowsAt(table.rowsOf(mk, field - 1), false);
+    if (in.dotAreaMode) {
+        in.solidRows = rowsAt(table.rowsOf(mk, in.solidNo - 1), true);
+    }
+    return in;
+}
+
+TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t field) {
+    TrendResult result;
+    if (strip == 0 || field == 0) {
+        result.status = TrendStatus::NoMeasurement;
+        return result;
+    }
+    switch (job.check) {
+        case JobCheck::NoJob:
+            result.status = TrendStatus::NoJob;
+            return result;
+        case JobCheck::JobRowMissing:
+            result.status = TrendStatus::JobRowMissing;
+            return result;
+        case JobCheck::OldVersion:
+        case JobCheck::Ready:
+            break;
+    }
+    result.jobCode = job.code;
+    result.solidNo = job.layout.FullField(field, strip);
+    result.dotAreaMode = result.solidNo != field;
+    if (job.check == JobCheck::OldVersion) {
+        result.status = TrendStatus::OldVersion;
+        return result;
+    }
+    result.series = FillTrendSeries(trendInput(job, strip, field));
+    if (result.series.empty()) {
+        result.status = TrendStatus::NoMeasurement;
+        return result;
+    }
+    result.statistics = trendStatistics(result.series);
+    result.status = TrendStatus::Loaded;
+    return result;
 }

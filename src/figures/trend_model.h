@@ -8,7 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "jobdata/measurement_rows.h"
+#include <QString>
+
+#include "jobdata/open_job/measurement_row.h"
+#include "jobdata/open_job/open_job.h"
 
 struct TrendInput {
     // Rows of the field (MK = strip - 1, feldNr = field - 1) in the order the table holds them.
@@ -24,11 +27,6 @@ struct TrendInput {
     std::int32_t paperLength = 0;  // tenths of a millimetre
     std::uint8_t unitLength = 0;   // 0 metres, otherwise feet
 };
-
-// The input of a field's trend from the rows LoadTrendRows read for it (result 0), with the
-// open job's values: bySheet when StripeNr of the strip is 101, PaperLength, UnitLength.
-TrendInput trendInputFrom(TrendRows rows, std::int32_t field, bool bySheet,
-                          std::int32_t paperLength, std::uint8_t unitLength);
 
 // The six series as the chart holds them: parallel vectors, one entry per measurement,
 // sorted by ascending x; points with equal x keep the order of the rows.
@@ -100,3 +98,34 @@ struct TrendStatistics {
     std::optional<double> cpk;
 };
 TrendStatistics trendStatistics(const TrendSeries& series);
+
+// What LoadTrend found, one to one with its results 0-4.
+enum class TrendStatus {
+    Loaded = 0,         // the chart is drawn
+    NoMeasurement = 1,  // strip or field 0, or no row of the field
+    NoJob = 2,          // no job open
+    JobRowMissing = 3,  // the job row is missing (message 17)
+    OldVersion = 4,     // the measurement table has no column rif ("ERROR VERSION DB!!")
+};
+inline std::int32_t loadTrendResult(TrendStatus status) {
+    return std::int32_t(status);
+}
+
+// The trend of a field of the open job, everything its window, the printed report and
+// ostrel-cli show.
+struct TrendResult {
+    TrendStatus status = TrendStatus::NoJob;
+    QString jobCode;           // the measurement table's name (from result 4 on)
+    bool dotAreaMode = false;  // FullField(field, strip) != field (from result 4 on)
+    std::int32_t solidNo = 0;  // FullField(field, strip)
+    TrendSeries series;        // Loaded: the six lines
+    TrendStatistics statistics;
+};
+
+// The rows of a field of the open job (job.check Ready): the field's and, in dot area mode,
+// its solid's, in stored order, with the job's layout, PaperLength and length unit. Raises
+// ostrel::Error naming a column the rows need and the table lacks.
+TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field);
+
+// LoadTrend and FillTrend on the open job as the last view opening (openJobForView) left it.
+TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t field);
