@@ -4,12 +4,12 @@
 #include <QDir>
 
 #include "demo/demo_installation.h"
-#include "jobdata/data_module.h"
 #include "figures/alarm_model.h"
 #include "figures/trend_model.h"
+#include "jobdata/data_module.h"
 #include "jobdata/load_job_state.h"
-#include "jobdata/viewer_open_job.h"
 #include "jobdata/open_job/query_values.h"
+#include "jobdata/viewer_open_job.h"
 #include "platform/core/error.h"
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
