@@ -43,14 +43,21 @@ struct AlarmSeries {
     // two framing points, then one per scan.
     std::vector<double> x;
     std::vector<double> height;  // 0 or 1
-    // For each point, the fields that were out of alarm in its scan (empty for framing
-    // points and passed scans).
+    // For each point, every strip and field whose row was out of alarm in its scan, by strip
+    // and field, whatever strip the step's entries came from (empty for framing points). A
+    // scan whose later row of a field replaced an earlier one out of alarm passes on the
+    // stair chart yet lists the earlier row's field here.
     std::vector<std::vector<AlarmField>> outFields;
     bool anyRow = false;     // a row with rif > 0 existed (else message 18 instead of a chart)
     bool scanPassed = true;  // verdict of the last scan
 
     std::size_t pointCount() const { return x.size(); }
 };
+
+// The fields out of alarm at the position of point i for the read-out: those of every
+// scan at that position (points at the same x), scan by scan, each strip and field once.
+// Empty for the two framing points.
+std::vector<AlarmField> alarmFieldsAt(const AlarmSeries& series, std::size_t i);
 
 // FillAlarms and CloseScan over input.rows in their order. Rows with rif <= 0 are not read
 // (anyRow stays false when no other row is there); rows outside strips 1..4 or fields

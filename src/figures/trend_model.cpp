@@ -111,8 +111,10 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
     gather(lowerWarning, out.lowerWarning);
     gather(lowerAlarm, out.lowerAlarm);
     out.sheet.resize(n);
+    out.verdict.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         out.sheet[i] = input.rows[order[i]].sheet;
+        out.verdict[i] = alarmVerdict(input.rows[order[i]]);
     }
     out.rowIndex = std::move(order);
 
@@ -193,6 +195,23 @@ BandPosition bandPosition(const TrendSeries& series, std::size_t point) {
     return BandPosition::InsideWarning;
 }
 
+PointVerdict pointVerdict(const TrendSeries& series, std::size_t point) {
+    PointVerdict v;
+    v.verdict = point < series.verdict.size() ? series.verdict[point] : AlarmVerdict::NotJudged;
+    if (v.verdict == AlarmVerdict::NotJudged) {
+        return v;
+    }
+    const BandPosition drawn = bandPosition(series, point);
+    if (v.verdict == AlarmVerdict::OutOfAlarm) {
+        v.position = BandPosition::OutOfAlarm;
+        v.drawnLineDisagrees = drawn != BandPosition::OutOfAlarm;
+    } else {
+        v.position = drawn == BandPosition::OutOfAlarm ? BandPosition::InsideAlarm : drawn;
+        v.drawnLineDisagrees = drawn == BandPosition::OutOfAlarm;
+    }
+    return v;
+}
+
 TrendStatistics trendStatistics(const TrendSeries& series) {
     TrendStatistics st;
     const std::size_t n = series.pointCount();
@@ -200,12 +219,19 @@ TrendStatistics trendStatistics(const TrendSeries& series) {
     if (n == 0) {
         return st;
     }
+    auto judged = [&series](std::size_t i) {
+        return i < series.verdict.size() && series.verdict[i] != AlarmVerdict::NotJudged;
+    };
     double sum = 0;
     std::size_t out = 0;
-    bool bandsOpen = true;  // every row has an alarm band of some width
+    bool bandsOpen = true;  // every judged row has an alarm band of some width
     for (std::size_t i = 0; i < n; ++i) {
         sum += series.measured[i];
-        if (bandPosition(series, i) == BandPosition::OutOfAlarm) {
+        if (!judged(i)) {
+            continue;
+        }
+        ++st.judged;
+        if (series.verdict[i] == AlarmVerdict::OutOfAlarm) {
             ++out;
         }
         if (!(series.upperAlarm[i] - series.reference[i] > 0)) {
@@ -213,35 +239,40 @@ TrendStatistics trendStatistics(const TrendSeries& series) {
         }
     }
     st.mean = sum / double(n);
-    st.outOfAlarmShare = double(out) / double(n);
+    st.outOfAlarmShare = st.judged > 0 ? double(out) / double(st.judged) : 0;
     if (n < 2) {
         return st;
     }
 
     // Two passes, so that a long run of nearly equal values keeps its small spread.
     double squares = 0;
-    double uSum = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double dev = series.measured[i] - st.mean;
         squares += dev * dev;
-        if (bandsOpen) {
-            uSum += (series.measured[i] - series.reference[i]) /
-                    (series.upperAlarm[i] - series.reference[i]);
-        }
     }
     st.stdDeviation = std::sqrt(squares / double(n - 1));
-    if (!bandsOpen) {
+    if (!bandsOpen || st.judged < 2) {
         return st;
     }
-    const double uMean = uSum / double(n);
+    auto u = [&series](std::size_t i) {
+        return (series.measured[i] - series.reference[i]) /
+               (series.upperAlarm[i] - series.reference[i]);
+    };
+    double uSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (judged(i)) {
+            uSum += u(i);
+        }
+    }
+    const double uMean = uSum / double(st.judged);
     double uSquares = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = (series.measured[i] - series.reference[i]) /
-                             (series.upperAlarm[i] - series.reference[i]) -
-                         uMean;
-        uSquares += u * u;
+        if (judged(i)) {
+            const double d = u(i) - uMean;
+            uSquares += d * d;
+        }
     }
-    const double uSigma = std::sqrt(uSquares / double(n - 1));
+    const double uSigma = std::sqrt(uSquares / double(st.judged - 1));
     if (uSigma > 0) {
         st.cpk = std::min(1 - uMean, uMean + 1) / (3 * uSigma);
     }

@@ -42,6 +42,8 @@ struct TrendSeries {
     // Row of TrendInput::rows each point came from, and its sheet number (hover read-outs).
     std::vector<std::uint32_t> rowIndex;
     std::vector<std::int32_t> sheet;
+    // The verdict of the one out-of-alarm rule on each point's row (alarmVerdict).
+    std::vector<AlarmVerdict> verdict;
     // Value-axis range (density, or dot area in percent).
     double minimum = 0;
     double maximum = 0;
@@ -76,24 +78,42 @@ std::optional<std::size_t> nearestPoint(const std::vector<double>& xs, double x)
 enum class BandPosition { InsideWarning, InsideAlarm, OutOfAlarm };
 BandPosition bandPosition(const TrendSeries& series, std::size_t point);
 
+// Where a point lies for the read-out. The one out-of-alarm rule decides (alarmVerdict of
+// the point's row): a judged point is OutOfAlarm exactly when the rule says so, otherwise
+// InsideAlarm or InsideWarning by the drawn warning lines. In dot area mode the drawn alarm
+// lines are rounded dot areas and may say otherwise: drawnLineDisagrees tells the read-out
+// to say that the point lies beyond (rule: inside) or inside (rule: out of alarm) the drawn
+// line. A row without a reference (rif <= 0) is not judged.
+struct PointVerdict {
+    AlarmVerdict verdict = AlarmVerdict::NotJudged;
+    BandPosition position = BandPosition::InsideWarning;  // judged points only
+    bool drawnLineDisagrees = false;
+};
+PointVerdict pointVerdict(const TrendSeries& series, std::size_t point);
+
 // Statistics of the run over the measured line, in the chart's unit (density, or dot area
 // in percent), computed here and nowhere stored by the press:
 //   count        number of points n
 //   mean         sum of measured / n
 //   stdDeviation sample standard deviation sqrt(sum (measured - mean)^2 / (n - 1))
-//   outOfAlarmShare  points whose bandPosition is OutOfAlarm / n
-//   cpk          against the alarm band, each measurement relative to its own row: with
+//   judged       points whose row has a reference (rif > 0): the rows the out-of-alarm
+//                rule judges
+//   outOfAlarmShare  judged points out of alarm by the rule (alarmVerdict) / judged; 0 when
+//                no point is judged
+//   cpk          over the judged points, against the alarm band, each measurement relative
+//                to its own row: with
 //                h = upperAlarm - reference (the band is symmetric in both modes) every
 //                point becomes u = (measured - reference) / h, so the band is -1..1 for
 //                all rows, and cpk = min(1 - mean(u), mean(u) + 1) / (3 * s(u)) with s the
 //                sample standard deviation of u. For a band that never changes this is the
 //                usual min(USL - mean, mean - LSL) / (3 s).
-//                None for fewer than two points, when s(u) is 0, or when any row has no
-//                band (h <= 0, an alarm tolerance of 0).
+//                None for fewer than two judged points, when s(u) is 0, or when a judged
+//                row has no band (h <= 0, an alarm tolerance of 0).
 struct TrendStatistics {
     std::size_t count = 0;
     double mean = 0;
-    double stdDeviation = 0;     // 0 for fewer than two points
+    double stdDeviation = 0;  // 0 for fewer than two points
+    std::size_t judged = 0;
     double outOfAlarmShare = 0;  // 0..1
     std::optional<double> cpk;
 };

@@ -234,7 +234,7 @@ QString TfrTrend::pointReadOut(std::size_t i) const {
     r.upperWarning = m_series.upperWarning[i];
     r.lowerAlarm = m_series.lowerAlarm[i];
     r.upperAlarm = m_series.upperAlarm[i];
-    r.position = bandPosition(m_series, i);
+    r.verdict = pointVerdict(m_series, i);
     return trendReadOutText(r);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QDir>
 
+#include <cstdlib>
+
 #include "demo/demo_installation.h"
 #include "figures/alarm_model.h"
 #include "figures/trend_model.h"
@@ -282,4 +284,79 @@ TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {
     EXPECT_EQ(alarm.rows.size(), positive);
     EXPECT_EQ(alarm.lowestSheet, all.front().bogenNr);
     EXPECT_EQ(alarm.highestSheet, all.back().bogenNr);
+}
+
+// The one out-of-alarm rule: over every row of every demo job, the trend's verdict of each
+// point (statistics and read-out) is the rule's on the stored integers, and the alarm walk
+// lists a field out of alarm in as many scans as the field's trend has points out of alarm.
+TEST(OpenJobDemo, TrendAndAlarmWalkAgreeRowForRow) {
+    ProgramFolder program;
+    const QString folder = program.path() + "/inst/";
+    demo::DemoOptions options;
+    options.size = demo::DemoSize::Small;
+    options.storedReports = false;
+    demo::writeDemoInstallation(folder, options);
+
+    localsql::Connection dbJob("dbJob");
+    localsql::Connection dbMeas("dbMeas");
+    PointConnection(dbJob, folder + "Data/");
+    PointConnection(dbMeas, folder + "Meas/");
+    std::size_t judgedRows = 0;
+    std::size_t outRows = 0;
+    for (const demo::DemoJob& job : demo::demoJobs(options)) {
+        if (!job.hasMeasurementTable) {
+            continue;
+        }
+        JobRow row;
+        {
+            localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
+            ASSERT_TRUE(q.next());
+            row = currentRow(q);
+        }
+        OpenJob open = buildOpenJob(folder, row, 0);
+        ASSERT_EQ(openJobForView(open, dbJob, dbMeas), JobCheck::Ready) << job.code;
+        const AlarmSeries density = alarmOfJob(open, kDensityAlarm).series;
+        const AlarmSeries dotArea = alarmOfJob(open, kDotAreaAlarm).series;
+        auto scansOut = [](const AlarmSeries& series, int strip, int field) {
+            std::size_t n = 0;
+            for (const std::vector<AlarmField>& fields : series.outFields) {
+                for (const AlarmField& f : fields) {
+                    n += f.strip == strip && f.field == field ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        for (int s = 1; s <= 4; ++s) {
+            for (int f = 1; f <= 64; ++f) {
+                const TrendResult trend = trendOfField(open, s, f);
+                if (trend.status != TrendStatus::Loaded) {
+                    continue;
+                }
+                const TrendInput input = trendInput(open, s, f);
+                std::size_t out = 0;
+                for (std::size_t i = 0; i < trend.series.pointCount(); ++i) {
+                    const MeasurementRow& r = input.rows[trend.series.rowIndex[i]];
+                    const AlarmVerdict want =
+                        r.rif <= 0 ? AlarmVerdict::NotJudged
+                                   : (std::abs(std::int64_t(r.meas) - r.rif) >= r.alarm
+                                          ? AlarmVerdict::OutOfAlarm
+                                          : AlarmVerdict::Inside);
+                    const PointVerdict got = pointVerdict(trend.series, i);
+                    ASSERT_EQ(got.verdict, want) << job.code << " strip " << s << " field " << f;
+                    EXPECT_EQ(got.position == BandPosition::OutOfAlarm,
+                              want == AlarmVerdict::OutOfAlarm);
+                    judgedRows += want != AlarmVerdict::NotJudged ? 1 : 0;
+                    out += want == AlarmVerdict::OutOfAlarm ? 1 : 0;
+                }
+                outRows += out;
+                const TrendStatistics& st = trend.statistics;
+                EXPECT_DOUBLE_EQ(st.outOfAlarmShare * double(st.judged), double(out));
+                const AlarmSeries& walk = trend.dotAreaMode ? dotArea : density;
+                EXPECT_EQ(scansOut(walk, s, f), out)
+                    << job.code << " strip " << s << " field " << f;
+            }
+        }
+    }
+    EXPECT_GT(judgedRows, 0u);
+    EXPECT_GT(outRows, 0u);
 }
