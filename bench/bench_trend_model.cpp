@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
         t0 = Stamp();
         OpenJob open = buildOpenJob(folder, jobRow, 0);
         const Span built = since(t0);
+        // What the decoding used for a while and freed goes back to the system first.
+        malloc_trim(0);
         const long after = residentKiB();
         const double fileKiB =
             double(QFileInfo(folder + "Meas/" + QString::fromStdString(job.code) + ".DB").size()) /

@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
         load.wall, load.cpu, loadedPoints);
     std::printf(
         "trend command, 256 fields checked, windows created, loaded, shown, arranged and "
-        "painted: %.0f ms wall, %.0f ms CPU; %lld windows, %zu points, %d chart paints\n",
+        "painted: %.0f ms wall, %.0f ms CPU (target at most 1500 ms); %lld windows, %zu points, "
+        "%d chart paints\n",
         first.wall, first.cpu, static_cast<long long>(opened.size()), points, paints);
 
     counter.paints = 0;
@@ -152,10 +153,16 @@ int main(int argc, char** argv) {
             perWindow / 1024, pointBytes / 1024, pointsPerWindow, (perWindow - pointBytes) / 1024);
     }
 
+    // On the open job, its table decoded already: until the window's first paint has run.
     for (const unsigned kind : {kDensityAlarmKind, kDotAreaAlarmKind}) {
-        const bench::Span t = bench::timed([&] { ExecuteCommand(kCmdAlarm, kind); });
-        std::printf("%s alarm window created, loaded and shown: %.0f ms wall, %.0f ms CPU\n",
-                    kind == kDensityAlarmKind ? "density" : "dot area", t.wall, t.cpu);
+        const bench::Span t = bench::timed([&] {
+            ExecuteCommand(kCmdAlarm, kind);
+            ProcessPendingMessages();
+        });
+        std::printf(
+            "%s alarm window created, loaded, shown and first painted: %.0f ms wall, %.0f ms CPU "
+            "(target at most 60 ms)\n",
+            kind == kDensityAlarmKind ? "density" : "dot area", t.wall, t.cpu);
     }
     localsql::clearKeptTables();
     windowRefs().DensityAlarmWindow->parentWidget()->close();
