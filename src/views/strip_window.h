@@ -85,6 +85,9 @@ public:
     QImage prtBitmap;  // hidden: the print picture
     StripTable StGr;   // hidden: the statistics table
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     StripPaintStyle paintStyle() const;
     std::array<QString, 8> rowTitles() const;
