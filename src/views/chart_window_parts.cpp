@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "charts/paged_chart.h"
@@ -59,4 +60,24 @@ void showScrolledPage(PagedChart& chart, const QScrollBar& sb) {
     chart.paging().setCurrentPage(sb.value());
     updatePageTitle(chart);
     chart.showPage();
+}
+
+void addChartKeys(QWidget* window, QScrollBar* sb, QPushButton* zoomXUp, QPushButton* zoomXDown) {
+    const auto bind = [window](std::initializer_list<QKeySequence> keys, auto action) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, window);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, window, action);
+        }
+    };
+    // The scroll bar's and the buttons' own handlers do the work, through their guard.
+    bind({QKeySequence(Qt::Key_PageUp)}, [sb] { sb->setValue(sb->value() - 1); });
+    bind({QKeySequence(Qt::Key_PageDown)}, [sb] { sb->setValue(sb->value() + 1); });
+    bind({QKeySequence(Qt::Key_Home)}, [sb] { sb->setValue(sb->minimum()); });
+    bind({QKeySequence(Qt::Key_End)}, [sb] { sb->setValue(sb->maximum()); });
+    bind({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
+          QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
+         [zoomXUp] { zoomXUp->click(); });
+    bind({QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
+         [zoomXDown] { zoomXDown->click(); });
 }

@@ -25,5 +25,10 @@ void updatePageTitle(PagedChart& chart);
 // the number of pages, the keyboard focus to focus, the title and the page shown anew.
 void zoomChartX(PagedChart& chart, QScrollBar& sb, QWidget& focus, bool up);
 
+// The keys of a chart window, wherever the focus is inside it: Page Up / Page Down the page
+// before / after, Home / End the first / last page (through sb, as its arrows turn pages),
+// + and - the length axis zoomed as the Zoom X buttons zoomXUp / zoomXDown do.
+void addChartKeys(QWidget* window, QScrollBar* sb, QPushButton* zoomXUp, QPushButton* zoomXDown);
+
 // The scroll bar moved: its position is the page shown (the chart clamps it).
 void showScrolledPage(PagedChart& chart, const QScrollBar& sb);

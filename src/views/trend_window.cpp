@@ -135,6 +135,7 @@ TfrTrend::TfrTrend(QWidget* parent) : QWidget(parent) {
     connectGuarded(ZoomYUpBtn, &QPushButton::clicked, this, [this] { ZoomYUpBtnClick(); });
     connectGuarded(ZoomYDownBtn, &QPushButton::clicked, this, [this] { ZoomYDownBtnClick(); });
     connectGuarded(Sb, &QScrollBar::valueChanged, this, [this] { SbChange(); });
+    addChartKeys(this, Sb, ZoomXUpBtn, ZoomXDownBtn);
 
     FormCreate();
 }

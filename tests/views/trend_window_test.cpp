@@ -4,8 +4,10 @@
 
 #include "views/trend_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -206,3 +208,44 @@ TEST_F(TrendWindowTest, ReadOutNamesThePointUnderTheMouseOnThePageShown) {
     // Outside the plot area there is nothing to read.
     EXPECT_FALSE(w->Chart->pointAt(QPoint(1, 1)).has_value());
 }
+
+namespace {
+
+// A key pressed in the active window, delivered as the system delivers it: to the widget
+// with the focus, or to the window when nothing in it has the focus.
+void pressKey(QWidget& window, int key) {
+    QWidget* target = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST_F(TrendWindowTest, PageAndZoomKeysWorkWhereverTheFocusIsInTheWindow) {
+    trend_test::openJob(trend_test::demoFolder(), 3);
+    auto w = load(1, 1);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    w->Sb->setFocus();
+    const int whole = w->Chart->paging().pointsPerPage();
+    pressKey(*w, Qt::Key_Plus);
+    pressKey(*w, Qt::Key_Plus);
+    EXPECT_LT(w->Chart->paging().pointsPerPage(), whole);
+    const int pages = w->Chart->paging().pageCount();
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(w->Sb->maximum(), pages);
+
+    pressKey(*w, Qt::Key_End);
+    EXPECT_EQ(w->Chart->paging().currentPage(), pages);
+    pressKey(*w, Qt::Key_PageUp);
+    EXPECT_EQ(w->Chart->paging().currentPage(), pages - 1);
+    pressKey(*w, Qt::Key_Home);
+    EXPECT_EQ(w->Chart->paging().currentPage(), 1);
+    pressKey(*w, Qt::Key_PageDown);
+    EXPECT_EQ(w->Chart->paging().currentPage(), 2);
+    EXPECT_EQ(w->Chart->title(), QStringLiteral("Page 2/%1").arg(pages));
+
+    const int zoomed = w->Chart->paging().pointsPerPage();
+    pressKey(*w, Qt::Key_Minus);
+    EXPECT_GT(w->Chart->paging().pointsPerPage(), zoomed);
+}
+
+}  // namespace
