@@ -39,6 +39,7 @@ TfrAlarm::TfrAlarm(QWidget* parent) : QWidget(parent) {
 
     Label1 = new QLabel(QStringLiteral("Status"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
+    setTag(Label1, 9126);
     Label1->setFont(boldFont(font()));
     // A label outside a layout is 30 px high with its text centred: give it the line it
     // owns, so that it stays above the status below.
@@ -78,6 +79,7 @@ TfrAlarm::TfrAlarm(QWidget* parent) : QWidget(parent) {
     connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connectGuarded(Sb, &QScrollBar::valueChanged, this, [this] { SbChange(); });
+    addChartKeys(this, Sb, Button2, Button3);
 
     // The window is a child window while it is being built: its captions come first, then
     // the chart's own set-up.

@@ -19,6 +19,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrDisplays* frDisplays = nullptr;
 TfrAllunit* frAllunit = nullptr;
 
@@ -55,11 +57,24 @@ QListWidgetItem* makeCheckItem(const QString& text, int strip, int field, bool c
     return item;
 }
 
+constexpr char kDesignedWidth[] = "designedWidth";
+
 QPushButton* makeButton(const QString& caption, int tag, QWidget* parent, int minWidth) {
     auto* b = new QPushButton(caption, parent);
     setTag(b, tag);
     b->setMinimumSize(minWidth, 25);
+    b->setProperty(kDesignedWidth, minWidth);
     return b;
+}
+
+// A button keeps its designed width unless its caption in the chosen language needs more;
+// the dialog then grows with it instead of cutting the caption.
+void fitButtonsToCaptions(QWidget* window) {
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        const QVariant designed = b->property(kDesignedWidth);
+        if (designed.isValid())
+            b->setMinimumWidth(std::max(designed.toInt(), b->sizeHint().width()));
+    }
 }
 
 // The bottom panel with OK and Cancel at its right.
@@ -311,6 +326,7 @@ void TfrAllunit::showEvent(QShowEvent* event) {
         title.remove(QLatin1Char('&'));
         title.replace(QChar(0xE000), QLatin1Char('&'));
         setWindowTitle(title);
+        fitButtonsToCaptions(this);
         LB1->setFocus();
     }
     QDialog::showEvent(event);
@@ -564,6 +580,17 @@ void TfrDisplays::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         ApplyLanguage(this);
         assignMnemonics(this);
+        fitButtonsToCaptions(this);
+        // The lists were filled when the job opened; the language may have changed since.
+        const QString word = LanguageText(13);
+        m_updating = true;
+        for (QListWidget* lb : m_lb) {
+            for (int i = 0; i < lb->count(); ++i) {
+                QListWidgetItem* item = lb->item(i);
+                item->setText(fieldItemText(word, item->data(kItemFieldRole).toInt()));
+            }
+        }
+        m_updating = false;
         takeSavedCopy();
     }
     QDialog::showEvent(event);
