@@ -70,6 +70,7 @@ void SaveStripPictures(TfrStrip& window) {
     const QPalette screen = window.palette();
     QPalette paper = screen;
     paper.setColor(QPalette::Window, Qt::white);
+    paper.setColor(QPalette::WindowText, Qt::black);
     window.setPalette(paper);
     struct Restore {
         TfrStrip& window;

@@ -1,10 +1,13 @@
 #include "views/chart_window_parts.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "charts/paged_chart.h"
 #include "settings/language.h"
@@ -15,6 +18,16 @@ QPushButton* zoomButton(QWidget* parent, const char* name, const QString& text, 
     button->setGeometry(x, y, 25, 25);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+void fitZoomRow(QLabel* label, QPushButton* plus, QPushButton* minus, int panelWidth) {
+    label->resize(label->sizeHint().width(), label->height());
+    const int gap = minus->x() - plus->x();
+    const int wanted = label->x() + label->width() + 4;
+    const int room = panelWidth - 2 - gap - minus->width();
+    const int x = std::min(std::max(plus->x(), wanted), std::max(plus->x(), room));
+    minus->move(x + gap, minus->y());
+    plus->move(x, plus->y());
 }
 
 QScrollBar* pageScrollBar(QWidget* parent) {

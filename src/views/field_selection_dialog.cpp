@@ -4,6 +4,7 @@
 #include "jobdata/guard.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
+#include "views/readable_colour.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,6 +171,15 @@ void FieldItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                                                          : QStyle::State_Off;
     check.features |= QStyleOptionViewItem::HasCheckIndicator;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+    if (isDark(pal.color(QPalette::Base))) {
+        // The style outlines an empty box in a shade of the background, which a dark
+        // palette makes all but invisible.
+        painter->setPen(pal.color(QPalette::Text));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(
+            style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &check, widget)
+                .adjusted(0, 0, -1, -1));
+    }
 
     const int swatchLeft = r.left() + kCheckColumn + 4;
     const QRect swatch(swatchLeft, r.top() + 4, kColorColumn - 8, r.height() - 8);
@@ -178,13 +188,22 @@ void FieldItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             fieldSwatch(st.StripeColor(strip, field), isHalftoneField(st, strip, field),
                         st.HalftoneBitmap, swatch.width(), swatch.height());
         painter->drawImage(swatch.topLeft(), img);
+        // A ring in the text colour, so that a black swatch stands out on a dark list too.
+        painter->setPen(pal.color(QPalette::Text));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(swatch.adjusted(-1, -1, 0, 0));
     }
 
     painter->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QFontMetrics fm(option.font);
     painter->setFont(option.font);
     const QStringList parts = itemTextParts(index.data(Qt::DisplayRole).toString());
-    const int columns[] = {kNameColumn, kKeyColumn};
+    // The name column widens for a longer word than "Field" ("Champ 64"), so that the key
+    // after it never runs into the name.
+    const QString widestName =
+        parts.isEmpty() ? QString() : parts.at(0).section(' ', 0, -2) + " 64";
+    const int columns[] = {std::max(kNameColumn, fm.horizontalAdvance(widestName) + 10),
+                           kKeyColumn};
     int x = r.left() + kCheckColumn + kColorColumn;
     for (int k = 0; k < parts.size() && k < 2; ++k) {
         const QRect clip(x + 4, r.top(), columns[k] + 30, r.height());

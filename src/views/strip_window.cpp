@@ -198,6 +198,7 @@ bool TfrStrip::eventFilter(QObject* watched, QEvent* event) {
 StripPaintStyle TfrStrip::paintStyle() const {
     StripPaintStyle style;
     style.background = palette().color(QPalette::Window);
+    style.text = palette().color(QPalette::WindowText);
     style.textFont = stripTextFont();
     style.titleFont = stripTitleFont();
     style.halftone = viewerState().HalftoneBitmap.isNull() ? buildHalftoneBitmap()

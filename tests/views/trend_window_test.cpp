@@ -20,6 +20,7 @@
 #include "charts/swatch.h"
 #include "charts/trend_chart.h"
 #include "figures/length_at_sheet.h"
+#include "settings/language.h"
 #include "support/program_folder.h"
 #include "support/shown_messages.h"
 #include "views/trend_test_job.h"
@@ -246,6 +247,50 @@ TEST_F(TrendWindowTest, PageAndZoomKeysWorkWhereverTheFocusIsInTheWindow) {
     const int zoomed = w->Chart->paging().pointsPerPage();
     pressKey(*w, Qt::Key_Minus);
     EXPECT_GT(w->Chart->paging().pointsPerPage(), zoomed);
+}
+
+}  // namespace
+
+namespace {
+
+// Every text of the panel shows whole in each language: on one line as wide as it needs, or
+// wrapped onto as many lines as it needs.
+TEST_F(TrendWindowTest, PanelTextsAreWholeInEveryLanguage) {
+    trend_test::openJob(trend_test::demoFolder(), 3);
+    // The desktop's font as many users have it, larger than the one the panel was drawn for.
+    const QFont oldFont = QApplication::font();
+    QFont desktop = oldFont;
+    desktop.setPointSizeF(11);
+    QApplication::setFont(desktop);
+    for (int languageNr = 1; languageNr <= kLanguageCount; ++languageNr) {
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(OSTREL_SOURCE_DIR "/data/OstrelViewer.lng"),
+                                     languageNr));
+        auto w = load(1, 2);
+        w->resize(300, 600);
+        w->show();
+        QApplication::processEvents();
+        for (const QLabel* label : w->pn1->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const std::string where =
+                label->text().toStdString() + " in language " + std::to_string(languageNr);
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << where;
+            } else {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << where;
+            }
+            for (const QPushButton* button : w->pn1->findChildren<QPushButton*>()) {
+                EXPECT_FALSE(
+                    button->isVisible() &&
+                    QRect(button->mapTo(w->pn1, QPoint(0, 0)), button->size())
+                        .intersects(QRect(label->mapTo(w->pn1, QPoint(0, 0)),
+                                          QSize(label->sizeHint().width(), label->height()))))
+                    << where << " runs under " << button->objectName().toStdString();
+            }
+        }
+    }
+    QApplication::setFont(oldFont);
+    trend_test::loadEnglish();
 }
 
 }  // namespace
