@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/core/byte_cursor.h"
@@ -306,23 +307,30 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t lim
     return data;
 }
 
-// A whole file, mapped read-only where the system allows it, read into memory otherwise.
+// The first limit bytes of a file (all of it when shorter), mapped read-only where the system
+// allows it, read into memory otherwise. populate reads the pages in at once, for a file that
+// is read through; without it only the pages touched are ever read, as for a memo file whose
+// values are a few of its blocks.
 class FileBytes {
 public:
-    explicit FileBytes(const std::string& path) {
+    FileBytes(const std::string& path, std::uint64_t limit, bool populate) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             throw Error(path + ": cannot open the file (" + std::strerror(errno) + ")");
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            m_size = static_cast<std::size_t>(st.st_size);
-            void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            m_size = static_cast<std::size_t>(
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit));
+            void* p = m_size == 0 ? MAP_FAILED
+                                  : ::mmap(nullptr, m_size, PROT_READ,
+                                           MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
             if (p != MAP_FAILED)
                 m_map = static_cast<const std::uint8_t*>(p);
         }
         ::close(fd);
         if (!m_map) {
-            m_copy = readFileBytes(path);
+            m_copy = readFileBytes(path, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                             limit, std::numeric_limits<std::size_t>::max())));
             m_size = m_copy.size();
         }
     }
@@ -397,6 +405,10 @@ inline std::uint16_t be16(const std::uint8_t* p) {
 inline std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
            p[3];
+}
+inline std::uint32_t le32(const std::uint8_t* p) {
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
+           p[0];
 }
 inline std::uint64_t be64(const std::uint8_t* p) {
     return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
@@ -520,6 +532,24 @@ public:
                       " bytes runs past its block or the end of the file");
         const std::span<const std::uint8_t> bytes = plain(dataAt, length, m_value);
         return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    // One past the last byte of the block a reference's offset points at, as the block's own
+    // header counts it; 0 for a reference to the header block. May lie past the file's end
+    // (a damaged file).
+    std::uint64_t blockEnd(std::uint32_t offset) const {
+        const std::size_t block = offset & ~std::size_t{0xFF};
+        if (block == 0)
+            return 0;
+        std::uint64_t chunks = 1;
+        if ((offset & 0xFFu) == fmt::kBlobOwnBlock &&
+            block + fmt::kMbSingleHeaderSize <= m_bytes.size()) {
+            const std::span<const std::uint8_t> head =
+                plain(block, fmt::kMbSingleHeaderSize, m_head);
+            if (head[0] == fmt::kMbTypeSingle)
+                chunks = std::max<std::uint64_t>(1, head[1] | (head[2] << 8));
+        }
+        return block + chunks * fmt::kMbBlockSize;
     }
 
 private:
@@ -862,20 +892,42 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
     return table;
 }
 
+// Header of the table at path, read from the file's first bytes only.
+Header readHeader(const std::string& path, const OpenOptions& options) {
+    const std::uint64_t size = fileSizeOf(path);
+    std::vector<std::uint8_t> head = readFileBytes(path, 4096);
+    if (head.size() >= fmt::kMainHeaderEnd) {
+        const std::size_t headerSize =
+            static_cast<std::size_t>(head[fmt::kHeaderSize] | (head[fmt::kHeaderSize + 1] << 8));
+        if (headerSize > head.size() && headerSize <= size)
+            head = readFileBytes(path, headerSize);
+    }
+    return parseHeader(head, size, path, options);
+}
+
+std::uint64_t declaredLength(const Header& h) {
+    return static_cast<std::uint64_t>(h.info.headerSize) +
+           std::uint64_t{h.fileBlocks} * static_cast<std::uint64_t>(h.info.blockSize);
+}
+
 std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
                                                  const OpenOptions& options,
                                                  const std::vector<std::string>* only) {
-    const FileBytes db(path);
+    // Only what the header declares is mapped: bytes past its last block (a file extended on
+    // a share, or sparse) are nobody's data and would cost their size in reading.
+    const Header header = readHeader(path, options);
+    const FileBytes db(path, declaredLength(header), true);
     // Only a table with memo or blob fields looks for its memo file (a folder of measurement
     // tables has no memo files, and the case-insensitive lookup lists the folder).
-    const TableInfo info = parseHeader(db.bytes(), db.bytes().size(), path, options).info;
+    const TableInfo& info = header.info;
     const bool hasBlobs = std::any_of(info.fields.begin(), info.fields.end(),
                                       [](const FieldInfo& f) { return isBlobType(f.type); });
     const std::string mbPath = hasBlobs ? memoFilePath(path) : std::string();
     std::unique_ptr<FileBytes> mb;
     std::span<const std::uint8_t> mbSpan;
     if (!mbPath.empty()) {
-        mb = std::make_unique<FileBytes>(mbPath);
+        // The references say which blocks hold values; only those pages are read.
+        mb = std::make_unique<FileBytes>(mbPath, std::numeric_limits<std::uint64_t>::max(), false);
         mbSpan = mb->bytes();
     }
     std::string mbName = mbPath;
@@ -944,15 +996,47 @@ std::string memoFilePath(const std::string& tablePath) {
 }
 
 TableInfo readTableInfo(const std::string& path, const OpenOptions& options) {
-    const std::uint64_t size = fileSizeOf(path);
-    std::vector<std::uint8_t> head = readFileBytes(path, 4096);
-    if (head.size() >= fmt::kMainHeaderEnd) {
-        const std::size_t headerSize =
-            static_cast<std::size_t>(head[fmt::kHeaderSize] | (head[fmt::kHeaderSize + 1] << 8));
-        if (headerSize > head.size() && headerSize <= size)
-            head = readFileBytes(path, headerSize);
+    return readHeader(path, options).info;
+}
+
+std::uint64_t declaredTableLength(const std::string& path) {
+    OpenOptions options;
+    options.checkPassword = false;
+    return declaredLength(readHeader(path, options));
+}
+
+std::uint64_t declaredMemoLength(const std::string& memoPath, const std::string& tablePath) {
+    OpenOptions options;
+    options.checkPassword = false;
+    const Header header = readHeader(tablePath, options);
+    const FileBytes db(tablePath, declaredLength(header), false);
+    const Header h = parseHeader(db.bytes(), db.bytes().size(), tablePath, options);
+    std::vector<std::uint8_t> plainBlocks;
+    std::size_t rows = 0;
+    const std::vector<BlockRef> blocks = walkBlocks(h, db.bytes(), plainBlocks, rows);
+    const FileBytes mbBytes(memoPath, std::numeric_limits<std::uint64_t>::max(), false);
+    const std::span<const std::uint8_t> mbSpan = mbBytes.bytes();
+    const MemoFile memo(memoPath, &mbSpan, h.key, h.info.encrypted);
+    std::uint64_t end = fmt::kMbBlockSize;  // the header block
+    const std::size_t rec = static_cast<std::size_t>(h.info.recordSize);
+    for (std::size_t field = 0; field < h.info.fields.size(); ++field) {
+        const FieldInfo& f = h.info.fields[field];
+        if (!isBlobType(f.type))
+            continue;
+        const std::size_t leader = static_cast<std::size_t>(f.size) - fmt::kBlobRefSize;
+        const std::size_t at = static_cast<std::size_t>(h.offsets[field]) + leader;
+        for (const BlockRef& b : blocks) {
+            for (std::size_t i = 0; i < b.count; ++i) {
+                // Inside the block: walkBlocks checked the records, the header the fields.
+                const std::uint8_t* ref = b.records + i * rec + at;
+                const std::uint32_t offset = le32(ref);
+                const std::uint32_t length = le32(ref + 4);
+                if (length > leader)
+                    end = std::max(end, memo.blockEnd(offset));
+            }
+        }
     }
-    return parseHeader(head, size, path, options).info;
+    return end;
 }
 
 std::shared_ptr<const DecodedTable> readTable(const std::string& path, const OpenOptions& options) {
