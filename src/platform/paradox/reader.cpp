@@ -340,6 +340,7 @@ public:
     }
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
+    bool mapped() const { return m_map != nullptr; }
     std::span<const std::uint8_t> bytes() const {
         return m_map ? std::span<const std::uint8_t>(m_map, m_size)
                      : std::span<const std::uint8_t>(m_copy);
@@ -457,9 +458,10 @@ bool decodeBcd(const std::uint8_t* p, int decimals, double& out) {
 
 class MemoFile {
 public:
+    // mapped: data is a read-only mapping of the file, whose pages may be dropped once read.
     MemoFile(std::string name, const std::span<const std::uint8_t>* data, std::uint32_t key,
-             bool encrypted)
-        : m_name(std::move(name)), m_key(key), m_encrypted(encrypted) {
+             bool encrypted, bool mapped = false)
+        : m_name(std::move(name)), m_key(key), m_encrypted(encrypted), m_mapped(mapped) {
         if (data) {
             m_present = true;
             m_bytes = *data;
@@ -468,10 +470,12 @@ public:
 
     std::size_t size() const { return m_bytes.size(); }
 
-    // Bytes of the value the reference points at. where names the record and field for an
-    // error; it is only called on failure. The view lasts until the next call.
+    // Appends the bytes of the value the reference points at, in the clear, to out, leaving
+    // out the first skip of them (at most length). where names the record and field for an
+    // error; it is only called on failure.
     template <typename Where>
-    std::string_view value(std::uint32_t offset, std::uint32_t length, const Where& where) const {
+    void appendValue(std::string& out, std::uint32_t offset, std::uint32_t length, std::size_t skip,
+                     const Where& where) const {
         if (!m_present)
             throw Error(where() + ": the value lies in the memo file " + m_name +
                         ", which is missing");
@@ -530,8 +534,14 @@ public:
         if (dataAt + length > blockEnd || dataAt + length > m_bytes.size())
             throw bad("value of " + std::to_string(length) +
                       " bytes runs past its block or the end of the file");
-        const std::span<const std::uint8_t> bytes = plain(dataAt, length, m_value);
-        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        // A slice at a time, each given back once it is in out (see release).
+        constexpr std::size_t kSlice = std::size_t{8} << 20;
+        for (std::size_t at = dataAt + skip, end = dataAt + length; at < end;) {
+            const std::size_t n = std::min(kSlice, end - at);
+            appendPlain(out, at, n);
+            release(at, n);
+            at += n;
+        }
     }
 
     // One past the last byte of the block a reference's offset points at, as the block's own
@@ -570,9 +580,47 @@ private:
         return std::span<const std::uint8_t>(scratch).subspan(from - first, n);
     }
 
+    // The n bytes at from (inside the file) appended to out in the clear. An encrypted value
+    // goes through a small buffer a batch of chunks at a time, so that a memo of hundreds of
+    // megabytes is held once, in the column, and not a second time on its way there.
+    void appendPlain(std::string& out, std::size_t from, std::size_t n) const {
+        if (!m_encrypted) {
+            out.append(reinterpret_cast<const char*>(m_bytes.data() + from), n);
+            return;
+        }
+        constexpr std::size_t kChunk = 256;
+        constexpr std::size_t kBatch = 256 * kChunk;
+        const std::size_t end = from + n;
+        for (std::size_t pos = from; pos < end;) {
+            const std::size_t first = pos & ~(kChunk - 1);
+            const std::size_t last = std::min(
+                m_bytes.size(), (std::min(end, first + kBatch) + kChunk - 1) & ~(kChunk - 1));
+            m_value.resize(last - first);
+            decryptMemoDataTo(m_bytes.data() + first, m_value.data(), last - first, m_key);
+            const std::size_t take = std::min(end, last) - pos;
+            out.append(reinterpret_cast<const char*>(m_value.data() + (pos - first)), take);
+            pos += take;
+        }
+    }
+
+    // Once a large part of a value is in its column, the pages of the mapping that held it
+    // are given back: a memo file of hundreds of megabytes is not held in memory twice.
+    void release(std::size_t from, std::size_t n) const {
+        constexpr std::size_t kLarge = std::size_t{1} << 20;
+        if (!m_mapped || n < kLarge)
+            return;
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_bytes.data() + from);
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t last = (begin + n) / page * page;
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+
     std::string m_name;
     std::uint32_t m_key = 0;
     bool m_encrypted = false;
+    bool m_mapped = false;
     bool m_present = false;
     std::span<const std::uint8_t> m_bytes;
     mutable std::vector<std::uint8_t> m_head;
@@ -767,19 +815,30 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field,
                     col->endValue(true);
                     return;
                 }
-                std::string_view raw;
+                std::string& data = col->data();
                 if (length <= leader) {
-                    raw = std::string_view(reinterpret_cast<const char*>(p), length);
+                    const std::string_view raw(reinterpret_cast<const char*>(p), length);
+                    if (text)
+                        appendText(data, raw, h.info.codePage);
+                    else
+                        data.append(raw);
                 } else {
-                    raw = memo.value(offset, length,
+                    const std::size_t start = data.size();
+                    const std::size_t skip =
+                        f.type == FieldType::Graphic && length >= fmt::kGraphicPrefix
+                            ? fmt::kGraphicPrefix
+                            : 0;
+                    memo.appendValue(data, offset, length, skip,
                                      [&] { return whereRecord(h.info.path, r, field, h.info); });
-                    if (f.type == FieldType::Graphic && raw.size() >= fmt::kGraphicPrefix)
-                        raw.remove_prefix(fmt::kGraphicPrefix);
+                    // The bytes went straight into the column; only text outside ASCII is
+                    // decoded again, in place of them.
+                    const std::string_view raw = std::string_view(data).substr(start);
+                    if (text && !isAscii(raw)) {
+                        std::string decoded = ostrel::decodeCodePage(raw, h.info.codePage);
+                        data.resize(start);
+                        data.append(decoded);
+                    }
                 }
-                if (text)
-                    appendText(col->data(), raw, h.info.codePage);
-                else
-                    col->data().append(raw);
                 col->endValue(false);
             });
             col->shrink();
@@ -854,7 +913,8 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
                                            std::span<const std::uint8_t> file,
                                            const std::span<const std::uint8_t>* memoBytes,
                                            const std::string& memoName, const OpenOptions& options,
-                                           const std::vector<std::string>* only) {
+                                           const std::vector<std::string>* only,
+                                           bool memoMapped = false) {
     Header h = parseHeader(file, file.size(), name, options);
     std::vector<std::size_t> wanted;
     if (only) {
@@ -875,7 +935,7 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
     bool needsMemo = false;
     for (std::size_t i : wanted)
         needsMemo = needsMemo || isBlobType(h.info.fields[i].type);
-    MemoFile memo(memoName, needsMemo ? memoBytes : nullptr, h.key, h.info.encrypted);
+    MemoFile memo(memoName, needsMemo ? memoBytes : nullptr, h.key, h.info.encrypted, memoMapped);
 
     auto table = std::make_shared<DecodedTableImpl>();
     table->m_sizes = &columnBytes;
@@ -935,7 +995,8 @@ std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
         std::filesystem::path p(path);
         mbName = p.replace_extension(".MB").string();
     }
-    return decode(path, db.bytes(), mbPath.empty() ? nullptr : &mbSpan, mbName, options, only);
+    return decode(path, db.bytes(), mbPath.empty() ? nullptr : &mbSpan, mbName, options, only,
+                  mb && mb->mapped());
 }
 
 }  // namespace
