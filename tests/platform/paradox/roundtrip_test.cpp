@@ -160,6 +160,38 @@ TEST_P(RoundTrip, rowsKeepTheirOrderAcrossManyBlocks) {
     EXPECT_LE(t->memoryBytes(), 2 * fs::file_size(path));
 }
 
+TEST_P(RoundTrip, largeMemosReadBackWhole) {
+    // Longer than the pieces a value is read and unscrambled in, at an odd length; one in
+    // ASCII, one in the table's code page, one a blob.
+    TempDir dir;
+    const std::string path = (dir.path / "job.db").string();
+    std::string ascii, latin;
+    for (std::size_t i = 0; ascii.size() < (std::size_t{9} << 20) + 77; ++i)
+        ascii += std::to_string(i % 65) + "\r\n";
+    while (latin.size() < (std::size_t{1} << 20) + 5)
+        latin += "Größe € ";
+    const std::string blob = binary((std::size_t{3} << 20) + 3, 5);
+    paradox::WriteOptions options;
+    options.password = GetParam();
+    paradox::TableWriter w(path,
+                           {{"FullField", FieldType::Memo, 10},
+                            {"Notes", FieldType::Memo, 10},
+                            {"Data", FieldType::Blob, 10}},
+                           options);
+    w.addRow({Value::ofText(ascii), Value::ofText(latin), Value::ofBytes(blob)});
+    w.addRow({Value::ofText("short"), Value::ofText(ascii), Value::null()});
+    w.finish();
+    paradox::OpenOptions open;
+    open.checkPassword = false;
+    auto t = paradox::readTable(path, open);
+    ASSERT_EQ(t->rowCount(), 2u);
+    EXPECT_TRUE(t->column(0).text(0) == ascii);
+    EXPECT_TRUE(t->column(1).text(0) == latin);
+    EXPECT_TRUE(t->column(2).text(0) == blob);
+    EXPECT_EQ(t->column(0).text(1), "short");
+    EXPECT_TRUE(t->column(1).text(1) == ascii);
+}
+
 TEST_P(RoundTrip, onlyWhatTheHeadersDeclareIsRead) {
     TempDir dir;
     const std::string path = (dir.path / "types.db").string();
