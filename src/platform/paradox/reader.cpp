@@ -804,7 +804,8 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field,
             // (bounded by the memo file, since each value must lie inside it).
             std::size_t total = 0;
             forEach([&](std::size_t, const std::uint8_t* p) { total += lengthOf(p); });
-            col->data().reserve(std::min(total, memo.size() + rows * leader));
+            col->data().reserve(std::min(total, memo.size() + rows * leader) +
+                                rows * col->overhead());
             forEach([&](std::size_t r, const std::uint8_t* p) {
                 const std::uint8_t* ref = p + leader;
                 const std::uint32_t offset =

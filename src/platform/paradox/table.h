@@ -141,6 +141,9 @@ public:
     // integer() of the rows [first, first + count) into out, nulls as 0: the fast road for
     // views that read millions of values of one column.
     virtual void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const;
+    // True when every text value is followed in memory by a zero byte that is not part of it,
+    // so that text(row).data() is a C string of the value when the value holds no zero byte.
+    virtual bool textTerminated() const { return false; }
     // True when the n bytes at p lie inside this column's own text and byte values.
     virtual bool holds(const char* /*p*/, std::size_t /*n*/) const { return false; }
 };
