@@ -194,7 +194,8 @@ TEST_F(FilesTest, ChangedSizeIsCopiedEvenWithTheSameTime) {
 
 void setTime(const QString& path, timespec t) {
     const timespec times[2] = {{0, UTIME_OMIT}, t};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << qPrintable(path);
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0)
+        << qPrintable(path);
 }
 
 TEST_F(FilesTest, TimesAreKeptExactlyAndComparedAsTheFileSystemsKeepThem) {
