@@ -83,7 +83,8 @@ files::ContentLength jobFileLength(const QString& folder, const QString& name,
         return {};
     const QString stem = name.chopped(3);
     for (const QString& table : names) {
-        if (hasExtension(table, ".db") && table.chopped(3) == stem) {
+        if (hasExtension(table, ".db") &&
+            table.chopped(3).compare(stem, Qt::CaseInsensitive) == 0) {
             const QString tablePath = folder + table;
             return [tablePath](const QString& memo) {
                 return declaredOrWhole([&] {

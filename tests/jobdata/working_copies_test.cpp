@@ -159,7 +159,7 @@ TEST_F(WorkingCopiesTest, TablesAreCopiedAsFarAsTheirHeadersDeclareAndOnce) {
     options.password = "tamblex";
     {
         paradox::TableWriter writer(
-            QFile::encodeName(inst + "Data/job.db").toStdString(),
+            QFile::encodeName(inst + "Data/JOB.DB").toStdString(),
             {{"Nr", paradox::FieldType::Long, 0}, {"FullField", paradox::FieldType::Memo, 10}},
             options);
         writer.addRow(
@@ -170,9 +170,11 @@ TEST_F(WorkingCopiesTest, TablesAreCopiedAsFarAsTheirHeadersDeclareAndOnce) {
     }
     demo::writeSampleMeasurementTable(QFile::encodeName(inst + "Meas/A12.DB").toStdString(), 1, 4,
                                       10, 1, options);
+    // Spelled in two cases, as an installation copied between systems may have it.
+    ASSERT_TRUE(QFile::rename(inst + "Data/JOB.MB", inst + "Data/job.mb"));
     writeFile(inst + "Data/job.px", "index");
     QMap<QString, qint64> declared;
-    for (const char* name : {"Data/job.db", "Data/job.mb", "Data/job.px", "Meas/A12.DB"}) {
+    for (const char* name : {"Data/JOB.DB", "Data/job.mb", "Data/job.px", "Meas/A12.DB"}) {
         const QString path = inst + name;
         declared[name] = sizeOf(path);
         if (!QString(name).endsWith(".px"))
@@ -188,7 +190,7 @@ TEST_F(WorkingCopiesTest, TablesAreCopiedAsFarAsTheirHeadersDeclareAndOnce) {
     paradox::OpenOptions open;
     open.passwords = {"tamblex"};
     const auto jobs =
-        paradox::readTable(QFile::encodeName(work + "Data/job.db").toStdString(), open);
+        paradox::readTable(QFile::encodeName(work + "Data/JOB.DB").toStdString(), open);
     ASSERT_EQ(jobs->rowCount(), 2u);
     EXPECT_EQ(jobs->column(1).text(0), std::string(9000, '1'));
     EXPECT_EQ(
@@ -196,11 +198,11 @@ TEST_F(WorkingCopiesTest, TablesAreCopiedAsFarAsTheirHeadersDeclareAndOnce) {
         40u);
 
     // Cut copies are current: the next refreshes copy nothing.
-    const ino_t table = inodeOf(work + "Data/job.db"), memo = inodeOf(work + "Data/job.mb"),
+    const ino_t table = inodeOf(work + "Data/JOB.DB"), memo = inodeOf(work + "Data/job.mb"),
                 meas = inodeOf(work + "Meas/A12.DB");
     RefreshJobTableCopies(inst, work);
     RefreshJobCopies(inst, work, "Cover", "A12");
-    EXPECT_EQ(inodeOf(work + "Data/job.db"), table);
+    EXPECT_EQ(inodeOf(work + "Data/JOB.DB"), table);
     EXPECT_EQ(inodeOf(work + "Data/job.mb"), memo);
     EXPECT_EQ(inodeOf(work + "Meas/A12.DB"), meas);
 }
