@@ -377,8 +377,14 @@ bool CopyFileOver(const QString& source, const QString& destination, const Conte
 
 void RemovePartialCopies(const QString& folder) {
     static const QRegularExpression partName(QStringLiteral("^\\..+\\.([0-9]{1,9})\\.part$"));
-    const QByteArray native = QFile::encodeName(normalized(folder));
-    const Descriptor dirFd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString p = normalized(folder);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);  // a trailing separator would have a link followed
+    const QByteArray native = QFile::encodeName(p);
+    // The folder itself, never what a link in its place leads to; names are removed relative
+    // to it, so that a folder swapped meanwhile is not the one emptied.
+    const Descriptor dirFd(
+        ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dirFd.fd < 0)
         return;
     const int listFd = ::dup(dirFd.fd);

@@ -58,7 +58,7 @@ bool CopyFileOver(const QString& source, const QString& destination,
 // Removes the temporary files ".<name>.<process id>.part" of copies into folder that were
 // cut short (the program was killed or the machine went down): those whose process no
 // longer runs. A copy still running in another process keeps its file. Files of other
-// names, folders and what a link leads to are left alone.
+// names, folders and what a link leads to are left alone, and so is a folder that is a link.
 void RemovePartialCopies(const QString& folder);
 
 // Creates path and every missing folder above it with mode 0700. Returns whether path is a

@@ -280,6 +280,10 @@ TEST_F(FilesTest, PartialCopiesOfEndedProcessesAreRemoved) {
     ASSERT_TRUE(QFile::link(root() + "victim", work + ".link.db." + ended + ".part"));
     QDir().mkpath(work + ".folder." + ended + ".part");
 
+    ASSERT_TRUE(QFile::link(root() + "work", root() + "linked"));
+    RemovePartialCopies(root() + "linked/");
+    EXPECT_TRUE(QFileInfo::exists(work + ".A12.DB." + ended + ".part"));
+
     RemovePartialCopies(work);
     EXPECT_EQ(folderEntries(work),
               sorted({".A12.DB." + running + ".part", ".A13.DB.1.part",
