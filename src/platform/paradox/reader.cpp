@@ -7,7 +7,11 @@
 // kept in the record when short, in sub-allocated slots or in blocks of their own.
 // Rows come in the order of the data block chain from the header's first block; space
 // after the last record of a block is unused and skipped. Indexes (.PX, .Xnn) are not
-// read: the block chain already holds the rows in key order.
+// read: the block chain already holds the rows in key order. A table is read only as far as
+// its header's block count reaches (a file extended past it, even by gigabytes of sparse
+// tail, costs nothing); a shorter file is damaged. A memo file records no length of its own:
+// only the blocks the table's references point at are read, each as long as its own header
+// says.
 //
 // Field values are big-endian. Integers, dates and times have their sign bit inverted so
 // that byte order sorts; 0 is a null. Floating-point values have the sign bit inverted
