@@ -1,13 +1,16 @@
 // Speed and memory of the table reader on a generated measurement table of 1,280,000 rows
-// (4 strips x 64 fields x 5,000 scans), as a press writes them. Prints its figures.
+// (4 strips x 64 fields x 5,000 scans), as a press writes them, and on a job row with two
+// memos of 100 MB each in an encrypted table. Prints its figures.
 //
-//   bench_paradox [scans]   (default 5000)
+//   bench_paradox [scans] [memo megabytes]   (default 5000 and 100)
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "demo/demo_installation.h"
 #include "platform/paradox/table.h"
@@ -29,6 +32,50 @@ std::int64_t checksum(const paradox::DecodedTable& t) {
             sum += col.integer(r);
     }
     return sum;
+}
+
+// A line "key: N kB" of /proc/self/status in megabytes; 0 when there is none.
+double statusMb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+    return 0;
+}
+
+// A job row whose FullField and stripecolor1 memos hold megabytes each of short lines, read
+// back: the memo bytes should be held once, in their columns.
+void benchMemos(const std::filesystem::path& dir, std::size_t megabytes) {
+    const std::string path = (dir / "job.db").string();
+    {
+        std::string memo;
+        memo.reserve(megabytes * 1000 * 1000 + 8);
+        for (std::size_t i = 0; memo.size() < megabytes * 1000 * 1000; ++i)
+            memo += std::to_string(i % 65) + "\r\n";
+        paradox::WriteOptions options;
+        options.password = "tamblex";
+        paradox::TableWriter writer(path,
+                                    {{"Nr", paradox::FieldType::Long, 0},
+                                     {"FullField", paradox::FieldType::Memo, 10},
+                                     {"stripecolor1", paradox::FieldType::Memo, 10}},
+                                    options);
+        writer.addRow({paradox::Value::ofInteger(1), paradox::Value::ofText(memo),
+                       paradox::Value::ofText(memo)});
+        writer.finish();
+    }
+    paradox::OpenOptions open;
+    open.passwords = {"tamblex"};
+    // The peak is measured from here on (writing 5 there resets it).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = statusMb("VmRSS");
+    const auto t0 = Clock::now();
+    auto table = paradox::readTable(path, open);
+    const double readS = seconds(t0);
+    std::printf(
+        "job row, 2 memos      %zu MB each: read %.3f s, decoded %zu bytes, peak memory "
+        "+%.0f MB (goal: about the memos' size once)\n",
+        megabytes, readS, table->memoryBytes(), statusMb("VmHWM") - before);
 }
 
 }  // namespace
@@ -84,6 +131,8 @@ int main(int argc, char** argv) {
     std::printf("decoded memory        %zu bytes = %.2f x file size (target <= 2)\n", memory,
                 static_cast<double>(memory) / static_cast<double>(fileSize));
     std::printf("(checksum %lld, fields %zu)\n", static_cast<long long>(sum), fields);
+    // Last: its peak would hide the figures above.
+    benchMemos(dir, argc > 2 ? static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))) : 100);
     fs::remove_all(dir);
     return 0;
 }

@@ -74,15 +74,15 @@ ENTRIES = [
      "Où les tramés étaient hors de la tolérance d'alarme",
      "Dove i retini erano fuori dalla tolleranza di allarme"),
     # Buttons shared by the dialogs
-    ("btOk", 50, "C", "OK", "OK", "Aceptar", "OK", "OK"),
-    ("btCancel", 51, "C", "Cancel", "Abbrechen", "Cancelar", "Annuler", "Annulla"),
+    ("btOk", 50, "C", "&OK", "&OK", "&Aceptar", "&OK", "&OK"),
+    ("btCancel", 51, "C", "&Cancel", "&Abbrechen", "&Cancelar", "&Annuler", "&Annulla"),
     # Job dialog
     ("frJob", 2000, "C", "Open job", "Auftrag öffnen", "Abrir trabajo", "Ouvrir un travail", "Apri lavoro"),
     # Installation list and machine dialog
     ("frInstal", 3000, "C", "Machine list", "Maschinenliste", "Lista de máquinas", "Liste des machines",
      "Elenco macchine"),
-    ("frInstal.btAdd", 3001, "C", "&Add", "&Hinzufügen", "&Añadir", "&Ajouter", "&Aggiungi"),
-    ("frInstal.btChange", 3002, "C", "&Change", "Ä&ndern", "&Modificar", "&Modifier", "&Modifica"),
+    ("frInstal.btAdd", 3001, "C", "&Add", "&Hinzufügen", "Añad&ir", "A&jouter", "A&ggiungi"),
+    ("frInstal.btChange", 3002, "C", "C&hange", "Ä&ndern", "&Modificar", "&Modifier", "&Modifica"),
     ("frInstal.btDelete", 3003, "C", "&Delete", "&Löschen", "&Eliminar", "&Supprimer", "&Elimina"),
     ("frSetMachine", 4000, "C", "Machine", "Maschine", "Máquina", "Machine", "Macchina"),
     ("frSetMachine.Label1", 4001, "C", "Machine name", "Maschinenname", "Nombre de máquina",
@@ -115,24 +115,32 @@ ENTRIES = [
     # Field selection and inking-unit dialogs
     ("frDisplays", 7000, "C", "Displays", "Anzeigen", "Vistas", "Affichages", "Visualizzazioni"),
 ]
+# Every control of a dialog has an accelerator of its own in every language: the strip
+# switches take their digit, and the buttons of one dialog never share a letter with each
+# other or with OK and Cancel.
 for s in range(1, 5):
-    ENTRIES.append((f"frDisplays.cb{s}", 7000 + s, "C", f"Strip {s}", f"Streifen {s}", f"Tira {s}",
-                    f"Bande {s}", f"Striscia {s}"))
+    ENTRIES.append((f"frDisplays.cb{s}", 7000 + s, "C", f"Strip &{s}", f"Streifen &{s}", f"Tira &{s}",
+                    f"Bande &{s}", f"Striscia &{s}"))
 ENTRIES += [
-    ("frDisplays.pbAllOfInking", 7006, "C", "By inking unit", "Nach Farbwerk", "Por unidad de tinta",
-     "Par groupe d'encrage", "Per gruppo colore"),
-    ("frDisplays.pbAllSolid", 7007, "C", "All solids", "Alle Volltöne", "Todos los sólidos", "Tous les aplats",
-     "Tutti i pieni"),
-    ("frDisplays.pbAllHalftones", 7008, "C", "All halftones", "Alle Rastertöne", "Todos los tramados",
-     "Tous les tramés", "Tutti i retini"),
-    ("frDisplays.pbActive", 7009, "C", "Activate all", "Alle aktivieren", "Activar todo", "Tout activer",
-     "Attiva tutto"),
-    ("frDisplays.pbDeactive", 7010, "C", "Deactivate all", "Alle deaktivieren", "Desactivar todo",
-     "Tout désactiver", "Disattiva tutto"),
+    ("frDisplays.pbAllOfInking", 7006, "C", "&By inking unit", "Nach &Farbwerk", "Por &unidad de tinta",
+     "Par &groupe d'encrage", "Per &gruppo colore"),
+    ("frDisplays.pbAllSolid", 7007, "C", "All &solids", "Alle &Volltöne", "Todos los &sólidos",
+     "Tous les a&plats", "Tutti i &pieni"),
+    ("frDisplays.pbAllHalftones", 7008, "C", "All &halftones", "Alle &Rastertöne", "Todos los &tramados",
+     "Tous les &tramés", "Tutti i &retini"),
+    ("frDisplays.pbActive", 7009, "C", "Ac&tivate all", "Alle a&ktivieren", "Acti&var todo",
+     "Tout a&ctiver", "A&ttiva tutto"),
+    ("frDisplays.pbDeactive", 7010, "C", "&Deactivate all", "Alle &deaktivieren", "&Desactivar todo",
+     "Tout &désactiver", "&Disattiva tutto"),
+    ("frDisplays.pbAllS1", 7011, "C", "&All of strip 1", "&Ganzer Streifen 1", "T&oda la tira 1",
+     "To&ute la bande 1", "T&utta la striscia 1"),
+    ("frDisplays.pbAllS2", 7012, "C", "A&ll of strip 2", "Ganzer &Streifen 2", "Toda &la tira 2",
+     "Toute &la bande 2", "Tutta &la striscia 2"),
+    ("frDisplays.pbAllS3", 7013, "C", "All o&f strip 3", "Ganzer S&treifen 3", "Toda la t&ira 3",
+     "Toute la &bande 3", "Tutta la &striscia 3"),
+    ("frDisplays.pbAllS4", 7014, "C", "All of stri&p 4", "Ganzer Str&eifen 4", "Toda la ti&ra 4",
+     "Toute la ba&nde 4", "Tutta la str&iscia 4"),
 ]
-for s in range(1, 5):
-    ENTRIES.append((f"frDisplays.pbAllS{s}", 7010 + s, "C", f"All of strip {s}", f"Ganzer Streifen {s}",
-                    f"Toda la tira {s}", f"Toute la bande {s}", f"Tutta la striscia {s}"))
 ENTRIES += [
     # Stored report preview
     ("FrmPreview", 8000, "C", "Preview", "Vorschau", "Vista previa", "Aperçu", "Anteprima"),
@@ -243,6 +251,7 @@ ENTRIES += [
      "Fuori allarme"),
     ("frTrend.stCpk", 9125, "C", "Cpk", "Cpk", "Cpk", "Cpk", "Cpk"),
     # Read-outs of the trend and alarm charts
+    ("frAlarm.Label1", 9126, "C", "Status", "Status", "Estado", "État", "Stato"),
     ("msg.ReadSheet", 9130, "MSG", "Sheet", "Bogen", "Pliego", "Feuille", "Foglio"),
     ("msg.ReadLength", 9131, "MSG", "Length", "Länge", "Longitud", "Longueur", "Lunghezza"),
     ("msg.ReadMeasured", 9132, "MSG", "Measured", "Gemessen", "Medido", "Mesuré", "Misurato"),
@@ -268,6 +277,16 @@ ENTRIES += [
      "Début du tirage", "Inizio della tiratura"),
     ("msg.ReadRunEnd", 9145, "MSG", "End of the run", "Ende des Drucks", "Fin de la tirada",
      "Fin du tirage", "Fine della tiratura"),
+]
+
+
+# The Window menu's entry for the list of every child window, and that list (9520-9529).
+ENTRIES += [
+    ("frMain.MoreWindows", 9520, "MSG", "More &windows...", "&Weitere Fenster...", "Más ven&tanas...",
+     "&Autres fenêtres...", "Altre &finestre..."),
+    ("frWindows", 9521, "MSG", "Windows", "Fenster", "Ventanas", "Fenêtres", "Finestre"),
+    ("frWindows.edFilter", 9522, "MSG", "Filter by title", "Nach Titel filtern", "Filtrar por título",
+     "Filtrer par titre", "Filtra per titolo"),
 ]
 
 

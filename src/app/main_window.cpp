@@ -4,6 +4,7 @@
 #include "app/artwork.h"
 #include "app/dispatcher.h"
 #include "app/splash_window.h"
+#include "app/window_list_dialog.h"
 #include "charts/swatch.h"
 #include "jobdata/guard.h"
 #include "settings/access_settings.h"
@@ -20,11 +21,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrMain* frMain = nullptr;
 
 namespace {
 
 constexpr int kHeaderHeight = 74;
+constexpr qsizetype kWindowMenuEntries = 9;
+constexpr int kMoreWindowsText = 9520;
 constexpr int kPictureButton = 68;
 constexpr int kPanel2Width = 276;
 constexpr QSize kToolButtonSize(180, 25);
@@ -364,32 +369,35 @@ void TfrMain::fillWindowList() {
         Window1->removeAction(items[i]);
         items[i]->deleteLater();
     }
-    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
-    int n = 0;
-    for (QMdiSubWindow* w : windows) {
-        if (w->isHidden()) {
-            continue;  // closed, not yet destroyed
-        }
-        ++n;
-        const QString title = w->windowTitle().isEmpty() && w->widget() != nullptr
-                                  ? w->widget()->windowTitle()
-                                  : w->windowTitle();
-        const QString caption = n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title)
-                                       : QStringLiteral("%1 %2").arg(n).arg(title);
-        QAction* item = Window1->addAction(caption);
+    const QList<QMdiSubWindow*> windows = listedChildWindows(m_mdi);
+    // Nine entries with their digit as the accelerator; beyond them a menu becomes a wall of
+    // columns, so the rest are reached through the window list.
+    const qsizetype listed = std::min<qsizetype>(windows.size(), kWindowMenuEntries);
+    for (qsizetype i = 0; i < listed; ++i) {
+        QMdiSubWindow* w = windows[i];
+        QAction* item =
+            Window1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(childWindowTitle(w)));
         item->setCheckable(true);
         item->setChecked(w == m_mdi->activeSubWindow());
         QPointer<QMdiSubWindow> target(w);
         connect(item, &QAction::triggered, this, [this, target] {
             if (target) {
-                if (target->isMinimized()) {
-                    target->showNormal();
-                }
-                m_mdi->setActiveSubWindow(target);
+                activateChildWindow(m_mdi, target);
             }
         });
     }
-    m_windowListSeparator->setVisible(n > 0);
+    if (windows.size() > listed) {
+        QString caption = QStringLiteral("More &windows...");
+        LanguageText(kMoreWindowsText, caption);
+        QAction* more = Window1->addAction(caption);
+        connectGuarded(more, &QAction::triggered, this, [this] { showWindowList(); });
+    }
+    m_windowListSeparator->setVisible(!windows.isEmpty());
+}
+
+void TfrMain::showWindowList() {
+    WindowListDialog list(m_mdi, this);
+    list.exec();
 }
 
 bool TfrMain::event(QEvent* event) {

@@ -128,6 +128,7 @@ private:
     void buildStatusBar();
     void buildMenu();
     void fillWindowList();
+    void showWindowList();
 
     QMdiArea* m_mdi = nullptr;
     QAction* m_windowListSeparator = nullptr;

@@ -12,6 +12,7 @@
 #include "charts/trend_chart.h"
 #include "jobdata/busy_cursor.h"
 #include "output/job_report.h"
+#include "output/output_locations.h"
 #include "output/preview_window.h"
 #include "settings/viewer_state.h"
 #include "views/alarm_window.h"
@@ -70,6 +71,7 @@ void SaveStripPictures(TfrStrip& window) {
     const QPalette screen = window.palette();
     QPalette paper = screen;
     paper.setColor(QPalette::Window, Qt::white);
+    paper.setColor(QPalette::WindowText, Qt::black);
     window.setPalette(paper);
     struct Restore {
         TfrStrip& window;
@@ -91,9 +93,11 @@ void PrintActiveWindow() {
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
+    offerPrintFileName(printer, viewerState().JobName);
     if (!choosePrinter(printer, frame->window())) {
         return;
     }
+    rememberPrintFile(printer);
     if (qobject_cast<TFrmPreview*>(content) != nullptr) {
         PrintStoredReport(printer);
         return;

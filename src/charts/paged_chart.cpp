@@ -79,7 +79,10 @@ QString percentLabel(double value) {
 }
 
 QString lengthLabel(double value) {
-    return QLocale().toString(std::round(value), 'f', 0);
+    // A plain whole number: no thousands separator, whatever the locale's habit.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(std::round(value), 'f', 0);
 }
 
 PagedChart::PagedChart(QWidget* parent) : QWidget(parent), m_plot(new ChartPlot(this)) {

@@ -23,7 +23,7 @@ QFont pictureFont(int pixelSize, bool bold) {
 void drawFieldTexts(QPainter& painter, const StripFieldFigures& f, int x,
                     const StripPaintStyle& style) {
     painter.setFont(style.textFont);
-    painter.setPen(Qt::black);
+    painter.setPen(style.text);
     painter.setBackground(style.background);
     painter.setBackgroundMode(Qt::OpaqueMode);
     const int lineHeight = painter.fontMetrics().height();
@@ -108,7 +108,7 @@ void DrawStripBlock(QImage& image, const std::vector<StripFieldFigures>& fields,
     }
     QPainter painter(&image);
     painter.setFont(style.titleFont);
-    painter.setPen(Qt::black);
+    painter.setPen(style.text);
     const int titleHeight = painter.fontMetrics().height();
     for (std::size_t r = 0; r < titles.size(); ++r) {
         painter.drawText(QRect(sg::kTitleLeft, kStripTextRows[r].top,

@@ -20,10 +20,11 @@
 class QPainter;
 
 struct StripPaintStyle {
-    QColor background;  // behind the texts and around the patches
-    QFont textFont;     // the eight texts of a field
-    QFont titleFont;    // the row titles of a print block
-    QImage halftone;    // the halftone pattern; null draws tints plain
+    QColor background;        // behind the texts and around the patches
+    QColor text = Qt::black;  // the figures and row titles
+    QFont textFont;           // the eight texts of a field
+    QFont titleFont;          // the row titles of a print block
+    QImage halftone;          // the halftone pattern; null draws tints plain
 };
 
 // The fonts of the pictures: texts in the 8-point face, titles in 10 points bold, both

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -230,6 +231,7 @@ TfrJob::TfrJob(QWidget* owner, Hooks hooks) : QDialog(owner), m_hooks(std::move(
     dbGrid->setModel(m_shown);
     // Tab moves on to the buttons; the arrow keys move within the grid.
     dbGrid->setTabKeyNavigation(false);
+    dbGrid->installEventFilter(this);
     dbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     dbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -333,6 +335,31 @@ void TfrJob::FormCreate() {
             ++row;
         selectRow(row);
     }
+}
+
+void TfrJob::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The arrow keys are for the jobs: with the focus on the installation box they would
+    // switch installations.
+    if (dbGrid->isVisible())
+        dbGrid->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrJob::eventFilter(QObject* watched, QEvent* event) {
+    // A table view takes Home and End to the first and last column; here they go to the first
+    // and last job.
+    if (watched == dbGrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int rows = m_shown->rowCount();
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && rows > 0 &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            const QModelIndex target = m_shown->index(key->key() == Qt::Key_Home ? 0 : rows - 1, 0);
+            dbGrid->setCurrentIndex(target);
+            dbGrid->scrollTo(target);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrJob::selectRow(int row) {

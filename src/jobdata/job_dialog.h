@@ -111,6 +111,10 @@ public slots:
     void btOkClick();
     void dbGridDblClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FormCreate();
     void OpenJobList();

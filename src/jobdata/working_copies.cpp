@@ -4,8 +4,14 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/paradox/table.h"
 #include "settings/access_settings.h"
 
 namespace {
@@ -46,6 +52,51 @@ bool makeOwnWorkingFolder(const QString& workingFolder) {
     return own;
 }
 
+bool hasExtension(const QString& name, const char* extension) {
+    return name.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
+}
+
+// A copy takes what the headers declare: bytes past that (a table extended on a share, or a
+// sparse file of gigabytes) are nobody's data. A file whose header cannot be read is copied
+// whole, and the reader says what is wrong with it.
+qint64 declaredOrWhole(const std::function<std::uint64_t()>& declared) {
+    try {
+        return static_cast<qint64>(
+            std::min<std::uint64_t>(declared(), std::numeric_limits<qint64>::max()));
+    } catch (const ostrel::Error&) {
+        return -1;
+    }
+}
+
+qint64 tableLength(const QString& path) {
+    return declaredOrWhole(
+        [&] { return paradox::declaredTableLength(QFile::encodeName(path).toStdString()); });
+}
+
+// The length of one of the job table's files: the table's and the memo file's as their
+// headers declare, of the others (indexes) all of them. names are those of the group.
+files::ContentLength jobFileLength(const QString& folder, const QString& name,
+                                   const QStringList& names) {
+    if (hasExtension(name, ".db"))
+        return tableLength;
+    if (!hasExtension(name, ".mb"))
+        return {};
+    const QString stem = name.chopped(3);
+    for (const QString& table : names) {
+        if (hasExtension(table, ".db") &&
+            table.chopped(3).compare(stem, Qt::CaseInsensitive) == 0) {
+            const QString tablePath = folder + table;
+            return [tablePath](const QString& memo) {
+                return declaredOrWhole([&] {
+                    return paradox::declaredMemoLength(QFile::encodeName(memo).toStdString(),
+                                                       QFile::encodeName(tablePath).toStdString());
+                });
+            };
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 QString WorkingCopyFolder(const QString& base, int machineIndex) {
@@ -66,18 +117,23 @@ void RefreshJobTableCopies(const QString& installationFolder, const QString& wor
     const QString work = files::AddPathDelimiter(files::normalized(workingFolder));
     for (const char* sub : kSubFolders)
         files::MakePrivatePath(work + QLatin1String(sub));
+    files::RemovePartialCopies(work + QStringLiteral("Data"));
     const QString data =
         files::AddPathDelimiter(files::resolveNoCase(installationFolder, QStringLiteral("Data")));
     QStringList names;
     files::ListFiles(data + QStringLiteral("job.*"), names);
     bool changed = false;
-    for (const QString& name : names)
+    for (const QString& name : names) {
         changed =
-            changed || files::SourceDiffers(data + name, work + QStringLiteral("Data/") + name);
+            changed || files::SourceDiffers(data + name, work + QStringLiteral("Data/") + name,
+                                            jobFileLength(data, name, names));
+    }
     if (!changed)
         return;
-    for (const QString& name : names)
-        files::CopyFileOver(data + name, work + QStringLiteral("Data/") + name);
+    for (const QString& name : names) {
+        files::CopyFileOver(data + name, work + QStringLiteral("Data/") + name,
+                            jobFileLength(data, name, names));
+    }
 }
 
 void RefreshJobCopies(const QString& installationFolder, const QString& workingFolder,
@@ -88,9 +144,11 @@ void RefreshJobCopies(const QString& installationFolder, const QString& workingF
                             "character, or is \".\" or \"..\"");
     }
     const QString work = files::AddPathDelimiter(files::normalized(workingFolder));
+    files::RemovePartialCopies(work + QStringLiteral("Meas"));
+    files::RemovePartialCopies(work + QStringLiteral("Meas/QRP"));
     const QString table = code + QStringLiteral(".DB");
     files::CopyIfChanged(files::resolveNoCase(installationFolder, QStringLiteral("Meas/") + table),
-                         work + QStringLiteral("Meas/") + table);
+                         work + QStringLiteral("Meas/") + table, tableLength);
     // The job name only names the stored report; a name that cannot name a file costs the
     // job its report, not its measurements.
     if (!files::isSafeName(job))

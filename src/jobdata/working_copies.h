@@ -17,13 +17,18 @@ QString WorkingCopyFolder(const QString& base, int machineIndex);
 QString PrepareWorkingCopyFolder(int machineIndex);
 
 // Refresh when an installation is chosen: creates the working folder with Data, Meas and
-// Meas/QRP, then copies the <installation>Data/job.* files. The files of the job table
-// belong together (a table and its memo file): when any of them differs from its copy,
-// all of them are copied again.
+// Meas/QRP, removes what copies into Data cut short left behind, then copies the
+// <installation>Data/job.* files. The files of the job table belong together (a table and
+// its memo file): when any of them differs from its copy, all of them are copied again. A
+// table (.DB) and its memo file (.MB) are copied as far as their headers declare (see
+// paradox::declaredTableLength and declaredMemoLength), other files whole; a copy is current
+// when it has the source's modification time and declared length (files::SourceDiffers).
 void RefreshJobTableCopies(const QString& installationFolder, const QString& workingFolder);
 
-// Refresh when a job is confirmed: the measurement table <Code>.DB and the stored report
-// <Job>_<Code>.QRP. Raises ostrel::Error when code cannot name a file (a path separator,
+// Refresh when a job is confirmed: the measurement table <Code>.DB, as far as its header
+// declares, and the stored report <Job>_<Code>.QRP; first, what copies into Meas and
+// Meas/QRP cut short left behind is removed. Raises ostrel::Error when code cannot name a file (a
+// path separator,
 // "." or "..", or a control character). A job name that cannot name a file only leaves the
 // stored report uncopied.
 void RefreshJobCopies(const QString& installationFolder, const QString& workingFolder,

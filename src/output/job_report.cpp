@@ -163,6 +163,9 @@ void PaintReportPage(const PreparedReport& report, int page, QPainter& painter) 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // A strip picture carries figures a few pixels high; a lossy encoding of it (what a PDF
+    // printer would choose for a many-coloured image) blurs them.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     // Page header: rules and the three titles.
     for (double y : kHeaderRules) {
         drawRule(painter, y);

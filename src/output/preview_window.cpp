@@ -1,4 +1,5 @@
 #include "output/preview_window.h"
+#include "output/output_locations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -640,8 +641,10 @@ void PrintStoredReport() {
     if (!report)
         return;
     QPrinter printer(QPrinter::HighResolution);
+    offerPrintFileName(printer, viewerState().JobName);
     QPrintDialog dialog(&printer, PreviewWindow());
     if (dialog.exec() != QDialog::Accepted)
         return;
+    rememberPrintFile(printer);
     PrintStoredReport(printer);
 }

@@ -1,4 +1,5 @@
 #include "output/text_export.h"
+#include "output/output_locations.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -290,10 +291,13 @@ void ExportJobTextWithDialog(QWidget* parent) {
     SavDiag.setNameFilter(QStringLiteral("Text files (*.txt)"));
     SavDiag.setDefaultSuffix(QStringLiteral("txt"));
     SavDiag.setOption(QFileDialog::DontConfirmOverwrite);
-    SavDiag.selectFile(viewerState().JobName + QStringLiteral(".txt"));
+    SavDiag.setDirectory(lastOutputFolder());
+    SavDiag.selectFile(safeFileName(viewerState().JobName) + QStringLiteral(".txt"));
     if (SavDiag.exec() != QDialog::Accepted)
         return;
     const QStringList chosen = SavDiag.selectedFiles();
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
+        rememberOutputFolder(chosen.first());
         ExportJobText(chosen.first());
+    }
 }

@@ -15,6 +15,7 @@
 #include "settings/viewer_state.h"
 #include "views/chart_texts.h"
 #include "views/chart_window_parts.h"
+#include "views/readable_colour.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ TfrAlarm::TfrAlarm(QWidget* parent) : QWidget(parent) {
 
     Label1 = new QLabel(QStringLiteral("Status"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
+    setTag(Label1, 9126);
     Label1->setFont(boldFont(font()));
     // A label outside a layout is 30 px high with its text centred: give it the line it
     // owns, so that it stays above the status below.
@@ -78,6 +80,7 @@ TfrAlarm::TfrAlarm(QWidget* parent) : QWidget(parent) {
     connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connectGuarded(Sb, &QScrollBar::valueChanged, this, [this] { SbChange(); });
+    addChartKeys(this, Sb, Button2, Button3);
 
     // The window is a child window while it is being built: its captions come first, then
     // the chart's own set-up.
@@ -92,6 +95,7 @@ TfrAlarm::~TfrAlarm() {
 
 void TfrAlarm::FormShow() {
     ApplyLanguage(this);
+    fitZoomRow(Label2, Button2, Button3, Panel1->width());
 }
 
 void TfrAlarm::FormCreate() {
@@ -138,8 +142,15 @@ void TfrAlarm::LoadAlarms() {
     m_series = std::move(result.series);
     ScanPassed = m_series.scanPassed;
     lbPass->setText(LanguageText(ScanPassed ? 10 : 11));
-    lbPass->setStyleSheet(ScanPassed ? QStringLiteral("color: #006400;")
-                                     : QStringLiteral("color: #C00000;"));
+    // Green for a passed check, red for a failed one, in shades that read on the panel's
+    // colour, light or dark.
+    QPalette verdict = lbPass->palette();
+    const QColor panel = Panel1->palette().color(QPalette::Window);
+    verdict.setColor(QPalette::WindowText,
+                     ScanPassed
+                         ? readableOn(panel, {QColor(0x00, 0x64, 0x00), QColor(0x7C, 0xE0, 0x7C)})
+                         : readableOn(panel, {QColor(0xC0, 0x00, 0x00), QColor(0xFF, 0x8C, 0x8C)}));
+    lbPass->setPalette(verdict);
     PointCount = std::int32_t(m_series.pointCount());
     Chart->setSeries(&m_series);
     UpdatePageTitle();

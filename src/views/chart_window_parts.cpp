@@ -1,9 +1,13 @@
 #include "views/chart_window_parts.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "charts/paged_chart.h"
 #include "settings/language.h"
@@ -14,6 +18,16 @@ QPushButton* zoomButton(QWidget* parent, const char* name, const QString& text, 
     button->setGeometry(x, y, 25, 25);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+void fitZoomRow(QLabel* label, QPushButton* plus, QPushButton* minus, int panelWidth) {
+    label->resize(label->sizeHint().width(), label->height());
+    const int gap = minus->x() - plus->x();
+    const int wanted = label->x() + label->width() + 4;
+    const int room = panelWidth - 2 - gap - minus->width();
+    const int x = std::min(std::max(plus->x(), wanted), std::max(plus->x(), room));
+    minus->move(x + gap, minus->y());
+    plus->move(x, plus->y());
 }
 
 QScrollBar* pageScrollBar(QWidget* parent) {
@@ -59,4 +73,24 @@ void showScrolledPage(PagedChart& chart, const QScrollBar& sb) {
     chart.paging().setCurrentPage(sb.value());
     updatePageTitle(chart);
     chart.showPage();
+}
+
+void addChartKeys(QWidget* window, QScrollBar* sb, QPushButton* zoomXUp, QPushButton* zoomXDown) {
+    const auto bind = [window](std::initializer_list<QKeySequence> keys, auto action) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, window);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, window, action);
+        }
+    };
+    // The scroll bar's and the buttons' own handlers do the work, through their guard.
+    bind({QKeySequence(Qt::Key_PageUp)}, [sb] { sb->setValue(sb->value() - 1); });
+    bind({QKeySequence(Qt::Key_PageDown)}, [sb] { sb->setValue(sb->value() + 1); });
+    bind({QKeySequence(Qt::Key_Home)}, [sb] { sb->setValue(sb->minimum()); });
+    bind({QKeySequence(Qt::Key_End)}, [sb] { sb->setValue(sb->maximum()); });
+    bind({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
+          QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
+         [zoomXUp] { zoomXUp->click(); });
+    bind({QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
+         [zoomXDown] { zoomXDown->click(); });
 }

@@ -4,6 +4,7 @@
 // length axis and turning pages.
 
 class PagedChart;
+class QLabel;
 class QPushButton;
 class QScrollBar;
 class QString;
@@ -11,6 +12,11 @@ class QWidget;
 
 // A 25 x 25 zoom button at (x, y) that is no tab stop.
 QPushButton* zoomButton(QWidget* parent, const char* name, const QString& text, int x, int y);
+
+// Moves a zoom row's + and - buttons to the right where the row's label would run under
+// them in the window's font, as far as the panel's width allows; the label takes its text's
+// width.
+void fitZoomRow(QLabel* label, QPushButton* plus, QPushButton* minus, int panelWidth);
 
 // "Sb": the horizontal page scroll bar, 16 high, with its designed range 1..100 at 1.
 QScrollBar* pageScrollBar(QWidget* parent);
@@ -24,6 +30,11 @@ void updatePageTitle(PagedChart& chart);
 // "+" (up) or "-" beside "Zoom X": fewer or more points per page, the scroll bar's maximum
 // the number of pages, the keyboard focus to focus, the title and the page shown anew.
 void zoomChartX(PagedChart& chart, QScrollBar& sb, QWidget& focus, bool up);
+
+// The keys of a chart window, wherever the focus is inside it: Page Up / Page Down the page
+// before / after, Home / End the first / last page (through sb, as its arrows turn pages),
+// + and - the length axis zoomed as the Zoom X buttons zoomXUp / zoomXDown do.
+void addChartKeys(QWidget* window, QScrollBar* sb, QPushButton* zoomXUp, QPushButton* zoomXDown);
 
 // The scroll bar moved: its position is the page shown (the chart clamps it).
 void showScrolledPage(PagedChart& chart, const QScrollBar& sb);

@@ -4,6 +4,7 @@
 #include "jobdata/guard.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
+#include "views/readable_colour.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QSet>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrDisplays* frDisplays = nullptr;
 TfrAllunit* frAllunit = nullptr;
@@ -55,11 +58,24 @@ QListWidgetItem* makeCheckItem(const QString& text, int strip, int field, bool c
     return item;
 }
 
+constexpr char kDesignedWidth[] = "designedWidth";
+
 QPushButton* makeButton(const QString& caption, int tag, QWidget* parent, int minWidth) {
     auto* b = new QPushButton(caption, parent);
     setTag(b, tag);
     b->setMinimumSize(minWidth, 25);
+    b->setProperty(kDesignedWidth, minWidth);
     return b;
+}
+
+// A button keeps its designed width unless its caption in the chosen language needs more;
+// the dialog then grows with it instead of cutting the caption.
+void fitButtonsToCaptions(QWidget* window) {
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        const QVariant designed = b->property(kDesignedWidth);
+        if (designed.isValid())
+            b->setMinimumWidth(std::max(designed.toInt(), b->sizeHint().width()));
+    }
 }
 
 // The bottom panel with OK and Cancel at its right.
@@ -155,6 +171,15 @@ void FieldItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                                                          : QStyle::State_Off;
     check.features |= QStyleOptionViewItem::HasCheckIndicator;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+    if (isDark(pal.color(QPalette::Base))) {
+        // The style outlines an empty box in a shade of the background, which a dark
+        // palette makes all but invisible.
+        painter->setPen(pal.color(QPalette::Text));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(
+            style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &check, widget)
+                .adjusted(0, 0, -1, -1));
+    }
 
     const int swatchLeft = r.left() + kCheckColumn + 4;
     const QRect swatch(swatchLeft, r.top() + 4, kColorColumn - 8, r.height() - 8);
@@ -163,13 +188,22 @@ void FieldItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             fieldSwatch(st.StripeColor(strip, field), isHalftoneField(st, strip, field),
                         st.HalftoneBitmap, swatch.width(), swatch.height());
         painter->drawImage(swatch.topLeft(), img);
+        // A ring in the text colour, so that a black swatch stands out on a dark list too.
+        painter->setPen(pal.color(QPalette::Text));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(swatch.adjusted(-1, -1, 0, 0));
     }
 
     painter->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QFontMetrics fm(option.font);
     painter->setFont(option.font);
     const QStringList parts = itemTextParts(index.data(Qt::DisplayRole).toString());
-    const int columns[] = {kNameColumn, kKeyColumn};
+    // The name column widens for a longer word than "Field" ("Champ 64"), so that the key
+    // after it never runs into the name.
+    const QString widestName =
+        parts.isEmpty() ? QString() : parts.at(0).section(' ', 0, -2) + " 64";
+    const int columns[] = {std::max(kNameColumn, fm.horizontalAdvance(widestName) + 10),
+                           kKeyColumn};
     int x = r.left() + kCheckColumn + kColorColumn;
     for (int k = 0; k < parts.size() && k < 2; ++k) {
         const QRect clip(x + 4, r.top(), columns[k] + 30, r.height());
@@ -311,6 +345,7 @@ void TfrAllunit::showEvent(QShowEvent* event) {
         title.remove(QLatin1Char('&'));
         title.replace(QChar(0xE000), QLatin1Char('&'));
         setWindowTitle(title);
+        fitButtonsToCaptions(this);
         LB1->setFocus();
     }
     QDialog::showEvent(event);
@@ -564,6 +599,17 @@ void TfrDisplays::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         ApplyLanguage(this);
         assignMnemonics(this);
+        fitButtonsToCaptions(this);
+        // The lists were filled when the job opened; the language may have changed since.
+        const QString word = LanguageText(13);
+        m_updating = true;
+        for (QListWidget* lb : m_lb) {
+            for (int i = 0; i < lb->count(); ++i) {
+                QListWidgetItem* item = lb->item(i);
+                item->setText(fieldItemText(word, item->data(kItemFieldRole).toInt()));
+            }
+        }
+        m_updating = false;
         takeSavedCopy();
     }
     QDialog::showEvent(event);

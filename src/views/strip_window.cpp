@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "charts/swatch.h"
 #include "jobdata/busy_cursor.h"
@@ -167,15 +169,37 @@ void TfrStrip::FormCreate() {
     };
     content->resize(kStripOffset, kStripOffset + sg::kHeight);
     sclBo1->setWidget(content);
+    // The box has no vertical scroll bar: it is high enough for the whole strip and the
+    // horizontal bar below it, and the wheel moves along the strip, so the figures always
+    // stand beside their row titles.
+    sclBo1->setMinimumHeight(content->height() +
+                             sclBo1->horizontalScrollBar()->sizeHint().height());
+    sclBo1->viewport()->installEventFilter(this);
     p1Layout->addWidget(sclBo1);
     layout->addWidget(p1, 1, Qt::AlignTop);
 
     ApplyLanguage(this);
 }
 
+bool TfrStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sclBo1->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QScrollBar* along = sclBo1->horizontalScrollBar();
+        const QPoint delta = wheel->angleDelta();
+        // A vertical turn of the wheel moves along the strip; nothing moves it up or down.
+        const int steps = delta.x() != 0 ? delta.x() : delta.y();
+        along->setValue(along->value() -
+                        steps * QApplication::wheelScrollLines() * along->singleStep() / 120);
+        sclBo1->verticalScrollBar()->setValue(0);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 StripPaintStyle TfrStrip::paintStyle() const {
     StripPaintStyle style;
     style.background = palette().color(QPalette::Window);
+    style.text = palette().color(QPalette::WindowText);
     style.textFont = stripTextFont();
     style.titleFont = stripTitleFont();
     style.halftone = viewerState().HalftoneBitmap.isNull() ? buildHalftoneBitmap()

@@ -85,8 +85,13 @@ public:
     QImage prtBitmap;  // hidden: the print picture
     StripTable StGr;   // hidden: the statistics table
 
-private:
+    // The colours and fonts the window draws its strip with: the window's palette.
     StripPaintStyle paintStyle() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     std::array<QString, 8> rowTitles() const;
     void FormCreate();
 

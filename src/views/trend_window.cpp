@@ -54,7 +54,10 @@ TfrTrend::TfrTrend(QWidget* parent) : QWidget(parent) {
 
     Strip1 = new QLabel(pn1);
     Strip1->setObjectName(QStringLiteral("Strip1"));
-    Strip1->setFixedSize(kSwatchWidth, kSwatchHeight);
+    // A thin ring in the palette's text colour keeps a black swatch visible on a dark panel.
+    Strip1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Strip1->setLineWidth(1);
+    Strip1->setFixedSize(kSwatchWidth + 2, kSwatchHeight + 2);
     Strip1->setAlignment(Qt::AlignCenter);
     Strip1->hide();
 
@@ -94,6 +97,8 @@ TfrTrend::TfrTrend(QWidget* parent) : QWidget(parent) {
         auto* caption = new QLabel(QLatin1String(row.text), gbStatistics);
         caption->setObjectName(QLatin1String(row.name));
         setTag(caption, row.tag);
+        // Two lines rather than a cut word where a language's title is long for the panel.
+        caption->setWordWrap(true);
         *row.value = new QLabel(QStringLiteral("-"), gbStatistics);
         (*row.value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(caption, r, 0);
@@ -135,6 +140,7 @@ TfrTrend::TfrTrend(QWidget* parent) : QWidget(parent) {
     connectGuarded(ZoomYUpBtn, &QPushButton::clicked, this, [this] { ZoomYUpBtnClick(); });
     connectGuarded(ZoomYDownBtn, &QPushButton::clicked, this, [this] { ZoomYDownBtnClick(); });
     connectGuarded(Sb, &QScrollBar::valueChanged, this, [this] { SbChange(); });
+    addChartKeys(this, Sb, ZoomXUpBtn, ZoomXDownBtn);
 
     FormCreate();
 }
@@ -164,6 +170,8 @@ void TfrTrend::fitPanel() {
 
 void TfrTrend::FormCreate() {
     ApplyLanguage(this);
+    fitZoomRow(Label3, ZoomYUpBtn, ZoomYDownBtn, kPanelWidth);
+    fitZoomRow(Label1, ZoomXUpBtn, ZoomXDownBtn, kPanelWidth);
     StripNo = 0;
     FieldNo = 0;
     Chart->hide();

@@ -2,6 +2,7 @@
 // are a temporary folder, so the tests never touch a real installation.
 #include "app/main_window.h"
 #include "app/dispatcher.h"
+#include "app/window_list_dialog.h"
 #include "settings/access_settings.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
@@ -10,11 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "support/modal_dialogs.h"
 #include "support/program_folder.h"
 #include "support/shown_messages.h"
 
@@ -404,6 +408,40 @@ TEST_F(MainWindowTest, WindowMenuListsTheChildWindowsAndActivatesTheChosenOne) {
     ASSERT_NE(entry, nullptr);
     entry->trigger();
     EXPECT_EQ(w.mdiArea()->activeSubWindow(), first);
+}
+
+// Past nine windows the menu lists the first nine and the rest are found through the list.
+TEST_F(MainWindowTest, WindowMenuListsNineAndTheWindowListFindsTheRest) {
+    TfrMain& w = makeWindow();
+    for (int k = 1; k <= 12; ++k) {
+        addChild<TfrTrend>(QStringLiteral("Strip 1 Field %1").arg(k));
+    }
+    emit w.Window1->aboutToShow();
+    QStringList captions;
+    QAction* more = nullptr;
+    for (QAction* a : w.Window1->actions()) {
+        if (!a->isSeparator() && a->isVisible() && a->objectName().isEmpty()) {
+            captions << a->text();
+            more = a;
+        }
+    }
+    ASSERT_EQ(captions.size(), 10);
+    EXPECT_EQ(captions[0], "&1 Strip 1 Field 1");
+    EXPECT_EQ(captions[8], "&9 Strip 1 Field 9");
+    EXPECT_EQ(captions[9], "More &windows...");
+
+    bool listed = false;
+    const auto ran = onNextModal([&](QWidget* dialog) {
+        auto* list = qobject_cast<WindowListDialog*>(dialog);
+        ASSERT_NE(list, nullptr);
+        listed = list->lbWindows->count() == 12;
+        list->edFilter->setText("field 11");
+        list->activateChosen();
+    });
+    more->trigger();
+    EXPECT_TRUE(*ran);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(childWindowTitle(w.mdiArea()->activeSubWindow()), "Strip 1 Field 11");
 }
 
 #include "main_window_test.moc"

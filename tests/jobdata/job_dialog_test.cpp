@@ -425,3 +425,28 @@ TEST_F(JobDialogTest, RowTooltipShowsStartAndEndAndTabLeavesTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobDialogTest, JobListHasTheFocusAndHomeEndReachTheFirstAndLastJob) {
+    ViewerState& st = viewerState();
+    st.MachineNames = {"Press", "Other"};
+    st.MachinePaths = {makeInstallation("p", kJobs, {}), makeInstallation("q", kJobs, {})};
+    st.SelectedMachine = 0;
+    st.SelectedJobNr = 17;
+    auto d = openDialog();
+    d->show();
+    EXPECT_EQ(d->focusWidget(), d->dbGrid);
+
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(d->dbGrid, &event);
+        return nrOfCurrentRow(*d);
+    };
+    EXPECT_EQ(press(Qt::Key_End), 5);    // the oldest job
+    EXPECT_EQ(press(Qt::Key_Home), 18);  // the newest job
+    EXPECT_EQ(press(Qt::Key_Down), 17);
+    EXPECT_EQ(d->cbMac->currentIndex(), 0) << "a key switched the installation";
+}
+
+}  // namespace

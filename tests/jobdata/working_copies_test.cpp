@@ -7,12 +7,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "demo/demo_installation.h"
 #include "platform/core/error.h"
+#include "platform/paradox/table.h"
 #include "settings/access_settings.h"
 #include "settings/viewer_state.h"
 #include "support/file_bytes.h"
@@ -135,6 +139,93 @@ TEST_F(WorkingCopiesTest, JobTableAndMemoAreRefreshedTogether) {
     RefreshJobTableCopies(inst, work);
     EXPECT_EQ(readAll(work + "Data/job.db"), "rows v2 longer");
     EXPECT_EQ(readAll(work + "Data/job.mb"), "memo v2");
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+qint64 sizeOf(const QString& path) {
+    return QFileInfo(path).size();
+}
+
+// A job table and a measurement table whose files a share extended by 4 GiB of sparse tail.
+TEST_F(WorkingCopiesTest, TablesAreCopiedAsFarAsTheirHeadersDeclareAndOnce) {
+    const QString inst = root() + "inst/", work = root() + "Temp/1/";
+    QDir().mkpath(inst + "Data");
+    QDir().mkpath(inst + "Meas");
+    paradox::WriteOptions options;
+    options.password = "tamblex";
+    {
+        paradox::TableWriter writer(
+            QFile::encodeName(inst + "Data/JOB.DB").toStdString(),
+            {{"Nr", paradox::FieldType::Long, 0}, {"FullField", paradox::FieldType::Memo, 10}},
+            options);
+        writer.addRow(
+            {paradox::Value::ofInteger(1), paradox::Value::ofText(std::string(9000, '1'))});
+        writer.addRow(
+            {paradox::Value::ofInteger(2), paradox::Value::ofText(std::string(300, '2'))});
+        writer.finish();
+    }
+    demo::writeSampleMeasurementTable(QFile::encodeName(inst + "Meas/A12.DB").toStdString(), 1, 4,
+                                      10, 1, options);
+    // Spelled in two cases, as an installation copied between systems may have it.
+    ASSERT_TRUE(QFile::rename(inst + "Data/JOB.MB", inst + "Data/job.mb"));
+    writeFile(inst + "Data/job.px", "index");
+    QMap<QString, qint64> declared;
+    for (const char* name : {"Data/JOB.DB", "Data/job.mb", "Data/job.px", "Meas/A12.DB"}) {
+        const QString path = inst + name;
+        declared[name] = sizeOf(path);
+        if (!QString(name).endsWith(".px"))
+            ASSERT_EQ(
+                ::truncate(QFile::encodeName(path).constData(), declared[name] + (qint64{4} << 30)),
+                0);
+    }
+
+    RefreshJobTableCopies(inst, work);
+    RefreshJobCopies(inst, work, "Cover", "A12");
+    for (auto it = declared.cbegin(); it != declared.cend(); ++it)
+        EXPECT_EQ(sizeOf(work + it.key()), it.value()) << qPrintable(it.key());
+    paradox::OpenOptions open;
+    open.passwords = {"tamblex"};
+    const auto jobs =
+        paradox::readTable(QFile::encodeName(work + "Data/JOB.DB").toStdString(), open);
+    ASSERT_EQ(jobs->rowCount(), 2u);
+    EXPECT_EQ(jobs->column(1).text(0), std::string(9000, '1'));
+    EXPECT_EQ(
+        paradox::readTable(QFile::encodeName(work + "Meas/A12.DB").toStdString(), open)->rowCount(),
+        40u);
+
+    // Cut copies are current: the next refreshes copy nothing.
+    const ino_t table = inodeOf(work + "Data/JOB.DB"), memo = inodeOf(work + "Data/job.mb"),
+                meas = inodeOf(work + "Meas/A12.DB");
+    RefreshJobTableCopies(inst, work);
+    RefreshJobCopies(inst, work, "Cover", "A12");
+    EXPECT_EQ(inodeOf(work + "Data/JOB.DB"), table);
+    EXPECT_EQ(inodeOf(work + "Data/job.mb"), memo);
+    EXPECT_EQ(inodeOf(work + "Meas/A12.DB"), meas);
+}
+
+TEST_F(WorkingCopiesTest, ARefreshRemovesWhatCopiesCutShortLeftBehind) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QString ended = QString::number(child), running = QString::number(::getpid());
+    const QString inst = root() + "inst/", work = root() + "Temp/1/";
+    writeFile(inst + "Data/job.db", "db", 1'600'000'000);
+    for (const char* folder : {"Data/", "Meas/", "Meas/QRP/"}) {
+        writeFile(work + folder + ".A12.DB." + ended + ".part", "killed during the copy");
+        writeFile(work + folder + ".A13.DB." + running + ".part", "being written");
+    }
+    RefreshJobTableCopies(inst, work);
+    EXPECT_EQ(folderEntries(work + "Data"),
+              QStringList({".A13.DB." + running + ".part", "job.db"}));
+    RefreshJobCopies(inst, work, "Cover", "A12");
+    EXPECT_EQ(folderEntries(work + "Meas"), QStringList({".A13.DB." + running + ".part", "QRP"}));
+    EXPECT_EQ(folderEntries(work + "Meas/QRP"), QStringList({".A13.DB." + running + ".part"}));
 }
 
 TEST_F(WorkingCopiesTest, RemovalStaysInsideTheWorkingFolder) {

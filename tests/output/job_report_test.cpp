@@ -88,6 +88,30 @@ TEST(JobReport, ChartReportPrintsOnePageToPdf) {
 
 // A chart records a clip around its plot; at the page's millimetre scale the clip must still
 // cover the whole picture, not a corner of it.
+// Small figures on a strip picture must reach the page without lossy compression.
+TEST(JobReport, StripPicturesReachThePdfLosslessly) {
+    DeletePictureFiles();
+    QImage picture(990, 273, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255));
+        }
+    }
+    SaveGraphicAsMetafile(picturePath(kStripPictureFiles[0]), picture);
+    const PreparedReport report = PrepareJobReport({"a", "b", "Strip 1"});
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("strip.pdf"));
+    PrintJobReport(report, printer);
+    QFile pdf(dir.filePath("strip.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.contains("/Subtype /Image"));
+    EXPECT_FALSE(bytes.contains("/DCTDecode"));
+}
+
 TEST(JobReport, ClippedChartPictureAppearsWholeOnThePage) {
     DeletePictureFiles();
     {

@@ -101,6 +101,52 @@ TEST_P(LanguageFileTest, LanguageMenuNamesEachLanguage) {
     EXPECT_EQ(names.size(), 5);
 }
 
+// The captions that share one dialog or one menu: in every language each has an accelerator
+// of its own, so Alt and a letter always reaches one control. Numbers below 9000 are Tags,
+// 9520 the window list's entry of the Window menu (a message).
+TEST_P(LanguageFileTest, AcceleratorsAreUniqueInEveryDialogAndMenu) {
+    struct Group {
+        const char* name;
+        std::vector<int> numbers;
+    };
+    const std::vector<Group> groups = {
+        {"job dialog", {50, 51}},
+        {"installation list", {3001, 3002, 3003, 50, 51}},
+        {"field selection",
+         {7001, 7002, 7003, 7004, 7006, 7007, 7008, 7009, 7010, 7011, 7012, 7013, 7014, 50, 51}},
+        {"menu bar", {20, 22, 27, 37, 35}},
+        {"job menu", {23, 24, 25, 26}},
+        {"options menu", {28, 52, 29}},
+        {"window menu", {38, 39, 40, 41, 42, 9520}},
+    };
+    const int language = GetParam();
+    ASSERT_TRUE(LoadLanguageFile(kFile, language));
+    auto caption = [](int number) {
+        if (number >= 9000)
+            return LanguageText(number);
+        for (const TObjLanguage& e : CaptionEntries()) {
+            if (e.number == number && e.kind == 'C')
+                return e.text;
+        }
+        return QString();
+    };
+    for (const Group& g : groups) {
+        QSet<QChar> keys;
+        for (int number : g.numbers) {
+            const QString text = caption(number);
+            const qsizetype amp = text.indexOf('&');
+            ASSERT_TRUE(amp >= 0 && amp + 1 < text.size())
+                << g.name << ": no accelerator in \"" << text.toStdString() << "\" language "
+                << language;
+            const QChar key = text[amp + 1].toLower();
+            EXPECT_FALSE(keys.contains(key))
+                << g.name << ": Alt+" << QString(key).toStdString() << " twice, in \""
+                << text.toStdString() << "\" language " << language;
+            keys.insert(key);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllLanguages, LanguageFileTest, ::testing::Range(1, kLanguageCount + 1));
 
 }  // namespace

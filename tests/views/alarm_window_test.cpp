@@ -3,7 +3,10 @@
 // read-out of a scan.
 
 #include "views/alarm_window.h"
+#include "settings/language.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -131,4 +134,37 @@ TEST_F(AlarmWindowTest, FailedLastScanShowsTheFailedVerdict) {
     w.ShowAlarms(kDensityAlarm);
     EXPECT_FALSE(w.ScanPassed);
     EXPECT_EQ(w.lbPass->text(), LanguageText(11));
+}
+
+TEST(AlarmWindowTexts, StatusTitleComesFromTheLanguageFile) {
+    ASSERT_TRUE(LoadLanguageFile(QStringLiteral(OSTREL_SOURCE_DIR "/data/OstrelViewer.lng"), 4));
+    TfrAlarm w;
+    EXPECT_EQ(w.Label1->text(), QString::fromUtf8("\xC3\x89tat"));
+    FreeLanguageTable(true);
+}
+
+TEST_F(AlarmWindowTest, PageAndZoomKeysWorkAsInTheTrendWindow) {
+    const trend_test::OwnRowsJob job(kTwoScans);
+    trend_test::openJob(job.folder(), 1);
+    TfrAlarm density;
+    density.ShowAlarms(kDensityAlarm);
+    density.show();
+    QApplication::setActiveWindow(&density);
+    density.Chart->setFocus();
+    const auto press = [&density](int key) {
+        QWidget* target = density.focusWidget() != nullptr ? density.focusWidget() : &density;
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    press(Qt::Key_Plus);
+    EXPECT_EQ(density.Chart->paging().pointsPerPage(), 2);
+    EXPECT_EQ(density.Sb->maximum(), 3);
+    press(Qt::Key_End);
+    EXPECT_EQ(density.Chart->title(), QStringLiteral("Page 3/3"));
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(density.Chart->title(), QStringLiteral("Page 2/3"));
+    press(Qt::Key_Home);
+    EXPECT_EQ(density.Chart->title(), QStringLiteral("Page 1/3"));
+    press(Qt::Key_Minus);
+    EXPECT_EQ(density.Chart->paging().pointsPerPage(), 4);
 }

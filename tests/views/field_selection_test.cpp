@@ -187,7 +187,8 @@ TEST_F(FieldSelectionTest, CaptionsFollowTheLanguageAtEachShowingItemNamesAtFill
     EXPECT_EQ(d.displays.windowTitle(), QStringLiteral("Anzeigen"));
     EXPECT_EQ(d.displays.pbAllSolid->text(), QStringLiteral("Alle &Volltöne"));
     EXPECT_EQ(d.displays.btCancel->text().remove('&'), QStringLiteral("Abbrechen"));
-    EXPECT_EQ(d.displays.LB1->item(0)->text(), QStringLiteral("Field 1\t1"));  // until the next job
+    // The names of the lists were given when the job opened; they follow the language too.
+    EXPECT_EQ(d.displays.LB1->item(0)->text(), QStringLiteral("Feld 1\t1"));
     d.displays.hide();
     d.displays.FillFieldLists();
     EXPECT_EQ(d.displays.LB1->item(0)->text(), QStringLiteral("Feld 1\t1"));
@@ -594,6 +595,31 @@ TEST_F(FieldSelectionTest, ListDrawsPlainAndPatternedSwatches) {
     EXPECT_GT(white, tint.width() * tint.height() / 4);
     EXPECT_EQ(yellow + white, tint.width() * tint.height());
     d.displays.hide();
+}
+
+}  // namespace
+
+namespace {
+
+// With the shipped language file, in each of its languages, every button shows its whole
+// caption at the size the dialog opens with.
+TEST_F(FieldSelectionTest, NoCaptionIsCutInAnyLanguage) {
+    for (int languageNr = 1; languageNr <= kLanguageCount; ++languageNr) {
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(OSTREL_SOURCE_DIR "/data/OstrelViewer.lng"),
+                                     languageNr));
+        Dialogs d;
+        d.displays.FillFieldLists();
+        d.displays.show();
+        QApplication::processEvents();
+        for (const QAbstractButton* b : d.displays.findChildren<QAbstractButton*>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width())
+                    << b->text().toStdString() << " in language " << languageNr;
+            }
+        }
+        d.displays.hide();
+        FreeLanguageTable(true);
+    }
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -231,4 +233,30 @@ TEST_F(StripWindowTest, HoverShowsTheReadOutOfThePatch) {
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), tint);
     QToolTip::hideText();
+}
+
+// The wheel moves along the strip, never up or down, so every figure stays beside its title,
+// and the box shows the strip's whole height above its scroll bar.
+TEST_F(StripWindowTest, WheelMovesAlongTheStripAndTheTitlesStayBesideTheirRows) {
+    TfrStrip w;
+    w.resize(250, 329);  // narrower than the strip: the horizontal bar appears
+    w.show();
+    w.ShowStrip(1);
+    QApplication::processEvents();
+    QScrollBar* along = w.sclBo1->horizontalScrollBar();
+    ASSERT_GT(along->maximum(), 0);
+    const QRect strip(w.Strip1->mapTo(w.sclBo1->viewport(), QPoint(0, 0)), w.Strip1->size());
+    EXPECT_LE(strip.bottom(), w.sclBo1->viewport()->rect().bottom()) << "last row clipped";
+
+    const int titleY = w.lb[7]->mapTo(&w, QPoint(0, 0)).y();
+    const int stripY = w.Strip1->mapTo(&w, QPoint(0, 0)).y();
+    const QPointF at(20, 100);
+    for (const QPoint delta : {QPoint(0, -120), QPoint(0, -120), QPoint(0, 120), QPoint(-120, 0)}) {
+        QWheelEvent wheel(at, w.sclBo1->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.sclBo1->viewport(), &wheel);
+        EXPECT_EQ(w.Strip1->mapTo(&w, QPoint(0, 0)).y(), stripY);
+        EXPECT_EQ(w.lb[7]->mapTo(&w, QPoint(0, 0)).y(), titleY);
+    }
+    EXPECT_GT(along->value(), 0);
 }

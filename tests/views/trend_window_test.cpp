@@ -4,8 +4,10 @@
 
 #include "views/trend_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -18,6 +20,7 @@
 #include "charts/swatch.h"
 #include "charts/trend_chart.h"
 #include "figures/length_at_sheet.h"
+#include "settings/language.h"
 #include "support/program_folder.h"
 #include "support/shown_messages.h"
 #include "views/trend_test_job.h"
@@ -206,3 +209,88 @@ TEST_F(TrendWindowTest, ReadOutNamesThePointUnderTheMouseOnThePageShown) {
     // Outside the plot area there is nothing to read.
     EXPECT_FALSE(w->Chart->pointAt(QPoint(1, 1)).has_value());
 }
+
+namespace {
+
+// A key pressed in the active window, delivered as the system delivers it: to the widget
+// with the focus, or to the window when nothing in it has the focus.
+void pressKey(QWidget& window, int key) {
+    QWidget* target = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST_F(TrendWindowTest, PageAndZoomKeysWorkWhereverTheFocusIsInTheWindow) {
+    trend_test::openJob(trend_test::demoFolder(), 3);
+    auto w = load(1, 1);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    w->Sb->setFocus();
+    const int whole = w->Chart->paging().pointsPerPage();
+    pressKey(*w, Qt::Key_Plus);
+    pressKey(*w, Qt::Key_Plus);
+    EXPECT_LT(w->Chart->paging().pointsPerPage(), whole);
+    const int pages = w->Chart->paging().pageCount();
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(w->Sb->maximum(), pages);
+
+    pressKey(*w, Qt::Key_End);
+    EXPECT_EQ(w->Chart->paging().currentPage(), pages);
+    pressKey(*w, Qt::Key_PageUp);
+    EXPECT_EQ(w->Chart->paging().currentPage(), pages - 1);
+    pressKey(*w, Qt::Key_Home);
+    EXPECT_EQ(w->Chart->paging().currentPage(), 1);
+    pressKey(*w, Qt::Key_PageDown);
+    EXPECT_EQ(w->Chart->paging().currentPage(), 2);
+    EXPECT_EQ(w->Chart->title(), QStringLiteral("Page 2/%1").arg(pages));
+
+    const int zoomed = w->Chart->paging().pointsPerPage();
+    pressKey(*w, Qt::Key_Minus);
+    EXPECT_GT(w->Chart->paging().pointsPerPage(), zoomed);
+}
+
+}  // namespace
+
+namespace {
+
+// Every text of the panel shows whole in each language: on one line as wide as it needs, or
+// wrapped onto as many lines as it needs.
+TEST_F(TrendWindowTest, PanelTextsAreWholeInEveryLanguage) {
+    trend_test::openJob(trend_test::demoFolder(), 3);
+    // The desktop's font as many users have it, larger than the one the panel was drawn for.
+    const QFont oldFont = QApplication::font();
+    QFont desktop = oldFont;
+    desktop.setPointSizeF(11);
+    QApplication::setFont(desktop);
+    for (int languageNr = 1; languageNr <= kLanguageCount; ++languageNr) {
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(OSTREL_SOURCE_DIR "/data/OstrelViewer.lng"),
+                                     languageNr));
+        auto w = load(1, 2);
+        w->resize(300, 600);
+        w->show();
+        QApplication::processEvents();
+        for (const QLabel* label : w->pn1->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const std::string where =
+                label->text().toStdString() + " in language " + std::to_string(languageNr);
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << where;
+            } else {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << where;
+            }
+            for (const QPushButton* button : w->pn1->findChildren<QPushButton*>()) {
+                EXPECT_FALSE(
+                    button->isVisible() &&
+                    QRect(button->mapTo(w->pn1, QPoint(0, 0)), button->size())
+                        .intersects(QRect(label->mapTo(w->pn1, QPoint(0, 0)),
+                                          QSize(label->sizeHint().width(), label->height()))))
+                    << where << " runs under " << button->objectName().toStdString();
+            }
+        }
+    }
+    QApplication::setFont(oldFont);
+    trend_test::loadEnglish();
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -72,6 +73,41 @@ bool regularFile(const QString& path, struct stat* st) {
 qint64 twoSecondTime(const struct stat& st) {
     // Whole offsets of every time zone keep the 2-second grid in local time as well.
     return static_cast<qint64>(st.st_mtim.tv_sec) & ~qint64{1};
+}
+
+// A whole-second time: what a file system that keeps whole or 2-second times gives back.
+bool wholeSecond(const struct timespec& t) {
+    return t.tv_nsec == 0;
+}
+
+// True when the copy's time is the source's cut to a coarser decimal step (a file system
+// that keeps microseconds, say).
+bool cutFrom(const struct timespec& copy, const struct timespec& source) {
+    if (copy.tv_sec != source.tv_sec)
+        return false;
+    long step = 1;
+    while (step < 1000000000L && copy.tv_nsec % (step * 10) == 0)
+        step *= 10;
+    return source.tv_nsec - source.tv_nsec % step == copy.tv_nsec;
+}
+
+// Copies keep the source's exact time, so on Linux the two are equal to the nanosecond and a
+// table rewritten within the same 2-second slot is still seen as new. Where a file system
+// cannot hold that time, the copy (or the source) comes back rounded; then the 2-second rule
+// decides, or every refresh would copy again.
+bool sameTime(const struct timespec& source, const struct timespec& copy) {
+    if (source.tv_sec == copy.tv_sec && source.tv_nsec == copy.tv_nsec)
+        return true;
+    if ((source.tv_sec & ~time_t{1}) != (copy.tv_sec & ~time_t{1}))
+        return false;
+    return wholeSecond(source) || wholeSecond(copy) || cutFrom(copy, source);
+}
+
+// The bytes of the open regular file st that make up its content.
+qint64 contentSize(const QString& path, const struct stat& st, const ContentLength& length) {
+    const qint64 declared = length ? length(path) : -1;
+    return declared < 0 ? static_cast<qint64>(st.st_size)
+                        : std::min<qint64>(declared, static_cast<qint64>(st.st_size));
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -228,7 +264,7 @@ QDateTime FileDateTime(const QString& path) {
 
 namespace detail {
 
-bool copyFile(const QString& source, const QString& destination,
+bool copyFile(const QString& source, const QString& destination, const ContentLength& length,
               const std::function<bool(qint64)>& afterChunk) {
     // A look before opening keeps devices closed (opening some has effects of its own); the
     // look at the open descriptor below is the one that counts.
@@ -241,7 +277,7 @@ bool copyFile(const QString& source, const QString& destination,
         ::open(nativePath(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const qint64 size = st.st_size;
+    const qint64 size = contentSize(source, st, length);
 
     const QFileInfo dstInfo(normalized(destination));
     const QByteArray dst = QFile::encodeName(dstInfo.absoluteFilePath());
@@ -268,8 +304,9 @@ bool copyFile(const QString& source, const QString& destination,
     qint64 copied = 0;
     // The kernel copies between the two files where it can, which spares the pass through a
     // buffer of ours; another file system (or an old kernel) falls back to reading and
-    // writing. Either way no more than the size at opening is read: a file that grows
-    // meanwhile is copied as it was, and its new time brings the rest next time.
+    // writing. Either way no more than the content at opening is read: a file that grows
+    // meanwhile is copied as it was, and its new time brings the rest next time; what lies
+    // past the content (a sparse tail of gigabytes) is never read.
     const qint64 step = afterChunk ? (1 << 16) : (16 << 20);
     bool byKernel = true;
     QByteArray buffer;
@@ -317,22 +354,64 @@ bool copyFile(const QString& source, const QString& destination,
 
 }  // namespace detail
 
-bool SourceDiffers(const QString& source, const QString& destination) {
+bool SourceDiffers(const QString& source, const QString& destination, const ContentLength& length) {
     struct stat src {};
     if (!regularFile(source, &src))
         return false;
     struct stat dst {};
     if (::stat(nativePath(destination).constData(), &dst) != 0)
         return true;
-    return twoSecondTime(src) != twoSecondTime(dst) || src.st_size != dst.st_size;
+    if (!sameTime(src.st_mtim, dst.st_mtim))
+        return true;
+    return dst.st_size != src.st_size && dst.st_size != contentSize(source, src, length);
 }
 
-bool CopyIfChanged(const QString& source, const QString& destination) {
-    return SourceDiffers(source, destination) && detail::copyFile(source, destination, {});
+bool CopyIfChanged(const QString& source, const QString& destination, const ContentLength& length) {
+    return SourceDiffers(source, destination, length) &&
+           detail::copyFile(source, destination, length, {});
 }
 
-bool CopyFileOver(const QString& source, const QString& destination) {
-    return detail::copyFile(source, destination, {});
+bool CopyFileOver(const QString& source, const QString& destination, const ContentLength& length) {
+    return detail::copyFile(source, destination, length, {});
+}
+
+void RemovePartialCopies(const QString& folder) {
+    static const QRegularExpression partName(QStringLiteral("^\\..+\\.([0-9]{1,9})\\.part$"));
+    QString p = normalized(folder);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);  // a trailing separator would have a link followed
+    const QByteArray native = QFile::encodeName(p);
+    // The folder itself, never what a link in its place leads to; names are removed relative
+    // to it, so that a folder swapped meanwhile is not the one emptied.
+    const Descriptor dirFd(
+        ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dirFd.fd < 0)
+        return;
+    const int listFd = ::dup(dirFd.fd);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    std::vector<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QRegularExpressionMatch m = partName.match(QFile::decodeName(entry->d_name));
+        if (!m.hasMatch())
+            continue;
+        const pid_t pid = static_cast<pid_t>(m.captured(1).toLong());
+        // A process that runs (ours, or one we may not signal) may be writing it still.
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : leftovers) {
+        struct stat st {};
+        if (::fstatat(dirFd.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISDIR(st.st_mode)) {
+            ::unlinkat(dirFd.fd, name.constData(), 0);
+        }
+    }
 }
 
 bool MakePrivatePath(const QString& path) {

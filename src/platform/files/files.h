@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace files {
 
 // Appends the names (without folder) of the entries matching mask (a folder and a file
@@ -23,21 +25,41 @@ void DeleteFiles(const QString& mask);
 // Last-modification time at 2-second resolution; an invalid QDateTime when the file is missing.
 QDateTime FileDateTime(const QString& path);
 
-// True when source is a regular file (or a link to one) and destination is missing or
-// differs from it in its 2-second modification time or in its size.
-bool SourceDiffers(const QString& source, const QString& destination);
+// The bytes at the start of the file at path that make up its content (a table's header
+// declares its length), or -1 for all of them. Called only for a regular file.
+using ContentLength = std::function<qint64(const QString& path)>;
 
-// Copies source over destination when SourceDiffers(source, destination). Returns whether
-// it copied; a failure is not reported. See CopyFileOver for how the copy is made.
-bool CopyIfChanged(const QString& source, const QString& destination);
+// True when source is a regular file (or a link to one) and destination is missing, differs
+// from it in its modification time, or is as long neither as the source nor as the source's
+// content (its length from length, at most its size; the whole file when length is empty or
+// gives -1), so that a copy cut to the content is as current as a whole one. Times
+// are compared exactly, as copies keep them; where one of the two comes in whole seconds (a
+// file system that keeps whole or 2-second times) or the copy's is the source's cut to a
+// coarser step, they count as equal within the same 2-second slot. length is asked only when
+// the times agree and the copy is not as long as the source.
+bool SourceDiffers(const QString& source, const QString& destination,
+                   const ContentLength& length = {});
+
+// Copies source over destination when SourceDiffers(source, destination, length). Returns
+// whether it copied; a failure is not reported. See CopyFileOver for how the copy is made.
+bool CopyIfChanged(const QString& source, const QString& destination,
+                   const ContentLength& length = {});
 
 // Copies source over destination whatever their times. Only a regular file is copied (a
 // link is followed only to a regular file; a FIFO or device is refused without waiting on
-// it), and only the bytes it held when it was opened. The copy is written to a temporary
-// file of mode 0600 in the destination folder, ".<name>.<process id>.part", which is given
-// the source's modification time and renamed over destination once complete; on any
-// failure it is removed and destination is left as it was. Returns whether it copied.
-bool CopyFileOver(const QString& source, const QString& destination);
+// it), and only its content: the bytes length gives (all when it is empty or gives -1), at
+// most those it held when it was opened. The copy is written to a temporary file of mode
+// 0600 in the destination folder, ".<name>.<process id>.part", which is given the source's
+// exact modification time and renamed over destination once complete; on any failure it is
+// removed and destination is left as it was. Returns whether it copied.
+bool CopyFileOver(const QString& source, const QString& destination,
+                  const ContentLength& length = {});
+
+// Removes the temporary files ".<name>.<process id>.part" of copies into folder that were
+// cut short (the program was killed or the machine went down): those whose process no
+// longer runs. A copy still running in another process keeps its file. Files of other
+// names, folders and what a link leads to are left alone, and so is a folder that is a link.
+void RemovePartialCopies(const QString& folder);
 
 // Creates path and every missing folder above it with mode 0700. Returns whether path is a
 // folder afterwards (an existing folder keeps its mode).

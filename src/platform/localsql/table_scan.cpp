@@ -17,6 +17,9 @@ namespace localsql {
 
 namespace {
 
+// Longest text handed to SQLite as a C string (its length is an int).
+constexpr std::size_t kMaxCString = 0x7FFFFFFF;
+
 using Cursor = TableModule::Cursor;
 using VTab = TableModule::VTab;
 
@@ -308,8 +311,16 @@ int TableModule::column(sqlite3_vtab_cursor* cursor, sqlite3_context* ctx, int i
             break;
         case SqlKind::Text: {
             const std::string_view s = col.text(c->row);
-            sqlite3_result_text64(ctx, s.empty() ? "" : s.data(), s.size(), SQLITE_STATIC,
-                                  SQLITE_UTF8);
+            // Handed over as a C string, a value is one SQLite never copies to terminate it
+            // (length(), LIKE and the other text functions want it so): a memo of a hundred
+            // megabytes stays once in memory.
+            if (col.textTerminated() && s.size() < kMaxCString &&
+                std::memchr(s.data(), 0, s.size()) == nullptr) {
+                sqlite3_result_text(ctx, s.data(), -1, SQLITE_STATIC);
+            } else {
+                sqlite3_result_text64(ctx, s.empty() ? "" : s.data(), s.size(), SQLITE_STATIC,
+                                      SQLITE_UTF8);
+            }
             break;
         }
         case SqlKind::Blob: {

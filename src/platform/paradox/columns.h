@@ -54,9 +54,12 @@ private:
     NullBits m_nulls;
 };
 
+// Values back to back in one string; a text column ends each value with a zero byte that
+// is not part of it (see Column::textTerminated).
 class BytesColumn final : public Column {
 public:
-    BytesColumn(FieldType type, std::size_t rows) : m_type(type) {
+    BytesColumn(FieldType type, std::size_t rows)
+        : m_type(type), m_terminated(valueKindOf(type) == ValueKind::Text) {
         m_offsets.reserve(rows + 1);
         m_offsets.push_back(0);
         m_nulls.resize(rows);
@@ -66,8 +69,10 @@ public:
     std::int64_t integer(std::size_t) const override { return 0; }
     double real(std::size_t) const override { return 0; }
     std::string_view text(std::size_t row) const override {
-        return std::string_view(m_data).substr(m_offsets[row], m_offsets[row + 1] - m_offsets[row]);
+        return std::string_view(m_data).substr(
+            m_offsets[row], m_offsets[row + 1] - m_offsets[row] - (m_terminated ? 1 : 0));
     }
+    bool textTerminated() const override { return m_terminated; }
     std::size_t memoryBytes() const {
         return m_data.capacity() + m_offsets.capacity() * sizeof(std::uint64_t) + m_nulls.bytes();
     }
@@ -79,9 +84,13 @@ public:
 
     // Values are appended in row order.
     std::string& data() { return m_data; }
+    // Bytes endValue adds to each value.
+    std::size_t overhead() const { return m_terminated ? 1 : 0; }
     void endValue(bool null) {
         if (null)
             m_nulls.set(m_offsets.size() - 1);
+        if (m_terminated)
+            m_data.push_back('\0');
         m_offsets.push_back(m_data.size());
     }
     void shrink() {
@@ -91,6 +100,7 @@ public:
 
 private:
     FieldType m_type;
+    bool m_terminated;
     std::string m_data;
     std::vector<std::uint64_t> m_offsets;
     NullBits m_nulls;

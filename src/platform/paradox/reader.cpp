@@ -7,7 +7,11 @@
 // kept in the record when short, in sub-allocated slots or in blocks of their own.
 // Rows come in the order of the data block chain from the header's first block; space
 // after the last record of a block is unused and skipped. Indexes (.PX, .Xnn) are not
-// read: the block chain already holds the rows in key order.
+// read: the block chain already holds the rows in key order. A table is read only as far as
+// its header's block count reaches (a file extended past it, even by gigabytes of sparse
+// tail, costs nothing); a shorter file is damaged. A memo file records no length of its own:
+// only the blocks the table's references point at are read, each as long as its own header
+// says.
 //
 // Field values are big-endian. Integers, dates and times have their sign bit inverted so
 // that byte order sorts; 0 is a null. Floating-point values have the sign bit inverted
@@ -29,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/core/byte_cursor.h"
@@ -306,23 +311,30 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t lim
     return data;
 }
 
-// A whole file, mapped read-only where the system allows it, read into memory otherwise.
+// The first limit bytes of a file (all of it when shorter), mapped read-only where the system
+// allows it, read into memory otherwise. populate reads the pages in at once, for a file that
+// is read through; without it only the pages touched are ever read, as for a memo file whose
+// values are a few of its blocks.
 class FileBytes {
 public:
-    explicit FileBytes(const std::string& path) {
+    FileBytes(const std::string& path, std::uint64_t limit, bool populate) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             throw Error(path + ": cannot open the file (" + std::strerror(errno) + ")");
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            m_size = static_cast<std::size_t>(st.st_size);
-            void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            m_size = static_cast<std::size_t>(
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit));
+            void* p = m_size == 0 ? MAP_FAILED
+                                  : ::mmap(nullptr, m_size, PROT_READ,
+                                           MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
             if (p != MAP_FAILED)
                 m_map = static_cast<const std::uint8_t*>(p);
         }
         ::close(fd);
         if (!m_map) {
-            m_copy = readFileBytes(path);
+            m_copy = readFileBytes(path, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                             limit, std::numeric_limits<std::size_t>::max())));
             m_size = m_copy.size();
         }
     }
@@ -332,6 +344,7 @@ public:
     }
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
+    bool mapped() const { return m_map != nullptr; }
     std::span<const std::uint8_t> bytes() const {
         return m_map ? std::span<const std::uint8_t>(m_map, m_size)
                      : std::span<const std::uint8_t>(m_copy);
@@ -398,6 +411,10 @@ inline std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
            p[3];
 }
+inline std::uint32_t le32(const std::uint8_t* p) {
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
+           p[0];
+}
 inline std::uint64_t be64(const std::uint8_t* p) {
     return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
 }
@@ -445,9 +462,10 @@ bool decodeBcd(const std::uint8_t* p, int decimals, double& out) {
 
 class MemoFile {
 public:
+    // mapped: data is a read-only mapping of the file, whose pages may be dropped once read.
     MemoFile(std::string name, const std::span<const std::uint8_t>* data, std::uint32_t key,
-             bool encrypted)
-        : m_name(std::move(name)), m_key(key), m_encrypted(encrypted) {
+             bool encrypted, bool mapped = false)
+        : m_name(std::move(name)), m_key(key), m_encrypted(encrypted), m_mapped(mapped) {
         if (data) {
             m_present = true;
             m_bytes = *data;
@@ -456,10 +474,12 @@ public:
 
     std::size_t size() const { return m_bytes.size(); }
 
-    // Bytes of the value the reference points at. where names the record and field for an
-    // error; it is only called on failure. The view lasts until the next call.
+    // Appends the bytes of the value the reference points at, in the clear, to out, leaving
+    // out the first skip of them (at most length). where names the record and field for an
+    // error; it is only called on failure.
     template <typename Where>
-    std::string_view value(std::uint32_t offset, std::uint32_t length, const Where& where) const {
+    void appendValue(std::string& out, std::uint32_t offset, std::uint32_t length, std::size_t skip,
+                     const Where& where) const {
         if (!m_present)
             throw Error(where() + ": the value lies in the memo file " + m_name +
                         ", which is missing");
@@ -518,8 +538,32 @@ public:
         if (dataAt + length > blockEnd || dataAt + length > m_bytes.size())
             throw bad("value of " + std::to_string(length) +
                       " bytes runs past its block or the end of the file");
-        const std::span<const std::uint8_t> bytes = plain(dataAt, length, m_value);
-        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        // A slice at a time, each given back once it is in out (see release).
+        constexpr std::size_t kSlice = std::size_t{8} << 20;
+        for (std::size_t at = dataAt + skip, end = dataAt + length; at < end;) {
+            const std::size_t n = std::min(kSlice, end - at);
+            appendPlain(out, at, n);
+            release(at, n);
+            at += n;
+        }
+    }
+
+    // One past the last byte of the block a reference's offset points at, as the block's own
+    // header counts it; 0 for a reference to the header block. May lie past the file's end
+    // (a damaged file).
+    std::uint64_t blockEnd(std::uint32_t offset) const {
+        const std::size_t block = offset & ~std::size_t{0xFF};
+        if (block == 0)
+            return 0;
+        std::uint64_t chunks = 1;
+        if ((offset & 0xFFu) == fmt::kBlobOwnBlock &&
+            block + fmt::kMbSingleHeaderSize <= m_bytes.size()) {
+            const std::span<const std::uint8_t> head =
+                plain(block, fmt::kMbSingleHeaderSize, m_head);
+            if (head[0] == fmt::kMbTypeSingle)
+                chunks = std::max<std::uint64_t>(1, head[1] | (head[2] << 8));
+        }
+        return block + chunks * fmt::kMbBlockSize;
     }
 
 private:
@@ -540,9 +584,47 @@ private:
         return std::span<const std::uint8_t>(scratch).subspan(from - first, n);
     }
 
+    // The n bytes at from (inside the file) appended to out in the clear. An encrypted value
+    // goes through a small buffer a batch of chunks at a time, so that a memo of hundreds of
+    // megabytes is held once, in the column, and not a second time on its way there.
+    void appendPlain(std::string& out, std::size_t from, std::size_t n) const {
+        if (!m_encrypted) {
+            out.append(reinterpret_cast<const char*>(m_bytes.data() + from), n);
+            return;
+        }
+        constexpr std::size_t kChunk = 256;
+        constexpr std::size_t kBatch = 256 * kChunk;
+        const std::size_t end = from + n;
+        for (std::size_t pos = from; pos < end;) {
+            const std::size_t first = pos & ~(kChunk - 1);
+            const std::size_t last = std::min(
+                m_bytes.size(), (std::min(end, first + kBatch) + kChunk - 1) & ~(kChunk - 1));
+            m_value.resize(last - first);
+            decryptMemoDataTo(m_bytes.data() + first, m_value.data(), last - first, m_key);
+            const std::size_t take = std::min(end, last) - pos;
+            out.append(reinterpret_cast<const char*>(m_value.data() + (pos - first)), take);
+            pos += take;
+        }
+    }
+
+    // Once a large part of a value is in its column, the pages of the mapping that held it
+    // are given back: a memo file of hundreds of megabytes is not held in memory twice.
+    void release(std::size_t from, std::size_t n) const {
+        constexpr std::size_t kLarge = std::size_t{1} << 20;
+        if (!m_mapped || n < kLarge)
+            return;
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_bytes.data() + from);
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t last = (begin + n) / page * page;
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+
     std::string m_name;
     std::uint32_t m_key = 0;
     bool m_encrypted = false;
+    bool m_mapped = false;
     bool m_present = false;
     std::span<const std::uint8_t> m_bytes;
     mutable std::vector<std::uint8_t> m_head;
@@ -726,7 +808,8 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field,
             // (bounded by the memo file, since each value must lie inside it).
             std::size_t total = 0;
             forEach([&](std::size_t, const std::uint8_t* p) { total += lengthOf(p); });
-            col->data().reserve(std::min(total, memo.size() + rows * leader));
+            col->data().reserve(std::min(total, memo.size() + rows * leader) +
+                                rows * col->overhead());
             forEach([&](std::size_t r, const std::uint8_t* p) {
                 const std::uint8_t* ref = p + leader;
                 const std::uint32_t offset =
@@ -737,19 +820,30 @@ std::unique_ptr<Column> decodeColumn(const Header& h, std::size_t field,
                     col->endValue(true);
                     return;
                 }
-                std::string_view raw;
+                std::string& data = col->data();
                 if (length <= leader) {
-                    raw = std::string_view(reinterpret_cast<const char*>(p), length);
+                    const std::string_view raw(reinterpret_cast<const char*>(p), length);
+                    if (text)
+                        appendText(data, raw, h.info.codePage);
+                    else
+                        data.append(raw);
                 } else {
-                    raw = memo.value(offset, length,
+                    const std::size_t start = data.size();
+                    const std::size_t skip =
+                        f.type == FieldType::Graphic && length >= fmt::kGraphicPrefix
+                            ? fmt::kGraphicPrefix
+                            : 0;
+                    memo.appendValue(data, offset, length, skip,
                                      [&] { return whereRecord(h.info.path, r, field, h.info); });
-                    if (f.type == FieldType::Graphic && raw.size() >= fmt::kGraphicPrefix)
-                        raw.remove_prefix(fmt::kGraphicPrefix);
+                    // The bytes went straight into the column; only text outside ASCII is
+                    // decoded again, in place of them.
+                    const std::string_view raw = std::string_view(data).substr(start);
+                    if (text && !isAscii(raw)) {
+                        std::string decoded = ostrel::decodeCodePage(raw, h.info.codePage);
+                        data.resize(start);
+                        data.append(decoded);
+                    }
                 }
-                if (text)
-                    appendText(col->data(), raw, h.info.codePage);
-                else
-                    col->data().append(raw);
                 col->endValue(false);
             });
             col->shrink();
@@ -824,7 +918,8 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
                                            std::span<const std::uint8_t> file,
                                            const std::span<const std::uint8_t>* memoBytes,
                                            const std::string& memoName, const OpenOptions& options,
-                                           const std::vector<std::string>* only) {
+                                           const std::vector<std::string>* only,
+                                           bool memoMapped = false) {
     Header h = parseHeader(file, file.size(), name, options);
     std::vector<std::size_t> wanted;
     if (only) {
@@ -845,7 +940,7 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
     bool needsMemo = false;
     for (std::size_t i : wanted)
         needsMemo = needsMemo || isBlobType(h.info.fields[i].type);
-    MemoFile memo(memoName, needsMemo ? memoBytes : nullptr, h.key, h.info.encrypted);
+    MemoFile memo(memoName, needsMemo ? memoBytes : nullptr, h.key, h.info.encrypted, memoMapped);
 
     auto table = std::make_shared<DecodedTableImpl>();
     table->m_sizes = &columnBytes;
@@ -862,20 +957,42 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
     return table;
 }
 
+// Header of the table at path, read from the file's first bytes only.
+Header readHeader(const std::string& path, const OpenOptions& options) {
+    const std::uint64_t size = fileSizeOf(path);
+    std::vector<std::uint8_t> head = readFileBytes(path, 4096);
+    if (head.size() >= fmt::kMainHeaderEnd) {
+        const std::size_t headerSize =
+            static_cast<std::size_t>(head[fmt::kHeaderSize] | (head[fmt::kHeaderSize + 1] << 8));
+        if (headerSize > head.size() && headerSize <= size)
+            head = readFileBytes(path, headerSize);
+    }
+    return parseHeader(head, size, path, options);
+}
+
+std::uint64_t declaredLength(const Header& h) {
+    return static_cast<std::uint64_t>(h.info.headerSize) +
+           std::uint64_t{h.fileBlocks} * static_cast<std::uint64_t>(h.info.blockSize);
+}
+
 std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
                                                  const OpenOptions& options,
                                                  const std::vector<std::string>* only) {
-    const FileBytes db(path);
+    // Only what the header declares is mapped: bytes past its last block (a file extended on
+    // a share, or sparse) are nobody's data and would cost their size in reading.
+    const Header header = readHeader(path, options);
+    const FileBytes db(path, declaredLength(header), true);
     // Only a table with memo or blob fields looks for its memo file (a folder of measurement
     // tables has no memo files, and the case-insensitive lookup lists the folder).
-    const TableInfo info = parseHeader(db.bytes(), db.bytes().size(), path, options).info;
+    const TableInfo& info = header.info;
     const bool hasBlobs = std::any_of(info.fields.begin(), info.fields.end(),
                                       [](const FieldInfo& f) { return isBlobType(f.type); });
     const std::string mbPath = hasBlobs ? memoFilePath(path) : std::string();
     std::unique_ptr<FileBytes> mb;
     std::span<const std::uint8_t> mbSpan;
     if (!mbPath.empty()) {
-        mb = std::make_unique<FileBytes>(mbPath);
+        // The references say which blocks hold values; only those pages are read.
+        mb = std::make_unique<FileBytes>(mbPath, std::numeric_limits<std::uint64_t>::max(), false);
         mbSpan = mb->bytes();
     }
     std::string mbName = mbPath;
@@ -883,7 +1000,8 @@ std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
         std::filesystem::path p(path);
         mbName = p.replace_extension(".MB").string();
     }
-    return decode(path, db.bytes(), mbPath.empty() ? nullptr : &mbSpan, mbName, options, only);
+    return decode(path, db.bytes(), mbPath.empty() ? nullptr : &mbSpan, mbName, options, only,
+                  mb && mb->mapped());
 }
 
 }  // namespace
@@ -944,15 +1062,47 @@ std::string memoFilePath(const std::string& tablePath) {
 }
 
 TableInfo readTableInfo(const std::string& path, const OpenOptions& options) {
-    const std::uint64_t size = fileSizeOf(path);
-    std::vector<std::uint8_t> head = readFileBytes(path, 4096);
-    if (head.size() >= fmt::kMainHeaderEnd) {
-        const std::size_t headerSize =
-            static_cast<std::size_t>(head[fmt::kHeaderSize] | (head[fmt::kHeaderSize + 1] << 8));
-        if (headerSize > head.size() && headerSize <= size)
-            head = readFileBytes(path, headerSize);
+    return readHeader(path, options).info;
+}
+
+std::uint64_t declaredTableLength(const std::string& path) {
+    OpenOptions options;
+    options.checkPassword = false;
+    return declaredLength(readHeader(path, options));
+}
+
+std::uint64_t declaredMemoLength(const std::string& memoPath, const std::string& tablePath) {
+    OpenOptions options;
+    options.checkPassword = false;
+    const Header header = readHeader(tablePath, options);
+    const FileBytes db(tablePath, declaredLength(header), false);
+    const Header h = parseHeader(db.bytes(), db.bytes().size(), tablePath, options);
+    std::vector<std::uint8_t> plainBlocks;
+    std::size_t rows = 0;
+    const std::vector<BlockRef> blocks = walkBlocks(h, db.bytes(), plainBlocks, rows);
+    const FileBytes mbBytes(memoPath, std::numeric_limits<std::uint64_t>::max(), false);
+    const std::span<const std::uint8_t> mbSpan = mbBytes.bytes();
+    const MemoFile memo(memoPath, &mbSpan, h.key, h.info.encrypted);
+    std::uint64_t end = fmt::kMbBlockSize;  // the header block
+    const std::size_t rec = static_cast<std::size_t>(h.info.recordSize);
+    for (std::size_t field = 0; field < h.info.fields.size(); ++field) {
+        const FieldInfo& f = h.info.fields[field];
+        if (!isBlobType(f.type))
+            continue;
+        const std::size_t leader = static_cast<std::size_t>(f.size) - fmt::kBlobRefSize;
+        const std::size_t at = static_cast<std::size_t>(h.offsets[field]) + leader;
+        for (const BlockRef& b : blocks) {
+            for (std::size_t i = 0; i < b.count; ++i) {
+                // Inside the block: walkBlocks checked the records, the header the fields.
+                const std::uint8_t* ref = b.records + i * rec + at;
+                const std::uint32_t offset = le32(ref);
+                const std::uint32_t length = le32(ref + 4);
+                if (length > leader)
+                    end = std::max(end, memo.blockEnd(offset));
+            }
+        }
     }
-    return parseHeader(head, size, path, options).info;
+    return end;
 }
 
 std::shared_ptr<const DecodedTable> readTable(const std::string& path, const OpenOptions& options) {

@@ -141,6 +141,9 @@ public:
     // integer() of the rows [first, first + count) into out, nulls as 0: the fast road for
     // views that read millions of values of one column.
     virtual void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const;
+    // True when every text value is followed in memory by a zero byte that is not part of it,
+    // so that text(row).data() is a C string of the value when the value holds no zero byte.
+    virtual bool textTerminated() const { return false; }
     // True when the n bytes at p lie inside this column's own text and byte values.
     virtual bool holds(const char* /*p*/, std::size_t /*n*/) const { return false; }
 };
@@ -185,6 +188,18 @@ std::shared_ptr<const DecodedTable> readTableFromMemory(const std::string& name,
                                                         std::span<const std::uint8_t> table,
                                                         const std::span<const std::uint8_t>* memo,
                                                         const OpenOptions& options = {});
+
+// Bytes of a table file that its header declares: the header and the data blocks it counts.
+// A file longer than that holds nothing more of the table; one shorter is damaged. Raises
+// ostrel::Error for a file that is missing or not a table. The password is not checked.
+std::uint64_t declaredTableLength(const std::string& path);
+
+// Bytes of the memo file memoPath that the table at tablePath reaches: up to the end of the
+// last block one of its values points at, as long as that block's own header counts (at least
+// the header block). A memo file holds no length of its own, and the table reads nothing
+// beyond that. May exceed the file's size when the file is damaged. Raises ostrel::Error for a
+// table or memo file that cannot be read. The password is not checked.
+std::uint64_t declaredMemoLength(const std::string& memoPath, const std::string& tablePath);
 
 // Path of the .MB companion of a table (same name, extension matched without regard to
 // case); empty when there is none.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -58,8 +59,13 @@ std::string formatTime(std::int64_t ms) {
 }
 
 std::string escapeText(std::string_view s) {
+    // Sized exactly up front: a memo of a hundred megabytes with a line break on every line
+    // would otherwise grow the text twice over on its way out.
+    const auto escapes = std::count_if(s.begin(), s.end(), [](char c) {
+        return c == '\t' || c == '\n' || c == '\r' || c == '\\';
+    });
     std::string out;
-    out.reserve(s.size());
+    out.reserve(s.size() + static_cast<std::size_t>(escapes));
     for (char c : s) {
         switch (c) {
             case '\t':

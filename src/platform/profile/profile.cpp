@@ -7,19 +7,41 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace profile {
 namespace {
 
 constexpr int kCodePage = 1252;
 
+bool isAscii(const QByteArray& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isUtf8(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+// A line outside ASCII that is valid UTF-8 was written as UTF-8 (see encode); any other line
+// is Windows-1252. Real Windows-1252 text is practically never valid UTF-8: that takes an
+// accented capital or symbol followed by exactly the right number of bytes from 0x80 to 0xBF.
 QString decode(const QByteArray& bytes) {
+    if (!isAscii(bytes) && isUtf8(bytes))
+        return QString::fromUtf8(bytes);
     return QString::fromStdString(ostrel::decodeCodePage(
         std::string_view(bytes.constData(), size_t(bytes.size())), kCodePage));
 }
 
+// Windows-1252 as the file has always been written, unless the line would not read back
+// as it was (a character the code page lacks, a folder named in Cyrillic, say, or bytes that
+// would pass for UTF-8): then the whole line is UTF-8, which decode recognises.
 QByteArray encode(const QString& text) {
-    const std::string bytes = ostrel::encodeCodePage(text.toStdString(), kCodePage);
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    const std::string page = ostrel::encodeCodePage(text.toStdString(), kCodePage);
+    const QByteArray bytes(page.data(), qsizetype(page.size()));
+    if (decode(bytes) == text && (isAscii(bytes) || !isUtf8(bytes)))
+        return bytes;
+    return text.toUtf8();
 }
 
 std::string fullPath(const QString& path) {

@@ -6,7 +6,9 @@
 // them; values are read up to kMaxValueLength characters; lines starting with ';' are
 // comments and never match a key. The file is 8-bit text (Windows-1252) with CR LF or LF
 // line ends; lines that are not touched by a write keep their bytes, and a rewritten file
-// keeps the line end it had (LF for a new file).
+// keeps the line end it had (LF for a new file). A line whose text Windows-1252 cannot hold
+// (or whose Windows-1252 bytes would pass for UTF-8) is written in UTF-8, and a line that
+// is valid UTF-8 outside ASCII is read as UTF-8, so every value reads back as written.
 //
 // Not supported: quoted values (quotes are part of the value), escape sequences, keys that
 // stand before the first section.

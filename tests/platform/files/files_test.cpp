@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/core/error.h"
@@ -107,7 +109,7 @@ TEST_F(FilesTest, InterruptedCopyLeavesThePreviousCopyIntact) {
     writeFile(src, QByteArray(300'000, 'n'), 1'600'000'000);
 
     int chunks = 0;
-    EXPECT_FALSE(detail::copyFile(src, dst, [&](qint64) { return ++chunks < 2; }));
+    EXPECT_FALSE(detail::copyFile(src, dst, {}, [&](qint64) { return ++chunks < 2; }));
     EXPECT_EQ(readAll(dst), "old copy");
 
     // The real name is taken by a folder: the rename into place fails.
@@ -190,12 +192,111 @@ TEST_F(FilesTest, ChangedSizeIsCopiedEvenWithTheSameTime) {
     EXPECT_FALSE(CopyIfChanged(src, dst));
 }
 
+void setTime(const QString& path, timespec t) {
+    const timespec times[2] = {{0, UTIME_OMIT}, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0)
+        << qPrintable(path);
+}
+
+TEST_F(FilesTest, TimesAreKeptExactlyAndComparedAsTheFileSystemsKeepThem) {
+    const QString src = root() + "inst/job.db", dst = root() + "work/job.db";
+    QDir().mkpath(root() + "work");
+    writeFile(src, "list 1");
+    setTime(src, {1'600'000'000, 100'000'000});
+    ASSERT_TRUE(CopyIfChanged(src, dst));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dst).constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'600'000'000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 100'000'000);
+    // Rewritten with the same size within the same 2-second slot: still a new table.
+    writeFile(src, "list 2");
+    setTime(src, {1'600'000'001, 900'000'000});
+    EXPECT_TRUE(CopyIfChanged(src, dst));
+    EXPECT_EQ(readAll(dst), "list 2");
+    EXPECT_FALSE(CopyIfChanged(src, dst));
+
+    struct Row {
+        const char* name;
+        timespec source, copy;
+        bool differs;
+    } rows[] = {
+        {"exact", {1000, 500}, {1000, 500}, false},
+        {"copy kept whole seconds", {1001, 500'000'000}, {1001, 0}, false},
+        {"copy kept 2-second times", {1001, 500'000'000}, {1000, 0}, false},
+        {"source kept 2-second times", {1000, 0}, {1001, 300}, false},
+        {"copy kept microseconds", {1000, 123'456'789}, {1000, 123'456'000}, false},
+        {"another time in the same slot", {1000, 500'000'000}, {1000, 250'000'000}, true},
+        {"another slot", {1002, 0}, {1000, 0}, true},
+        {"a later second of the slot", {1001, 123'456'789}, {1000, 123'456'000}, true},
+    };
+    for (const Row& r : rows) {
+        setTime(src, r.source);
+        setTime(dst, r.copy);
+        EXPECT_EQ(SourceDiffers(src, dst), r.differs) << r.name;
+    }
+}
+
+TEST_F(FilesTest, OnlyTheContentIsCopiedAndACutCopyStaysCurrent) {
+    const QString src = root() + "inst/A12.DB", dst = root() + "work/A12.DB";
+    QDir().mkpath(root() + "work");
+    writeFile(src, "header and blocks");
+    // Four gigabytes of sparse tail past what the header declares.
+    ASSERT_EQ(::truncate(QFile::encodeName(src).constData(), qint64{4} << 30), 0);
+    setTime(src, {1'600'000'000, 0});
+    int asked = 0;
+    const ContentLength declared = [&](const QString& path) {
+        ++asked;
+        EXPECT_EQ(path, src);
+        return qint64{17};
+    };
+    ASSERT_TRUE(CopyIfChanged(src, dst, declared));
+    EXPECT_EQ(readAll(dst), "header and blocks");
+    EXPECT_FALSE(CopyIfChanged(src, dst, declared)) << "a cut copy is copied again";
+    EXPECT_EQ(asked, 2);
+
+    // A content longer than the file (a damaged table) takes the whole file, as before.
+    writeFile(src, "short", 1'600'000'010);
+    EXPECT_TRUE(CopyIfChanged(src, dst, [](const QString&) { return qint64{1000}; }));
+    EXPECT_EQ(readAll(dst), "short");
+    EXPECT_TRUE(CopyFileOver(src, dst, [](const QString&) { return qint64{-1}; }));
+    EXPECT_EQ(readAll(dst), "short");
+}
+
+TEST_F(FilesTest, PartialCopiesOfEndedProcessesAreRemoved) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QString ended = QString::number(child), running = QString::number(::getpid());
+    const QString work = root() + "work/";
+    writeFile(root() + "victim", "keep");
+    writeFile(work + ".A12.DB." + ended + ".part", "cut short");
+    writeFile(work + ".job.mb." + ended + ".part", "cut short");
+    writeFile(work + ".A12.DB." + running + ".part", "still being written");
+    writeFile(work + ".A13.DB.1.part", "of a process we may not signal");
+    writeFile(work + "A12.DB", "copy");
+    writeFile(work + "A12.DB." + ended + ".part", "not one of ours");
+    ASSERT_TRUE(QFile::link(root() + "victim", work + ".link.db." + ended + ".part"));
+    QDir().mkpath(work + ".folder." + ended + ".part");
+
+    ASSERT_TRUE(QFile::link(root() + "work", root() + "linked"));
+    RemovePartialCopies(root() + "linked/");
+    EXPECT_TRUE(QFileInfo::exists(work + ".A12.DB." + ended + ".part"));
+
+    RemovePartialCopies(work);
+    EXPECT_EQ(folderEntries(work),
+              sorted({".A12.DB." + running + ".part", ".A13.DB.1.part",
+                      ".folder." + ended + ".part", "A12.DB", "A12.DB." + ended + ".part"}));
+    EXPECT_EQ(readAll(root() + "victim"), "keep");
+}
+
 TEST_F(FilesTest, CopyTakesOnlyWhatTheFileHeldWhenOpened) {
     const QString src = root() + "inst/A12.DB", dst = root() + "work/A12.DB";
     QDir().mkpath(root() + "work");
     writeFile(src, QByteArray(300'000, 'a'), 1'600'000'000);
     bool grown = false;
-    EXPECT_TRUE(detail::copyFile(src, dst, [&](qint64) {
+    EXPECT_TRUE(detail::copyFile(src, dst, {}, [&](qint64) {
         if (!grown) {  // the press appends while the copy runs
             QFile f(src);
             grown = f.open(QIODevice::Append) && f.write(QByteArray(500'000, 'b')) > 0;

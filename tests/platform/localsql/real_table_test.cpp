@@ -188,3 +188,30 @@ TEST_F(RealTableTest, MemoTextIsSharedWithTheDecodedTableAndOutlivesTheConnectio
     // The connection, its query and the cache are gone; the owner still holds the text.
     EXPECT_EQ(std::string(kept.bytes), "note of row 5" + std::string(200, 'x'));
 }
+
+// Text reaches SQLite whole: handed over as a C string where it holds no zero byte, by its
+// length where it does.
+TEST_F(RealTableTest, TextValuesReachSqliteWholeWithOrWithoutZeroBytes) {
+    using paradox::FieldType;
+    using paradox::Value;
+    const std::string memo(3 << 20, 'm');
+    paradox::TableWriter writer(
+        (folder + "notes.db").toStdString(),
+        {{"Nr", FieldType::Long, 0}, {"Job", FieldType::Alpha, 10}, {"Note", FieldType::Memo, 10}});
+    writer.addRow({Value::ofInteger(1), Value::ofText("Poster"), Value::ofText(memo)});
+    writer.addRow({Value::ofInteger(2), Value::null(), Value::ofText(std::string("a\0b", 3))});
+    writer.addRow({Value::ofInteger(3), Value::ofText("x"), Value::null()});
+    writer.finish();
+    localsql::Connection conn("dbJob");
+    conn.point(folder);
+    localsql::Query q(conn,
+                      "select Nr, Job, length(Job), length(Note), hex(Note), Note like 'm%m' "
+                      "from Notes");
+    std::vector<std::string> rows;
+    while (q.next()) {
+        rows.push_back(q.text(0) + "|" + q.text(1) + "|" + q.text(2) + "|" + q.text(3) + "|" +
+                       q.text(4).substr(0, 8) + "|" + q.text(5));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"1|Poster|6|3145728|6D6D6D6D|1", "2|||1|610062|0",
+                                              "3|x|1|||"}));
+}

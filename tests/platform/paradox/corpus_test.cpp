@@ -122,6 +122,38 @@ TEST(Corpus, everySampleTableReads) {
     EXPECT_GE(tables, 8);
 }
 
+// A working copy holds what the headers declare; cut there, every sample reads the same.
+TEST(Corpus, aCopyCutWhereTheHeadersEndReadsTheSame) {
+    if (!fs::is_directory(corpusDir()))
+        GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";
+    const fs::path cut =
+        fs::temp_directory_path() / ("ostrel_corpus_cut_" + std::to_string(::getpid()));
+    fs::create_directories(cut);
+    paradox::OpenOptions options;
+    options.checkPassword = false;
+    for (const auto& e : fs::directory_iterator(corpusDir())) {
+        const std::string ext = e.path().extension().string();
+        if (ext != ".db" && ext != ".DB")
+            continue;
+        const fs::path table = cut / e.path().filename();
+        fs::copy_file(e.path(), table);
+        fs::resize_file(table, paradox::declaredTableLength(table.string()));
+        const std::string memo = paradox::memoFilePath(e.path().string());
+        if (!memo.empty()) {
+            const fs::path memoCopy = cut / fs::path(memo).filename();
+            fs::copy_file(memo, memoCopy);
+            const std::uint64_t length = paradox::declaredMemoLength(memo, e.path().string());
+            EXPECT_LE(length, fs::file_size(memo)) << memo;
+            fs::resize_file(memoCopy, length);
+        }
+        EXPECT_EQ(dump(*paradox::readTable(table.string(), options)),
+                  dump(*paradox::readTable(e.path().string(), options)))
+            << e.path();
+        fs::remove(table);
+    }
+    fs::remove_all(cut);
+}
+
 TEST(Corpus, memoKeptInTheRecordAndInTheMemoFile) {
     if (!fs::is_directory(corpusDir()))
         GTEST_SKIP() << "sample folder " << corpusDir() << " is absent";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "demo/demo_installation.h"
@@ -156,6 +158,71 @@ TEST_P(RoundTrip, rowsKeepTheirOrderAcrossManyBlocks) {
     for (std::size_t r = 0; r < sheets.size(); ++r)
         ASSERT_EQ(sheets[r], t->column(2).integer(r));
     EXPECT_LE(t->memoryBytes(), 2 * fs::file_size(path));
+}
+
+TEST_P(RoundTrip, largeMemosReadBackWhole) {
+    // Longer than the pieces a value is read and unscrambled in, at an odd length; one in
+    // ASCII, one in the table's code page, one a blob.
+    TempDir dir;
+    const std::string path = (dir.path / "job.db").string();
+    std::string ascii, latin;
+    for (std::size_t i = 0; ascii.size() < (std::size_t{9} << 20) + 77; ++i)
+        ascii += std::to_string(i % 65) + "\r\n";
+    while (latin.size() < (std::size_t{1} << 20) + 5)
+        latin += "Größe € ";
+    const std::string blob = binary((std::size_t{3} << 20) + 3, 5);
+    paradox::WriteOptions options;
+    options.password = GetParam();
+    paradox::TableWriter w(path,
+                           {{"FullField", FieldType::Memo, 10},
+                            {"Notes", FieldType::Memo, 10},
+                            {"Data", FieldType::Blob, 10}},
+                           options);
+    w.addRow({Value::ofText(ascii), Value::ofText(latin), Value::ofBytes(blob)});
+    w.addRow({Value::ofText("short"), Value::ofText(ascii), Value::null()});
+    w.finish();
+    paradox::OpenOptions open;
+    open.checkPassword = false;
+    auto t = paradox::readTable(path, open);
+    ASSERT_EQ(t->rowCount(), 2u);
+    EXPECT_TRUE(t->column(0).text(0) == ascii);
+    EXPECT_TRUE(t->column(1).text(0) == latin);
+    EXPECT_TRUE(t->column(2).text(0) == blob);
+    EXPECT_EQ(t->column(0).text(1), "short");
+    EXPECT_TRUE(t->column(1).text(1) == ascii);
+}
+
+TEST_P(RoundTrip, onlyWhatTheHeadersDeclareIsRead) {
+    TempDir dir;
+    const std::string path = (dir.path / "types.db").string();
+    const std::string memo = (dir.path / "types.mb").string();
+    const auto rows = allTypeRows();
+    writeTable(path, rows, GetParam());
+    const std::uintmax_t tableSize = fs::file_size(path);
+    const std::uintmax_t memoSize = fs::file_size(memo);
+    // Sparse tails of 4 GiB, as a file extended on a share leaves them: nobody's data.
+    constexpr std::uintmax_t kTail = std::uintmax_t{4} << 30;
+    fs::resize_file(path, tableSize + kTail);
+    fs::resize_file(memo, memoSize + kTail);
+    EXPECT_EQ(paradox::declaredTableLength(path), tableSize);
+    EXPECT_EQ(paradox::declaredMemoLength(memo, path), memoSize);
+
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    paradox::OpenOptions options;
+    options.checkPassword = false;
+    auto t = paradox::readTable(path, options);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KiB resident for the tails";
+    ASSERT_EQ(t->rowCount(), rows.size());
+    for (std::size_t c = 0; c < kAllTypes.size(); ++c)
+        expectSame(rows[0][c], t->column(c).value(0), kAllTypes[c].type, kAllTypes[c].name);
+
+    // Shorter than its header says: damaged, as before.
+    fs::resize_file(path, tableSize - 1);
+    EXPECT_THROW(paradox::readTable(path, options), ostrel::Error);
+    EXPECT_EQ(paradox::declaredTableLength(path), tableSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, RoundTrip, ::testing::Values(std::string()));

@@ -114,6 +114,37 @@ TEST_F(ProfileTest, KeepsWindows1252Bytes) {
               "nchen \x80\r\nRaw=\x81\r\nNew=Gen\xe8ve\r\n");
 }
 
+TEST_F(ProfileTest, EveryValueReadsBackExactly) {
+    // Windows-1252 where it holds the line, UTF-8 where it does not; never question marks.
+    struct Row {
+        const char* name;
+        QString value;
+        QByteArray line;  // as it stands in the file
+    };
+    const Row rows[] = {
+        {"ascii", "/srv/press 1/", "/srv/press 1/"},
+        {"windows-1252", QString::fromUtf8("/srv/M\xc3\xbcnchen/\xe2\x82\xac"),
+         "/srv/M\xfcnchen/\x80"},
+        {"cyrillic", QString::fromUtf8("/srv/\xd0\x9f\xd0\xb5\xd1\x87\xd0\xb0\xd1\x82\xd1\x8c/"),
+         "/srv/\xd0\x9f\xd0\xb5\xd1\x87\xd0\xb0\xd1\x82\xd1\x8c/"},
+        {"mixed", QString::fromUtf8("\xc3\xa9 \xe4\xb8\xad"), "\xc3\xa9 \xe4\xb8\xad"},
+        // Fits Windows-1252, but those bytes would read as UTF-8 ("\xc3\xa9" is "é").
+        {"1252 that passes for utf-8", QString::fromUtf8("\xc3\x83\xc2\xa9"), "\xc3\x83\xc2\xa9"},
+    };
+    for (const Row& r : rows) {
+        profile::ProfileFile file(path());
+        file.replaceSection("Machine", {{"NAME1", "Press"}, {"PATH1", r.value}});
+        file.save();
+        EXPECT_TRUE(bytes().contains("PATH1=" + r.line + "\n")) << r.name << ": " << bytes().data();
+        EXPECT_EQ(profile::readString(path(), "Machine", "PATH1"), r.value) << r.name;
+        // A line untouched by a later write keeps its bytes, and still reads back.
+        profile::writeString(path(), "Selected", "Machine", "0");
+        EXPECT_EQ(profile::readSection(path(), "Machine"),
+                  QStringList({"NAME1=Press", "PATH1=" + r.value}))
+            << r.name;
+    }
+}
+
 TEST_F(ProfileTest, RefusedWriteRaisesErrorWithFullPathAndKeepsTheFile) {
     writeBytes("[Machine]\nNAME1=keep\n");
     QFile::setPermissions(path(), QFileDevice::ReadOwner);
