@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 
 #include <cstdlib>
 
@@ -373,4 +374,27 @@ TEST(OpenJobDemo, TrendAndAlarmWalkAgreeRowForRow) {
     }
     EXPECT_GT(judgedRows, 0u);
     EXPECT_GT(outRows, 0u);
+}
+
+// A job whose measurement table is damaged opens at the confirmation (the table is left for
+// the views) and fails in the view that opens it, with the table engine's message.
+TEST_F(MeasurementRowsTest, ADamagedMeasurementTableFailsInTheViewNotAtOk) {
+    {
+        QFile table(folder + "Meas/A'12.DB");
+        ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(table.resize(100));
+    }
+    JobRow row;
+    {
+        localsql::Connection dbJob("damagedJob");
+        PointConnection(dbJob, folder + "Data/");
+        localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=7");
+        ASSERT_TRUE(q.next());
+        row = currentRow(q);
+    }
+    ASSERT_NO_THROW(LoadJobState(0, folder, row));
+    EXPECT_EQ(viewerOpenJob().number, 7);
+    EXPECT_FALSE(viewerOpenJob().measurements);
+    EXPECT_THROW(trendResult(1, 5), ostrel::Error);
+    EXPECT_THROW(alarmStatus(), ostrel::Error);
 }
