@@ -6,13 +6,19 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <optional>
+
 #include "app/dispatcher.h"
 #include "app/main_window.h"
 #include "charts/alarm_chart.h"
 #include "charts/trend_chart.h"
 #include "jobdata/busy_cursor.h"
+#include "jobdata/guard.h"
 #include "output/job_report.h"
 #include "output/preview_window.h"
+#include "output/printing.h"
+#include "output/text_export.h"
+#include "platform/files/output_road.h"
 #include "settings/viewer_state.h"
 #include "views/alarm_window.h"
 #include "views/strip_window.h"
@@ -49,6 +55,8 @@ void printReport(const report::ReportTitles& titles, QPrinter& printer) {
     const report::PreparedReport prepared = report::PrepareJobReport(titles);
     report::PrintJobReport(prepared, printer);
 }
+
+void printContent(QMdiArea* frame, QWidget* content, QPrinter& printer);
 
 }  // namespace
 
@@ -91,9 +99,35 @@ void PrintActiveWindow() {
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    if (!choosePrinter(printer, frame->window())) {
-        return;
+    files::OutputRules rules = openJobOutputRules();
+    rules.binary = true;
+    for (;;) {
+        if (!choosePrinter(printer, frame->window())) {
+            return;
+        }
+        const QString file = printer.outputFileName();
+        const std::optional<QString> why =
+            file.isEmpty() ? std::nullopt : files::outputRefusal(file, rules);
+        if (!why) {
+            break;
+        }
+        showMessage(frame->window(), *why);
     }
+    // Printing to a file takes the program's output road, as every other output does.
+    std::optional<files::OutputRoad> road;
+    if (!printer.outputFileName().isEmpty()) {
+        road.emplace(printer.outputFileName(), rules);
+        printInto(printer, *road);
+    }
+    printContent(frame, content, printer);
+    if (road) {
+        road->commit();
+    }
+}
+
+namespace {
+
+void printContent(QMdiArea* frame, QWidget* content, QPrinter& printer) {
     if (qobject_cast<TFrmPreview*>(content) != nullptr) {
         PrintStoredReport(printer);
         return;
@@ -113,3 +147,5 @@ void PrintActiveWindow() {
         printReport(reportTitles(frame, content), printer);
     }
 }
+
+}  // namespace

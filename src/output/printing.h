@@ -1,8 +1,16 @@
 #pragma once
-// Starting a print job, shared by the job report and the stored report.
+// Starting a print job, shared by the job report and the stored report, and printing into
+// a file through the program's one output road.
+
+#include <QByteArray>
+#include <QString>
 
 class QPainter;
 class QPrinter;
+
+namespace files {
+class OutputRoad;
+}
 
 // The copies a print must paint itself: 1 when the printer makes the copies, else the
 // number asked for (at least 1).
@@ -11,3 +19,12 @@ int copiesToPaint(const QPrinter& printer);
 // Begins painter on printer; raises ostrel::Error naming the printer (and the output file,
 // when printing to one) when printing cannot start.
 void beginPrinting(QPainter& painter, QPrinter& printer);
+
+// Why the PDF file at systemPath is not whole (it stops short of its cross-reference table,
+// as a write that failed leaves it), with the system's reason where a write there fails
+// now; empty when the file is whole.
+QString incompletePdf(const QByteArray& systemPath);
+
+// Makes printer write a PDF into road: its output file becomes road's producer file, which
+// road checks with incompletePdf() when it is committed.
+void printInto(QPrinter& printer, files::OutputRoad& road);
