@@ -54,6 +54,8 @@ public:
     // Steps to the end and resets for the next binding.
     void run();
     void reset();
+    // Makes the statement ready to run again with the same bindings.
+    void rewind();
 
     bool isNull(int column) const;
     std::int64_t integer(int column) const;
