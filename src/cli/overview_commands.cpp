@@ -128,7 +128,7 @@ int runOverview(const QStringList& arguments) {
         text += i ? ",\n {" : "{";
         for (std::size_t k = 0; k < f.size(); ++k) {
             text += (k ? ", \"" : "\"") + std::string(kColumns[k]) + "\": ";
-            if (f[k].first.empty() && (f[k].second || !rows[i].hasFigures()) && k >= 5) {
+            if (f[k].first.empty() && k >= 5) {  // no figure: null, not an empty text
                 text += "null";
             } else if (f[k].second) {
                 text += f[k].first;
