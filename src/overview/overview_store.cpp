@@ -299,6 +299,9 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                              QStringLiteral(".DB not found");
                 } else {
                     try {
+                        // Each job's opening declares its table on the connection; a fresh
+                        // connection keeps SQLite's schema from growing with every job.
+                        dbMeas.point(measFolder);
                         OpenJob open = buildOpenJob(m_folder, job.row, 0);
                         open.number = job.nr;
                         openJobForView(open, dbJob, dbMeas);
