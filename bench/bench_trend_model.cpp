@@ -6,6 +6,8 @@
 // the time other programs had the cores.
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -18,13 +20,28 @@
 #include "figures/trend_model.h"
 #include "jobdata/data_module.h"
 #include "jobdata/load_job_state.h"
-#include "jobdata/measurement_rows.h"
-#include "jobdata/query_values.h"
+#include "jobdata/open_job/open_job.h"
+#include "jobdata/open_job/query_values.h"
+#include "jobdata/viewer_open_job.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
 #include "settings/viewer_state.h"
 
 namespace {
+
+// The process's resident memory (VmRSS) in KiB; 0 where /proc cannot tell.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').front().toLong();
+        }
+    }
+    return 0;
+}
 
 using bench::best;
 using bench::since;
@@ -41,15 +58,13 @@ struct TrendRound {
 // What command 3 asks of the model for every field of every strip.
 TrendRound allTrends() {
     TrendRound round;
-    const ViewerState& st = viewerState();
     for (int s = 1; s <= 4; ++s) {
         for (int f = 1; f <= 64; ++f) {
-            TrendRows rows = LoadTrendRows(s, f);
-            if (rows.result != 0) {
+            const TrendResult result = trendOfField(OpenViewerJob(), s, f);
+            if (result.status != TrendStatus::Loaded) {
                 continue;
             }
-            const TrendSeries series = FillTrendSeries(trendInputFrom(
-                std::move(rows), f, st.StripeNr(s) == 101, st.PaperLength, st.UnitLength));
+            const TrendSeries& series = result.series;
             ++round.windows;
             round.points += series.pointCount();
             round.seriesBytes += series.pointCount() * (7 * sizeof(double) + sizeof(std::uint32_t) +
@@ -63,13 +78,10 @@ TrendRound allTrends() {
 // One alarm window's loading: its rows read, then walked. load and walk receive the times.
 AlarmSeries oneAlarm(std::int32_t kind, Span& load, Span& walk) {
     Stamp t0;
-    AlarmRows rows = LoadAlarmRows();
+    const OpenJob& job = OpenViewerJob();
     load = since(t0);
     t0 = Stamp();
-    const ViewerState& st = viewerState();
-    AlarmSeries series = FillAlarmSeries(alarmInputFrom(
-        std::move(rows), kind, [](int f, int s) { return viewerState().FullField(f, s); },
-        st.PaperLength, st.UnitLength));
+    AlarmSeries series = alarmOfJob(job, kind).series;
     walk = since(t0);
     return series;
 }
@@ -103,6 +115,38 @@ int main(int argc, char** argv) {
             return 1;
         }
         FillJobState(0, folder, currentRow(row));
+    }
+    {
+        // The open job built as the job dialog's confirmation builds it, its table decoded
+        // cold: the growth of the resident memory against the measurement table's file.
+        localsql::Query row(dm->dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
+        row.next();
+        const JobRow jobRow = currentRow(row);
+        row.close();
+        localsql::clearKeptTables();
+        const long before = residentKiB();
+        t0 = Stamp();
+        OpenJob open = buildOpenJob(folder, jobRow, 0);
+        const Span built = since(t0);
+        const long after = residentKiB();
+        const double fileKiB =
+            double(QFileInfo(folder + "Meas/" + QString::fromStdString(job.code) + ".DB").size()) /
+            1024.0;
+        std::printf(
+            "open job built (table decoded, %zu rows): %.1f ms wall; resident memory grew by "
+            "%ld KiB = %.2f x the measurement table file (%.0f KiB; target at most 1.5)\n",
+            open.measurements ? open.measurements->rowCount() : std::size_t(0), built.wall,
+            after - before, double(after - before) / fileKiB, fileKiB);
+        // The index by strip and field, built on first use, belongs to the open job as well.
+        const long beforeIndex = residentKiB();
+        if (open.measurements) {
+            open.measurements->rowsOf(0, 0);
+        }
+        const long afterIndex = residentKiB();
+        std::printf(
+            "index by strip and field: %ld KiB more; decoded rows + index %.2f x the "
+            "file (target at most 1.5)\n",
+            afterIndex - beforeIndex, double(afterIndex - before) / fileKiB);
     }
     std::printf("job %d %s: %lld measurement rows\n", job.nr, job.code.c_str(),
                 static_cast<long long>(job.rowCount()));

@@ -7,14 +7,10 @@
 #include <string>
 
 #include "jobdata/data_module.h"
-#include "jobdata/load_job_state.h"
-#include "jobdata/measurement_rows.h"
-#include "jobdata/query_values.h"
-#include "jobdata/strip_rows.h"
+#include "jobdata/open_job/query_values.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
 #include "settings/language.h"
-#include "settings/viewer_state.h"
 
 InstallationJob::InstallationJob(const QString& folder, std::int32_t jobNr, bool feet,
                                  int language) {
@@ -35,13 +31,8 @@ InstallationJob::InstallationJob(const QString& folder, std::int32_t jobNr, bool
             m_found = true;
         }
     }
-    if (m_found) {
-        FillJobState(0, base, m_row);
-    }
-    ViewerState& st = viewerState();
-    st.UnitLength = feet ? 1 : 0;
-    st.JobNr = jobNr;
-    st.JobDataPath = base;
+    m_job = buildOpenJob(base, m_row, feet ? 1 : 0);
+    m_job.number = jobNr;
 }
 
 std::int32_t integerArgument(const QString& text, const char* what) {
@@ -78,77 +69,67 @@ QString languageCaption(int tag, const char* fallback) {
 
 bool readTrendSeries(InstallationJob& job, std::int32_t strip, std::int32_t field,
                      TrendSeries& series) {
-    const ViewerState& st = viewerState();
-    TrendRows rows;
-    if (strip == 0 || field == 0) {
-        rows.result = 1;
-    } else {
-        rows = ReadTrendRows(job.dbJob, job.dbMeas, strip, field);
+    OpenJob& open = job.job();
+    if (strip != 0 && field != 0) {
+        openJobForView(open, job.dbJob, job.dbMeas);
     }
-    switch (rows.result) {
-        case 0:
+    TrendResult result = trendOfField(open, strip, field);
+    switch (result.status) {
+        case TrendStatus::Loaded:
             break;
-        case 1:
+        case TrendStatus::NoMeasurement:
             fail(QStringLiteral("No trend: strip %1 field %2 of job %3 has no measurement.")
                      .arg(strip)
                      .arg(field)
-                     .arg(st.JobNr));
+                     .arg(open.number));
             return false;
-        case 3:
-            fail(QStringLiteral("No trend: job %1 is not in the job table.").arg(st.JobNr));
+        case TrendStatus::JobRowMissing:
+        case TrendStatus::NoJob:
+            fail(QStringLiteral("No trend: job %1 is not in the job table.").arg(open.number));
             return false;
-        default:
+        case TrendStatus::OldVersion:
             fail(QStringLiteral("No trend: the measurement table %1 has no column rif.")
-                     .arg(rows.jobCode));
+                     .arg(result.jobCode));
             return false;
     }
-    series = FillTrendSeries(trendInputFrom(std::move(rows), field, st.StripeNr(strip) == 101,
-                                            st.PaperLength, st.UnitLength));
+    series = std::move(result.series);
     return true;
 }
 
 bool readAlarmSeries(InstallationJob& job, bool density, AlarmSeries& series) {
-    const ViewerState& st = viewerState();
-    AlarmRows rows = ReadAlarmRows(job.dbJob, job.dbMeas);
-    switch (rows.status) {
-        case AlarmRows::Loaded:
+    OpenJob& open = job.job();
+    openJobForView(open, job.dbJob, job.dbMeas);
+    AlarmResult result = alarmOfJob(open, density ? kDensityAlarm : kDotAreaAlarm);
+    switch (result.status) {
+        case AlarmStatus::Loaded:
             break;
-        case AlarmRows::JobRowMissing:
-            fail(QString::number(st.JobNr) + QStringLiteral(" LAVORO NON PRESENTE!"));
+        case AlarmStatus::JobRowMissing:
+            fail(QString::number(open.number) + QStringLiteral(" LAVORO NON PRESENTE!"));
             return false;
-        case AlarmRows::OldVersion:
+        case AlarmStatus::OldVersion:
             fail(QStringLiteral("ERROR VERSION DB!!"));
             return false;
-        case AlarmRows::NoJob:
+        case AlarmStatus::NoMeasurements:
+            fail(languageMessage(18, "This job has no measurements."));
+            return false;
+        case AlarmStatus::NoJob:
             return false;
     }
-    if (rows.rows.empty()) {
-        fail(languageMessage(18, "This job has no measurements."));
-        return false;
-    }
-    series = FillAlarmSeries(alarmInputFrom(
-        std::move(rows), density ? kDensityAlarm : kDotAreaAlarm,
-        [](int f, int s) { return viewerState().FullField(f, s); }, st.PaperLength, st.UnitLength));
+    series = std::move(result.series);
     return true;
 }
 
 bool readStripFigures(InstallationJob& job, std::int32_t strip,
                       std::vector<StripFieldFigures>& fields) {
-    const ViewerState& st = viewerState();
-    const StripRows rows = readStripRows(job.dbJob, st.JobNr);
-    if (rows.status != StripRows::Loaded) {
-        fail(QString::number(st.JobNr) + QLatin1Char(' ') +
+    OpenJob& open = job.job();
+    openJobForView(open, job.dbJob, job.dbMeas, false);
+    StripColorTable colours;
+    const StripResult result = stripOfJob(open, colours);
+    if (result.status != StripStatus::Loaded) {
+        fail(QString::number(open.number) + QLatin1Char(' ') +
              languageMessage(17, "is missing from the job table."));
         return false;
     }
-    fillStripColors(StripColors(), rows.memos);
-    const StripTable table = StripTable::fromMemos(rows.memos);
-    StripLayout layout;
-    layout.fieldCount = st.FieldCount(strip);
-    for (int f = 1; f <= ViewerState::kFields; ++f) {
-        layout.fullField[std::size_t(f - 1)] = st.FullField(f, strip);
-    }
-    layout.unitLength = st.UnitLength;
-    fields = stripFigures(table, StripColors(), strip, layout);
+    fields = stripFigures(result.table, colours, strip, stripLayout(open, strip));
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A job of an installation as the command-line tools open it: the job table and the
 // measurement tables read where they lie (nothing is copied, no settings file written), the
-// language file loaded, and the open-job part of the viewer state filled from the job row
-// by the same code as the job dialog's confirmation.
+// language file loaded, and the open job built from the job row by the same code as the
+// job dialog's confirmation, without touching the program state.
 
 #include <QString>
 
@@ -13,7 +13,8 @@
 #include "figures/strip_model.h"
 #include "figures/trend_model.h"
 
-#include "jobdata/job_row.h"
+#include "jobdata/open_job/job_row.h"
+#include "jobdata/open_job/open_job.h"
 #include "platform/localsql/connection.h"
 
 class InstallationJob {
@@ -28,12 +29,15 @@ public:
     const JobRow& row() const { return m_row; }
     // The installation's name: the name of its folder.
     QString name() const { return m_name; }
+    // The open job; each reading opens its view on it (openJobForView).
+    OpenJob& job() { return m_job; }
 
     localsql::Connection dbJob{"dbJob"};
     localsql::Connection dbMeas{"dbMeas"};
 
 private:
     JobRow m_row;
+    OpenJob m_job;
     QString m_name;
     bool m_found = false;
 };
@@ -54,6 +58,7 @@ bool readTrendSeries(InstallationJob& job, std::int32_t strip, std::int32_t fiel
                      TrendSeries& series);
 // The density (kDensityAlarm) or dot area alarm steps, as the alarm window draws them.
 bool readAlarmSeries(InstallationJob& job, bool density, AlarmSeries& series);
-// The fields of strip (1..4) with their figures, as the strip window draws them.
+// The fields of strip (1..4) with their figures, as the strip window draws them (the strip
+// colours filled from the job row, as a strip window's first load fills them).
 bool readStripFigures(InstallationJob& job, std::int32_t strip,
                       std::vector<StripFieldFigures>& fields);

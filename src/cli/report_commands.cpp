@@ -134,7 +134,7 @@ bool savePictures(InstallationJob& job, const ReportRequest& request, QString& t
             }
             QImage image;  // keeps the size of the first picture, as the window's does
             for (const report::StripPictureRange& range :
-                 report::stripPictureRanges(viewerState().FieldCount(request.strip))) {
+                 report::stripPictureRanges(job.job().layout.FieldCount(request.strip))) {
                 DrawStripBlock(image, fields, titles, range.first, range.last, style);
                 report::SaveGraphicAsMetafile(report::picturePath(range.fileName), image);
             }
@@ -171,7 +171,7 @@ int runReport(const QStringList& arguments) {
         return 1;
     }
     titles.title1 = report::titleText(languageCaption(100, "Machine:"), job.name());
-    titles.title2 = report::titleText(languageCaption(101, "Job:"), viewerState().JobName);
+    titles.title2 = report::titleText(languageCaption(101, "Job:"), job.job().name);
     const report::PreparedReport prepared = report::PrepareJobReport(titles);
 
     QPrinter printer(QPrinter::HighResolution);

@@ -43,6 +43,7 @@ struct Scan {
 struct Walk {
     AlarmSeries& series;
     Scan scan;
+    std::vector<AlarmField> outRows;  // every row of the scan out of alarm, all strips
 
     void addPoint(double x, double height, std::vector<AlarmField> fields = {}) {
         series.x.push_back(x);
@@ -54,22 +55,26 @@ struct Walk {
     // out of alarm.
     bool closeScan() {
         bool passed = true;
+        std::vector<AlarmField> fields = std::move(outRows);
+        outRows.clear();
+        std::sort(fields.begin(), fields.end(), [](const AlarmField& a, const AlarmField& b) {
+            return a.strip != b.strip ? a.strip < b.strip : a.field < b.field;
+        });
+        fields.erase(std::unique(fields.begin(), fields.end(),
+                                 [](const AlarmField& a, const AlarmField& b) {
+                                     return a.strip == b.strip && a.field == b.field;
+                                 }),
+                     fields.end());
         const auto out = std::find(scan.outOfAlarm.begin(), scan.outOfAlarm.end(), true);
         if (out != scan.outOfAlarm.end()) {
             const std::size_t f = std::size_t(out - scan.outOfAlarm.begin());
-            std::vector<AlarmField> fields;
-            for (std::size_t g = f; g < scan.outOfAlarm.size(); ++g) {
-                if (scan.outOfAlarm[g]) {
-                    fields.push_back({scan.strip[g], std::int32_t(g + 1)});
-                }
-            }
             addPoint(roundHalfEven(scan.position[f]), 1, std::move(fields));
             passed = false;
         } else {
             const auto seen = std::find_if(scan.position.begin(), scan.position.end(),
                                            [](double p) { return p > 0; });
             if (seen != scan.position.end()) {
-                addPoint(roundHalfEven(*seen), 0);
+                addPoint(roundHalfEven(*seen), 0, std::move(fields));
             }
         }
         scan.clear();
@@ -79,18 +84,66 @@ struct Walk {
 
 }  // namespace
 
-AlarmInput alarmInputFrom(AlarmRows rows, std::int32_t kind,
-                          std::function<std::int32_t(int field, int strip)> fullField,
-                          std::int32_t paperLength, std::uint8_t unitLength) {
+AlarmInput alarmInput(const OpenJob& job, std::int32_t kind) {
     AlarmInput in;
     in.kind = kind;
-    in.lowestSheet = rows.lowestSheet;
-    in.highestSheet = rows.highestSheet;
-    in.rows = std::move(rows.rows);
-    in.fullField = std::move(fullField);
-    in.paperLength = paperLength;
-    in.unitLength = unitLength;
+    in.paperLength = job.paperLength;
+    in.unitLength = job.unitLength;
+    const JobLayout layout = job.layout;
+    in.fullField = [layout](int field, int strip) { return layout.FullField(field, strip); };
+    if (!job.measurements) {
+        return in;
+    }
+    const MeasurementTable& table = *job.measurements;
+    in.lowestSheet = table.lowestSheet();
+    in.highestSheet = table.highestSheet();
+    const std::size_t n = table.rowCount();
+    if (n == 0) {
+        return in;
+    }
+    for (const MeasurementColumn c :
+         {MeasurementColumn::Sheet, MeasurementColumn::Rif, MeasurementColumn::Meas,
+          MeasurementColumn::Alarm, MeasurementColumn::Mk, MeasurementColumn::FeldNr}) {
+        table.requireColumn(c);
+    }
+    constexpr std::size_t kChunk = 4096;
+    std::vector<MeasurementRow> chunk(kChunk);
+    for (std::size_t first = 0; first < n; first += kChunk) {
+        const std::size_t count = std::min(kChunk, n - first);
+        table.read(first, count, chunk.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (chunk[i].rif > 0) {
+                in.rows.push_back(chunk[i]);
+            }
+        }
+    }
     return in;
+}
+
+AlarmResult alarmOfJob(const OpenJob& job, std::int32_t kind) {
+    AlarmResult result;
+    switch (job.check) {
+        case JobCheck::NoJob:
+            result.status = AlarmStatus::NoJob;
+            return result;
+        case JobCheck::JobRowMissing:
+            result.status = AlarmStatus::JobRowMissing;
+            return result;
+        case JobCheck::OldVersion:
+            result.status = AlarmStatus::OldVersion;
+            return result;
+        case JobCheck::Ready:
+            break;
+    }
+    result.jobCode = job.code;
+    result.series = FillAlarmSeries(alarmInput(job, kind));
+    if (!result.series.anyRow) {
+        result.series = AlarmSeries{};
+        result.status = AlarmStatus::NoMeasurements;
+        return result;
+    }
+    result.status = AlarmStatus::Loaded;
+    return result;
 }
 
 AlarmSeries FillAlarmSeries(const AlarmInput& input) {
@@ -113,7 +166,7 @@ AlarmSeries FillAlarmSeries(const AlarmInput& input) {
         }
         series.anyRow = true;
         const double position = length(row.sheet);
-        const bool out = std::llabs(std::int64_t(row.meas) - row.rif) >= std::int64_t(row.alarm);
+        const bool out = alarmVerdict(row) == AlarmVerdict::OutOfAlarm;
         const std::int64_t s = std::int64_t(row.mk) + 1;
         const std::int64_t f = std::int64_t(row.feldNr) + 1;
         if (s < 1 || s > kStrips || f < 1 || f > kFields) {
@@ -130,6 +183,9 @@ AlarmSeries FillAlarmSeries(const AlarmInput& input) {
         ++count;
         if (count > 1 && f == first) {
             series.scanPassed = walk.closeScan();
+        }
+        if (out) {
+            walk.outRows.push_back({std::int32_t(s), std::int32_t(f)});
         }
         walk.scan.outOfAlarm[std::size_t(f - 1)] = out;
         walk.scan.position[std::size_t(f - 1)] = position;
@@ -162,4 +218,30 @@ AlarmSeries FillAlarmSeries(const AlarmInput& input) {
         series = std::move(sorted);
     }
     return series;
+}
+
+std::vector<AlarmField> alarmFieldsAt(const AlarmSeries& series, std::size_t i) {
+    std::vector<AlarmField> fields;
+    const std::size_t n = series.pointCount();
+    if (i >= n || i == 0 || i + 1 == n) {
+        return fields;
+    }
+    std::size_t first = i;
+    while (first > 1 && series.x[first - 1] == series.x[i]) {
+        --first;
+    }
+    for (std::size_t j = first; j + 1 < n && series.x[j] == series.x[i]; ++j) {
+        if (j >= series.outFields.size()) {
+            break;
+        }
+        for (const AlarmField& f : series.outFields[j]) {
+            const bool listed = std::any_of(
+                fields.begin(), fields.end(),
+                [&f](const AlarmField& g) { return g.strip == f.strip && g.field == f.field; });
+            if (!listed) {
+                fields.push_back(f);
+            }
+        }
+    }
+    return fields;
 }

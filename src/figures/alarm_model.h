@@ -9,7 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "jobdata/measurement_rows.h"
+#include "jobdata/open_job/measurement_row.h"
+#include "jobdata/open_job/open_job.h"
 
 inline constexpr std::int32_t kDensityAlarm = 4000;  // solid fields
 inline constexpr std::int32_t kDotAreaAlarm = 4001;  // halftone fields
@@ -26,10 +27,10 @@ struct AlarmInput {
     std::uint8_t unitLength = 0;
 };
 
-// The input of the alarm walk from the rows LoadAlarmRows read (status Loaded).
-AlarmInput alarmInputFrom(AlarmRows rows, std::int32_t kind,
-                          std::function<std::int32_t(int field, int strip)> fullField,
-                          std::int32_t paperLength, std::uint8_t unitLength);
+// The input of the alarm walk of the open job (job.check Ready): its rows with rif > 0 in
+// stored order, Min and Max(BogenNr), its layout, PaperLength and length unit. Raises
+// ostrel::Error naming a column the walk needs and the table lacks.
+AlarmInput alarmInput(const OpenJob& job, std::int32_t kind);
 
 // A strip and field out of alarm in a scan.
 struct AlarmField {
@@ -42,8 +43,10 @@ struct AlarmSeries {
     // two framing points, then one per scan.
     std::vector<double> x;
     std::vector<double> height;  // 0 or 1
-    // For each point, the fields that were out of alarm in its scan (empty for framing
-    // points and passed scans).
+    // For each point, every strip and field whose row was out of alarm in its scan, by strip
+    // and field, whatever strip the step's entries came from (empty for framing points). A
+    // scan whose later row of a field replaced an earlier one out of alarm passes on the
+    // stair chart yet lists the earlier row's field here.
     std::vector<std::vector<AlarmField>> outFields;
     bool anyRow = false;     // a row with rif > 0 existed (else message 18 instead of a chart)
     bool scanPassed = true;  // verdict of the last scan
@@ -51,7 +54,32 @@ struct AlarmSeries {
     std::size_t pointCount() const { return x.size(); }
 };
 
+// The fields out of alarm at the position of point i for the read-out: those of every
+// scan at that position (points at the same x), scan by scan, each strip and field once.
+// Empty for the two framing points.
+std::vector<AlarmField> alarmFieldsAt(const AlarmSeries& series, std::size_t i);
+
 // FillAlarms and CloseScan over input.rows in their order. Rows with rif <= 0 are not read
 // (anyRow stays false when no other row is there); rows outside strips 1..4 or fields
 // 1..64 are skipped. out of alarm is |meas - rif| >= alarm on the stored integers.
 AlarmSeries FillAlarmSeries(const AlarmInput& input);
+
+// What LoadAlarms found.
+enum class AlarmStatus {
+    NoJob,           // no job open: nothing loaded, no message
+    JobRowMissing,   // " LAVORO NON PRESENTE!"
+    OldVersion,      // no column rif: "ERROR VERSION DB!!"
+    NoMeasurements,  // no row with rif > 0: message 18 instead of a chart
+    Loaded,
+};
+
+// The alarm chart of a kind of the open job, everything its window, the printed report and
+// ostrel-cli show.
+struct AlarmResult {
+    AlarmStatus status = AlarmStatus::NoJob;
+    QString jobCode;
+    AlarmSeries series;  // Loaded: the steps
+};
+
+// LoadAlarms and FillAlarms on the open job as the last view opening left it.
+AlarmResult alarmOfJob(const OpenJob& job, std::int32_t kind);

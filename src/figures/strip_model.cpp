@@ -239,3 +239,32 @@ int blockWidth(int first, int last) {
 }
 
 }  // namespace strip_geometry
+
+StripLayout stripLayout(const OpenJob& job, int strip) {
+    StripLayout layout;
+    layout.fieldCount = job.layout.FieldCount(strip);
+    for (int f = 1; f <= JobLayout::kFields; ++f) {
+        layout.fullField[std::size_t(f - 1)] = job.layout.FullField(f, strip);
+    }
+    layout.unitLength = job.unitLength;
+    return layout;
+}
+
+StripResult stripOfJob(const OpenJob& job, StripColorTable& colours) {
+    StripResult result;
+    switch (job.check) {
+        case JobCheck::NoJob:
+            return result;
+        case JobCheck::JobRowMissing:
+            result.status = StripStatus::JobRowMissing;
+            return result;
+        case JobCheck::OldVersion:
+        case JobCheck::Ready:
+            break;
+    }
+    const StripMemos memos = stripMemos(job.row);
+    fillStripColors(colours, memos);
+    result.table = StripTable::fromMemos(memos);
+    result.status = StripStatus::Loaded;
+    return result;
+}

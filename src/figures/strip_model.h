@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "jobdata/strip_rows.h"
+#include "jobdata/open_job/open_job.h"
+#include "jobdata/open_job/strip_memos.h"
 
 // Item n (from 1) of a table line: the text after the n-th "|" and before the (n + 1)-th.
 // Empty when n < 1 or the line has fewer than n + 1 "|". |12|abc||x| gives 12, abc, "", x.
@@ -163,3 +164,22 @@ inline int blockFieldLeft(int i, int first) {
     return kPitch * (i - first) + kTitleWidth;
 }
 }  // namespace strip_geometry
+
+// The strip view's layout of a strip of the open job: FieldCount, FullField, length unit.
+StripLayout stripLayout(const OpenJob& job, int strip);
+
+// What the strip view's loading found.
+enum class StripStatus {
+    NoJob,          // no job open: nothing read, no message
+    JobRowMissing,  // no row of the job number in the job table (message 17)
+    Loaded,
+};
+
+struct StripResult {
+    StripStatus status = StripStatus::NoJob;
+    StripTable table;  // Loaded: the statistics table of the four memos
+};
+
+// LoadStripTable on the open job as the last view opening left it: when the job row is
+// there, colours are refilled from its memos and the table read from them.
+StripResult stripOfJob(const OpenJob& job, StripColorTable& colours);

@@ -35,20 +35,6 @@ constexpr double kOnLine = 1e-6;
 
 }  // namespace
 
-TrendInput trendInputFrom(TrendRows rows, std::int32_t field, bool bySheet,
-                          std::int32_t paperLength, std::uint8_t unitLength) {
-    TrendInput in;
-    in.rows = std::move(rows.rows);
-    in.dotAreaMode = rows.dotAreaMode;
-    in.solidRows = std::move(rows.solidRows);
-    in.field = field;
-    in.solidNo = rows.solidNo;
-    in.bySheet = bySheet;
-    in.paperLength = paperLength;
-    in.unitLength = unitLength;
-    return in;
-}
-
 TrendSeries FillTrendSeries(const TrendInput& input) {
     TrendSeries out;
     out.dotAreaMode = input.dotAreaMode;
@@ -125,8 +111,10 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
     gather(lowerWarning, out.lowerWarning);
     gather(lowerAlarm, out.lowerAlarm);
     out.sheet.resize(n);
+    out.verdict.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         out.sheet[i] = input.rows[order[i]].sheet;
+        out.verdict[i] = alarmVerdict(input.rows[order[i]]);
     }
     out.rowIndex = std::move(order);
 
@@ -207,6 +195,23 @@ BandPosition bandPosition(const TrendSeries& series, std::size_t point) {
     return BandPosition::InsideWarning;
 }
 
+PointVerdict pointVerdict(const TrendSeries& series, std::size_t point) {
+    PointVerdict v;
+    v.verdict = point < series.verdict.size() ? series.verdict[point] : AlarmVerdict::NotJudged;
+    if (v.verdict == AlarmVerdict::NotJudged) {
+        return v;
+    }
+    const BandPosition drawn = bandPosition(series, point);
+    if (v.verdict == AlarmVerdict::OutOfAlarm) {
+        v.position = BandPosition::OutOfAlarm;
+        v.drawnLineDisagrees = drawn != BandPosition::OutOfAlarm;
+    } else {
+        v.position = drawn == BandPosition::OutOfAlarm ? BandPosition::InsideAlarm : drawn;
+        v.drawnLineDisagrees = drawn == BandPosition::OutOfAlarm;
+    }
+    return v;
+}
+
 TrendStatistics trendStatistics(const TrendSeries& series) {
     TrendStatistics st;
     const std::size_t n = series.pointCount();
@@ -214,12 +219,19 @@ TrendStatistics trendStatistics(const TrendSeries& series) {
     if (n == 0) {
         return st;
     }
+    auto judged = [&series](std::size_t i) {
+        return i < series.verdict.size() && series.verdict[i] != AlarmVerdict::NotJudged;
+    };
     double sum = 0;
     std::size_t out = 0;
-    bool bandsOpen = true;  // every row has an alarm band of some width
+    bool bandsOpen = true;  // every judged row has an alarm band of some width
     for (std::size_t i = 0; i < n; ++i) {
         sum += series.measured[i];
-        if (bandPosition(series, i) == BandPosition::OutOfAlarm) {
+        if (!judged(i)) {
+            continue;
+        }
+        ++st.judged;
+        if (series.verdict[i] == AlarmVerdict::OutOfAlarm) {
             ++out;
         }
         if (!(series.upperAlarm[i] - series.reference[i] > 0)) {
@@ -227,37 +239,115 @@ TrendStatistics trendStatistics(const TrendSeries& series) {
         }
     }
     st.mean = sum / double(n);
-    st.outOfAlarmShare = double(out) / double(n);
+    st.outOfAlarmShare = st.judged > 0 ? double(out) / double(st.judged) : 0;
     if (n < 2) {
         return st;
     }
 
     // Two passes, so that a long run of nearly equal values keeps its small spread.
     double squares = 0;
-    double uSum = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double dev = series.measured[i] - st.mean;
         squares += dev * dev;
-        if (bandsOpen) {
-            uSum += (series.measured[i] - series.reference[i]) /
-                    (series.upperAlarm[i] - series.reference[i]);
-        }
     }
     st.stdDeviation = std::sqrt(squares / double(n - 1));
-    if (!bandsOpen) {
+    if (!bandsOpen || st.judged < 2) {
         return st;
     }
-    const double uMean = uSum / double(n);
+    auto u = [&series](std::size_t i) {
+        return (series.measured[i] - series.reference[i]) /
+               (series.upperAlarm[i] - series.reference[i]);
+    };
+    double uSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (judged(i)) {
+            uSum += u(i);
+        }
+    }
+    const double uMean = uSum / double(st.judged);
     double uSquares = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = (series.measured[i] - series.reference[i]) /
-                             (series.upperAlarm[i] - series.reference[i]) -
-                         uMean;
-        uSquares += u * u;
+        if (judged(i)) {
+            const double d = u(i) - uMean;
+            uSquares += d * d;
+        }
     }
-    const double uSigma = std::sqrt(uSquares / double(n - 1));
+    const double uSigma = std::sqrt(uSquares / double(st.judged - 1));
     if (uSigma > 0) {
         st.cpk = std::min(1 - uMean, uMean + 1) / (3 * uSigma);
     }
     return st;
+}
+
+TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field) {
+    TrendInput in;
+    in.field = field;
+    in.solidNo = job.layout.FullField(field, strip);
+    in.dotAreaMode = in.solidNo != field;
+    in.bySheet = job.layout.bySheet(strip);
+    in.paperLength = job.paperLength;
+    in.unitLength = job.unitLength;
+    if (!job.measurements) {
+        return in;
+    }
+    const MeasurementTable& table = *job.measurements;
+    const std::int32_t mk = strip - 1;
+    auto rowsAt = [&table](const std::vector<std::uint32_t>& positions, bool solid) {
+        std::vector<MeasurementRow> rows;
+        if (positions.empty()) {
+            return rows;
+        }
+        // The columns the rows need, looked up at the first row as the query read them.
+        table.requireColumn(MeasurementColumn::Rif);
+        table.requireColumn(MeasurementColumn::Meas);
+        if (!solid) {
+            table.requireColumn(MeasurementColumn::Sheet);
+            table.requireColumn(MeasurementColumn::Alarm);
+            table.requireColumn(MeasurementColumn::Prealarm);
+        }
+        rows.reserve(positions.size());
+        for (const std::uint32_t p : positions) {
+            rows.push_back(table.row(p));
+        }
+        return rows;
+    };
+    in.rows = rowsAt(table.rowsOf(mk, field - 1), false);
+    if (in.dotAreaMode) {
+        in.solidRows = rowsAt(table.rowsOf(mk, in.solidNo - 1), true);
+    }
+    return in;
+}
+
+TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t field) {
+    TrendResult result;
+    if (strip == 0 || field == 0) {
+        result.status = TrendStatus::NoMeasurement;
+        return result;
+    }
+    switch (job.check) {
+        case JobCheck::NoJob:
+            result.status = TrendStatus::NoJob;
+            return result;
+        case JobCheck::JobRowMissing:
+            result.status = TrendStatus::JobRowMissing;
+            return result;
+        case JobCheck::OldVersion:
+        case JobCheck::Ready:
+            break;
+    }
+    result.jobCode = job.code;
+    result.solidNo = job.layout.FullField(field, strip);
+    result.dotAreaMode = result.solidNo != field;
+    if (job.check == JobCheck::OldVersion) {
+        result.status = TrendStatus::OldVersion;
+        return result;
+    }
+    result.series = FillTrendSeries(trendInput(job, strip, field));
+    if (result.series.empty()) {
+        result.status = TrendStatus::NoMeasurement;
+        return result;
+    }
+    result.statistics = trendStatistics(result.series);
+    result.status = TrendStatus::Loaded;
+    return result;
 }

@@ -8,7 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "jobdata/measurement_rows.h"
+#include <QString>
+
+#include "jobdata/open_job/measurement_row.h"
+#include "jobdata/open_job/open_job.h"
 
 struct TrendInput {
     // Rows of the field (MK = strip - 1, feldNr = field - 1) in the order the table holds them.
@@ -25,11 +28,6 @@ struct TrendInput {
     std::uint8_t unitLength = 0;   // 0 metres, otherwise feet
 };
 
-// The input of a field's trend from the rows LoadTrendRows read for it (result 0), with the
-// open job's values: bySheet when StripeNr of the strip is 101, PaperLength, UnitLength.
-TrendInput trendInputFrom(TrendRows rows, std::int32_t field, bool bySheet,
-                          std::int32_t paperLength, std::uint8_t unitLength);
-
 // The six series as the chart holds them: parallel vectors, one entry per measurement,
 // sorted by ascending x; points with equal x keep the order of the rows.
 struct TrendSeries {
@@ -44,6 +42,8 @@ struct TrendSeries {
     // Row of TrendInput::rows each point came from, and its sheet number (hover read-outs).
     std::vector<std::uint32_t> rowIndex;
     std::vector<std::int32_t> sheet;
+    // The verdict of the one out-of-alarm rule on each point's row (alarmVerdict).
+    std::vector<AlarmVerdict> verdict;
     // Value-axis range (density, or dot area in percent).
     double minimum = 0;
     double maximum = 0;
@@ -78,25 +78,74 @@ std::optional<std::size_t> nearestPoint(const std::vector<double>& xs, double x)
 enum class BandPosition { InsideWarning, InsideAlarm, OutOfAlarm };
 BandPosition bandPosition(const TrendSeries& series, std::size_t point);
 
+// Where a point lies for the read-out. The one out-of-alarm rule decides (alarmVerdict of
+// the point's row): a judged point is OutOfAlarm exactly when the rule says so, otherwise
+// InsideAlarm or InsideWarning by the drawn warning lines. In dot area mode the drawn alarm
+// lines are rounded dot areas and may say otherwise: drawnLineDisagrees tells the read-out
+// to say that the point lies beyond (rule: inside) or inside (rule: out of alarm) the drawn
+// line. A row without a reference (rif <= 0) is not judged.
+struct PointVerdict {
+    AlarmVerdict verdict = AlarmVerdict::NotJudged;
+    BandPosition position = BandPosition::InsideWarning;  // judged points only
+    bool drawnLineDisagrees = false;
+};
+PointVerdict pointVerdict(const TrendSeries& series, std::size_t point);
+
 // Statistics of the run over the measured line, in the chart's unit (density, or dot area
 // in percent), computed here and nowhere stored by the press:
 //   count        number of points n
 //   mean         sum of measured / n
 //   stdDeviation sample standard deviation sqrt(sum (measured - mean)^2 / (n - 1))
-//   outOfAlarmShare  points whose bandPosition is OutOfAlarm / n
-//   cpk          against the alarm band, each measurement relative to its own row: with
+//   judged       points whose row has a reference (rif > 0): the rows the out-of-alarm
+//                rule judges
+//   outOfAlarmShare  judged points out of alarm by the rule (alarmVerdict) / judged; 0 when
+//                no point is judged
+//   cpk          over the judged points, against the alarm band, each measurement relative
+//                to its own row: with
 //                h = upperAlarm - reference (the band is symmetric in both modes) every
 //                point becomes u = (measured - reference) / h, so the band is -1..1 for
 //                all rows, and cpk = min(1 - mean(u), mean(u) + 1) / (3 * s(u)) with s the
 //                sample standard deviation of u. For a band that never changes this is the
 //                usual min(USL - mean, mean - LSL) / (3 s).
-//                None for fewer than two points, when s(u) is 0, or when any row has no
-//                band (h <= 0, an alarm tolerance of 0).
+//                None for fewer than two judged points, when s(u) is 0, or when a judged
+//                row has no band (h <= 0, an alarm tolerance of 0).
 struct TrendStatistics {
     std::size_t count = 0;
     double mean = 0;
-    double stdDeviation = 0;     // 0 for fewer than two points
+    double stdDeviation = 0;  // 0 for fewer than two points
+    std::size_t judged = 0;
     double outOfAlarmShare = 0;  // 0..1
     std::optional<double> cpk;
 };
 TrendStatistics trendStatistics(const TrendSeries& series);
+
+// What LoadTrend found, one to one with its results 0-4.
+enum class TrendStatus {
+    Loaded = 0,         // the chart is drawn
+    NoMeasurement = 1,  // strip or field 0, or no row of the field
+    NoJob = 2,          // no job open
+    JobRowMissing = 3,  // the job row is missing (message 17)
+    OldVersion = 4,     // the measurement table has no column rif ("ERROR VERSION DB!!")
+};
+inline std::int32_t loadTrendResult(TrendStatus status) {
+    return std::int32_t(status);
+}
+
+// The trend of a field of the open job, everything its window, the printed report and
+// ostrel-cli show.
+struct TrendResult {
+    TrendStatus status = TrendStatus::NoJob;
+    QString jobCode;           // the measurement table's name (from result 4 on)
+    bool dotAreaMode = false;  // FullField(field, strip) != field (from result 4 on)
+    std::int32_t solidNo = 0;  // FullField(field, strip)
+    TrendSeries series;        // Loaded: the six lines
+    TrendStatistics statistics;
+};
+
+// The rows of a field of the open job (job.check Ready): the field's and, in dot area mode,
+// its solid's, in stored order, with the job's layout, PaperLength and length unit. Raises
+// ostrel::Error naming a column the rows need and the table lacks.
+TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field);
+
+// LoadTrend and FillTrend on the open job as the last view opening (openJobForView) left it.
+TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t field);

@@ -26,7 +26,7 @@
 #include "jobdata/data_module.h"
 #include "jobdata/guard.h"
 #include "jobdata/load_job_state.h"
-#include "jobdata/query_values.h"
+#include "jobdata/open_job/query_values.h"
 #include "jobdata/working_copies.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"

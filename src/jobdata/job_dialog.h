@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "jobdata/job_row.h"
+#include "jobdata/open_job/job_row.h"
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
 

@@ -2,7 +2,7 @@
 // Fills the open-job part of the viewer state from the job row the user confirmed in the
 // job dialog, and remembers the installation and job in the settings file.
 
-#include "jobdata/job_row.h"
+#include "jobdata/open_job/job_row.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,13 +21,3 @@ void LoadJobState(std::int32_t machineIndex, const QString& workingFolder, const
 // The first part of LoadJobState: the open-job part of the viewer state from the row,
 // without touching the settings file (ostrel-cli loads a job this way).
 void FillJobState(std::int32_t machineIndex, const QString& workingFolder, const JobRow& row);
-
-// How the row's columns are read. Integer: null 0; a number as it stands (a fraction
-// rounded to the nearest, halves to even); text as a decimal integer, 0 when it is not one.
-std::int32_t rowInteger(const JobRow& row, const QString& column);
-// Text: null is empty.
-QString rowText(const JobRow& row, const QString& column);
-// Memo lines: split at CR, LF or CR LF; a break at the very end opens no further line; an
-// empty memo has no lines.
-QStringList rowMemoLines(const JobRow& row, const QString& column);
-QStringList splitMemoLines(const QString& memo);

@@ -1,6 +1,7 @@
 #include "jobdata/program_state.h"
 
 #include "jobdata/strip_rows.h"
+#include "jobdata/viewer_open_job.h"
 #include "jobdata/window_refs.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
@@ -24,4 +25,5 @@ void resetProgramState() {
     FreeLanguageTable(false);
     localsql::clearPasswords();
     localsql::clearKeptTables();
+    resetViewerOpenJob();
 }

@@ -3,6 +3,7 @@
 //   viewerState()      settings, installations, the open job, working-copy folders (settings/)
 //   windowRefs()       references to the program's dialogs and windows (jobdata/)
 //   StripColors()      the strip view's colours (jobdata/strip_rows.h)
+//   viewerOpenJob()    the open job's value with its decoded measurements (jobdata/)
 //   the language table (settings/language.h), the table passwords and the tables kept
 //   decoded between queries (platform/localsql/)
 // resetProgramState() puts all of them back to how the program starts, so that a test

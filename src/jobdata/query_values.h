@@ -1,17 +1,3 @@
 #pragma once
-// Values of a query result as Qt values: dates as QDate, times as QTime, timestamps as
-// QDateTime, text as QString, blobs as QByteArray, numbers as qint64 or double.
-
-#include <QVariant>
-
-#include "jobdata/job_row.h"
-#include "platform/localsql/connection.h"
-#include "platform/paradox/table.h"
-
-// A table date (day 1 = 0001-01-01) as a QDate; an invalid QDate for day 0 or below.
-QDate tableDateToQDate(std::int64_t days);
-
-QVariant toVariant(const paradox::Value& value);
-
-// The current row of query with the result's column names.
-JobRow currentRow(const localsql::Query& query);
+// Moved to the open job's target (widget-free); kept for the includes of other folders.
+#include "jobdata/open_job/query_values.h"

@@ -10,7 +10,7 @@
 #include "charts/alarm_chart.h"
 #include "jobdata/busy_cursor.h"
 #include "jobdata/guard.h"
-#include "jobdata/measurement_rows.h"
+#include "jobdata/viewer_open_job.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 #include "views/chart_texts.h"
@@ -119,36 +119,27 @@ void TfrAlarm::LoadAlarms() {
     m_series = AlarmSeries{};
     PointCount = 0;
 
-    AlarmRows rows = LoadAlarmRows();
-    switch (rows.status) {
-        case AlarmRows::NoJob:
+    const OpenJob& job = OpenViewerJob();
+    AlarmResult result = alarmOfJob(job, AlarmKind);
+    switch (result.status) {
+        case AlarmStatus::NoJob:
             return;
-        case AlarmRows::JobRowMissing:
-            showMessage(this, QString::number(viewerState().JobNr) + " LAVORO NON PRESENTE!",
+        case AlarmStatus::JobRowMissing:
+            showMessage(this, QString::number(job.number) + " LAVORO NON PRESENTE!",
                         MessageIcon::Warning);
             return;
-        case AlarmRows::OldVersion:
+        case AlarmStatus::OldVersion:
             showMessage(this, QStringLiteral("ERROR VERSION DB!!"), MessageIcon::Error);
             return;
-        case AlarmRows::Loaded:
-            JobCode = rows.jobCode;
-            FillAlarms(std::move(rows));
+        case AlarmStatus::NoMeasurements:
+            JobCode = result.jobCode;
+            showMessage(this, LanguageText(18), MessageIcon::Warning);
             return;
+        case AlarmStatus::Loaded:
+            break;
     }
-}
-
-void TfrAlarm::FillAlarms(AlarmRows rows) {
-    const ViewerState& state = viewerState();
-    const AlarmInput input = alarmInputFrom(
-        std::move(rows), AlarmKind,
-        [&state](int field, int strip) { return state.FullField(field, strip); }, state.PaperLength,
-        state.UnitLength);
-    m_series = FillAlarmSeries(input);
-    if (!m_series.anyRow) {
-        m_series = AlarmSeries{};
-        showMessage(this, LanguageText(18), MessageIcon::Warning);
-        return;
-    }
+    JobCode = result.jobCode;
+    m_series = std::move(result.series);
     ScanPassed = m_series.scanPassed;
     lbPass->setText(LanguageText(ScanPassed ? 10 : 11));
     // Green for a passed check, red for a failed one, in shades that read on the panel's

@@ -55,7 +55,6 @@ public:
 private:
     void FormShow();
     void FormCreate();
-    void FillAlarms(AlarmRows rows);
 
     AlarmSeries m_series;
 };

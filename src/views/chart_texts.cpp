@@ -27,6 +27,9 @@ enum : int {
     kMsgAllInside = 9143,
     kMsgRunStart = 9144,
     kMsgRunEnd = 9145,
+    kMsgBeyondDrawnLine = 9146,
+    kMsgInsideDrawnLines = 9147,
+    kMsgNotJudged = 9148,
 };
 
 // A language text, or the English one when the table has none (no language file).
@@ -59,7 +62,7 @@ QString trendReadOutText(const TrendReadOut& r) {
         return value(low) + QStringLiteral(" - ") + value(high);
     };
     QString where;
-    switch (r.position) {
+    switch (r.verdict.position) {
         case BandPosition::InsideWarning:
             where = text(kMsgInsideWarning, "inside the warning band");
             break;
@@ -69,6 +72,14 @@ QString trendReadOutText(const TrendReadOut& r) {
         case BandPosition::OutOfAlarm:
             where = text(kMsgOutOfAlarm, "out of alarm");
             break;
+    }
+    if (r.verdict.verdict == AlarmVerdict::NotJudged) {
+        where = text(kMsgNotJudged, "not judged: no reference value");
+    } else if (r.verdict.drawnLineDisagrees) {
+        where += QLatin1Char(' ') +
+                 (r.verdict.verdict == AlarmVerdict::OutOfAlarm
+                      ? text(kMsgInsideDrawnLines, "(the point lies inside the drawn alarm lines)")
+                      : text(kMsgBeyondDrawnLine, "(the point lies beyond the drawn alarm line)"));
     }
     QStringList lines;
     lines << line(text(kMsgSheet, "Sheet"), QLocale().toString(r.sheet))
@@ -85,8 +96,7 @@ QString alarmReadOutText(const AlarmSeries& series, std::size_t i, bool feet) {
         return {};
     }
     const QString at = lengthText(series.x[i], feet);
-    const std::vector<AlarmField>& out =
-        i < series.outFields.size() ? series.outFields[i] : std::vector<AlarmField>{};
+    const std::vector<AlarmField> out = alarmFieldsAt(series, i);
     if (series.height[i] > 0 || !out.empty()) {
         QStringList fields;
         for (const AlarmField& f : out) {

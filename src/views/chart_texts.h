@@ -32,7 +32,7 @@ struct TrendReadOut {
     double measured = 0, reference = 0;
     double lowerWarning = 0, upperWarning = 0;
     double lowerAlarm = 0, upperAlarm = 0;
-    BandPosition position = BandPosition::InsideWarning;
+    PointVerdict verdict;  // the one out-of-alarm rule's, with the drawn line's disagreement
 };
 QString trendReadOutText(const TrendReadOut& r);
 

@@ -16,6 +16,7 @@
 #include "jobdata/busy_cursor.h"
 #include "jobdata/guard.h"
 #include "jobdata/strip_rows.h"
+#include "jobdata/viewer_open_job.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 
@@ -223,31 +224,24 @@ void TfrStrip::ShowStrip(int strip) {
 }
 
 void TfrStrip::LoadStripTable() {
-    const StripRows rows = LoadStripRows();
-    switch (rows.status) {
-        case StripRows::NoJob:
+    const OpenJob& job = OpenViewerJob(false);
+    StripResult result = stripOfJob(job, StripColors());
+    switch (result.status) {
+        case StripStatus::NoJob:
             return;
-        case StripRows::JobRowMissing:
+        case StripStatus::JobRowMissing:
             showMessage(QApplication::activeWindow(),
-                        QString::number(viewerState().JobNr) + QLatin1Char(' ') + LanguageText(17),
+                        QString::number(job.number) + QLatin1Char(' ') + LanguageText(17),
                         MessageIcon::Warning);
             return;
-        case StripRows::Loaded:
+        case StripStatus::Loaded:
             break;
     }
-    fillStripColors(StripColors(), rows.memos);
-    StGr = StripTable::fromMemos(rows.memos);
+    StGr = std::move(result.table);
 }
 
 void TfrStrip::DrawStrip(int strip) {
-    const ViewerState& st = viewerState();
-    StripLayout layout;
-    layout.fieldCount = st.FieldCount(strip);
-    for (int f = 1; f <= ViewerState::kFields; ++f) {
-        layout.fullField[std::size_t(f - 1)] = st.FullField(f, strip);
-    }
-    layout.unitLength = st.UnitLength;
-    m_fields = stripFigures(StGr, StripColors(), strip, layout);
+    m_fields = stripFigures(StGr, StripColors(), strip, stripLayout(viewerOpenJob(), strip));
     Strip1->setFigures(m_fields, paintStyle());
     Strip1->parentWidget()->resize(kStripOffset + Strip1->width() + kStripOffset,
                                    kStripOffset + sg::kHeight);

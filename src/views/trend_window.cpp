@@ -17,7 +17,7 @@
 #include "charts/trend_chart.h"
 #include "figures/length_at_sheet.h"
 #include "jobdata/guard.h"
-#include "jobdata/measurement_rows.h"
+#include "jobdata/viewer_open_job.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 #include "views/chart_texts.h"
@@ -194,40 +194,29 @@ std::int32_t TfrTrend::LoadTrend() {
                        .arg(LanguageText(13))
                        .arg(FieldNo));
 
-    TrendRows rows = LoadTrendRows(StripNo, FieldNo);
-    if (rows.result != 0) {
-        return rows.result;
+    const OpenJob& job = StripNo == 0 || FieldNo == 0 ? viewerOpenJob() : OpenViewerJob();
+    TrendResult result = trendOfField(job, StripNo, FieldNo);
+    if (result.status != TrendStatus::Loaded) {
+        return loadTrendResult(result.status);
     }
-    JobCode = rows.jobCode;
-    DotAreaMode = rows.dotAreaMode;
+    JobCode = result.jobCode;
+    DotAreaMode = result.dotAreaMode;
     const ViewerState& state = viewerState();
     Strip1->setPixmap(
-        QPixmap::fromImage(fieldSwatch(state.StripeColor(StripNo, FieldNo), DotAreaMode,
+        QPixmap::fromImage(fieldSwatch(job.layout.StripeColor(StripNo, FieldNo), DotAreaMode,
                                        state.HalftoneBitmap, kSwatchWidth, kSwatchHeight)));
-    return FillTrend(std::move(rows));
-}
-
-std::int32_t TfrTrend::FillTrend(TrendRows rows) {
-    const ViewerState& state = viewerState();
-    const TrendInput input =
-        trendInputFrom(std::move(rows), FieldNo, state.StripeNr(StripNo) == 101, state.PaperLength,
-                       state.UnitLength);
-    m_series = FillTrendSeries(input);
-    if (m_series.empty()) {
-        return 1;
-    }
+    m_series = std::move(result.series);
     PointCount = std::int32_t(m_series.pointCount());
     Chart->setSeries(&m_series);
     UpdatePageTitle();
-    showStatistics();
+    showStatistics(result.statistics);
     Chart->show();
     m_loaded = true;
     fitPanel();
     return 0;
 }
 
-void TfrTrend::showStatistics() {
-    const TrendStatistics stats = trendStatistics(m_series);
+void TfrTrend::showStatistics(const TrendStatistics& stats) {
     lbCount->setText(QLocale().toString(qulonglong(stats.count)));
     lbMean->setText(chartValueText(stats.mean, DotAreaMode, 2));
     lbDeviation->setText(chartValueText(stats.stdDeviation, DotAreaMode, 2));
@@ -253,7 +242,7 @@ QString TfrTrend::pointReadOut(std::size_t i) const {
     r.upperWarning = m_series.upperWarning[i];
     r.lowerAlarm = m_series.lowerAlarm[i];
     r.upperAlarm = m_series.upperAlarm[i];
-    r.position = bandPosition(m_series, i);
+    r.verdict = pointVerdict(m_series, i);
     return trendReadOutText(r);
 }
 

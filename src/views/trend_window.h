@@ -75,8 +75,7 @@ protected:
 private:
     void FormCreate();
     void fitPanel();
-    std::int32_t FillTrend(TrendRows rows);
-    void showStatistics();
+    void showStatistics(const TrendStatistics& stats);
 
     bool m_loaded = false;  // the chart, swatch and statistics have something to show
     TrendSeries m_series;

@@ -156,3 +156,28 @@ TEST(AlarmSeries, WithoutRowsOnlyTheFrame) {
     in.highestSheet = 900;
     EXPECT_EQ(points(FillAlarmSeries(in)), (Points{{98, 0}, {1772, 0}}));
 }
+
+// Strips sharing a position: the stair keeps the Part's step (strip 2's later row of field 5
+// replaces strip 1's), the read-out lists strip 1's field 5 out of alarm all the same.
+TEST(AlarmSeries, ReadOutListsEveryStripOutOfAlarmAtAPosition) {
+    const AlarmSeries s = FillAlarmSeries(input(
+        kDensityAlarm,
+        {row(1, 1, 200, 150, 150, 10), row(1, 5, 200, 150, 100, 10), row(2, 5, 200, 150, 150, 10),
+         row(2, 1, 200, 150, 170, 10), row(1, 1, 300, 150, 150, 10)}));
+    ASSERT_GE(s.pointCount(), 3u);
+    std::size_t scan = 0;
+    for (std::size_t i = 1; i + 1 < s.pointCount(); ++i) {
+        if (s.x[i] == 120) {
+            scan = i;
+        }
+    }
+    ASSERT_NE(scan, 0u);
+    EXPECT_EQ(s.height[scan], 1);  // strip 2 field 1 out of alarm
+    const std::vector<AlarmField> fields = alarmFieldsAt(s, scan);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].strip, 1);
+    EXPECT_EQ(fields[0].field, 5);
+    EXPECT_EQ(fields[1].strip, 2);
+    EXPECT_EQ(fields[1].field, 1);
+    EXPECT_TRUE(alarmFieldsAt(s, 0).empty());  // the framing points list nothing
+}

@@ -316,3 +316,22 @@ TEST(TrendStatistics, UndefinedFigures) {
         EXPECT_FALSE(st.cpk.has_value()) << c.name;
     }
 }
+
+// The example: tint rif 20, meas 19, alarm 1 on a solid of rif 120. The rule on the
+// stored integers says out of alarm (|19 - 20| >= 1); the drawn dot-area lines say inside.
+TEST(TrendStatistics, OneOutOfAlarmRuleWithTheAlarmWalk) {
+    TrendSeries s = FillTrendSeries(
+        tintInput(7, 3, {row(100, 20, 19, 1, 1), row(200, 0, 19, 1, 1)}, {solidRow(120, 120)}));
+    ASSERT_EQ(s.pointCount(), 2u);
+    EXPECT_EQ(s.verdict[0], AlarmVerdict::OutOfAlarm);
+    EXPECT_EQ(s.verdict[1], AlarmVerdict::NotJudged);  // no reference: not judged
+    const PointVerdict v = pointVerdict(s, 0);
+    EXPECT_EQ(v.position, BandPosition::OutOfAlarm);
+    EXPECT_NE(bandPosition(s, 0), BandPosition::OutOfAlarm);  // the drawn lines disagree
+    EXPECT_TRUE(v.drawnLineDisagrees);
+    const TrendStatistics st = trendStatistics(s);
+    EXPECT_EQ(st.count, 2u);   // count, mean and deviation over all points
+    EXPECT_EQ(st.judged, 1u);  // the share over the judged ones
+    EXPECT_DOUBLE_EQ(st.outOfAlarmShare, 1.0);
+    EXPECT_FALSE(st.cpk);  // fewer than two judged points
+}

@@ -17,7 +17,7 @@
 
 #include "jobdata/data_module.h"
 #include "jobdata/job_dialog.h"
-#include "jobdata/query_values.h"
+#include "jobdata/open_job/query_values.h"
 #include "platform/paradox/table.h"
 #include "platform/profile/profile.h"
 #include "settings/access_settings.h"

@@ -14,7 +14,7 @@
 #include "demo/demo_installation.h"
 #include "jobdata/data_module.h"
 #include "jobdata/load_job_state.h"
-#include "jobdata/query_values.h"
+#include "jobdata/open_job/query_values.h"
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
 #include "settings/language.h"

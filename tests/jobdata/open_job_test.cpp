@@ -1,12 +1,17 @@
-#include "jobdata/measurement_rows.h"
+#include "jobdata/open_job/open_job.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 
+#include <cstdlib>
+
 #include "demo/demo_installation.h"
+#include "figures/alarm_model.h"
+#include "figures/trend_model.h"
 #include "jobdata/data_module.h"
 #include "jobdata/load_job_state.h"
-#include "jobdata/query_values.h"
+#include "jobdata/open_job/query_values.h"
+#include "jobdata/viewer_open_job.h"
 #include "platform/core/error.h"
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
@@ -102,6 +107,21 @@ protected:
     QString folder;
 };
 
+// LoadTrend's result for a field of the viewer's open job, the view opened as the trend
+// window opens it.
+int trendResult(int strip, int field) {
+    const OpenJob& job = strip == 0 || field == 0 ? viewerOpenJob() : OpenViewerJob();
+    return loadTrendResult(trendOfField(job, strip, field).status);
+}
+
+TrendInput trendRows(int strip, int field) {
+    return trendInput(OpenViewerJob(), strip, field);
+}
+
+AlarmStatus alarmStatus() {
+    return alarmOfJob(OpenViewerJob(), kDensityAlarm).status;
+}
+
 std::vector<std::int32_t> sheets(const std::vector<MeasurementRow>& rows) {
     std::vector<std::int32_t> out;
     for (const auto& r : rows) {
@@ -127,14 +147,14 @@ TEST_F(MeasurementRowsTest, TrendResults) {
     for (const auto& c : cases) {
         viewerState().JobNr = c.jobNr;
         viewerState().JobDataPath = c.jobOpen ? folder : QString();
-        EXPECT_EQ(LoadTrendRows(c.strip, c.field).result, c.result) << c.name;
+        EXPECT_EQ(trendResult(c.strip, c.field), c.result) << c.name;
     }
 }
 
 TEST_F(MeasurementRowsTest, TrendRowsOfASolidAndOfATint) {
-    TrendRows solid = LoadTrendRows(1, 5);
-    ASSERT_EQ(solid.result, 0);
-    EXPECT_EQ(solid.jobCode, "A'12");
+    ASSERT_EQ(trendResult(1, 5), 0);
+    EXPECT_EQ(viewerOpenJob().code, "A'12");
+    TrendInput solid = trendRows(1, 5);
     EXPECT_FALSE(solid.dotAreaMode);
     ASSERT_EQ(solid.rows.size(), 2u);
     EXPECT_TRUE(solid.solidRows.empty());
@@ -146,8 +166,8 @@ TEST_F(MeasurementRowsTest, TrendRowsOfASolidAndOfATint) {
     EXPECT_EQ(r.alarm, 10);
     EXPECT_EQ(datMod->dbMeas.folder(), folder + "Meas/");
 
-    TrendRows tint = LoadTrendRows(1, 7);
-    ASSERT_EQ(tint.result, 0);
+    ASSERT_EQ(trendResult(1, 7), 0);
+    TrendInput tint = trendRows(1, 7);
     EXPECT_TRUE(tint.dotAreaMode);
     EXPECT_EQ(tint.solidNo, 3);
     EXPECT_EQ(sheets(tint.rows), (std::vector<std::int32_t>{100, 200}));
@@ -157,27 +177,27 @@ TEST_F(MeasurementRowsTest, TrendRowsOfASolidAndOfATint) {
 
     // A solid number from the memo that names no field reads no solid rows.
     viewerState().FullFieldArr[std::size_t((7 - 1) * 4)] = -1;
-    tint = LoadTrendRows(1, 7);
-    EXPECT_EQ(tint.result, 0);
+    EXPECT_EQ(trendResult(1, 7), 0);
+    tint = trendRows(1, 7);
     EXPECT_TRUE(tint.solidRows.empty());
 }
 
 TEST_F(MeasurementRowsTest, TableEngineErrorsPropagate) {
     viewerState().JobNr = 9;  // no prealarm: fails once a row is read
-    EXPECT_THROW(LoadTrendRows(1, 5), ostrel::Error);
-    EXPECT_EQ(LoadTrendRows(2, 5).result, 1);
-    EXPECT_EQ(LoadAlarmRows().status, AlarmRows::Loaded);  // the alarm walk needs no prealarm
+    EXPECT_THROW(trendResult(1, 5), ostrel::Error);
+    EXPECT_EQ(trendResult(2, 5), 1);
+    EXPECT_EQ(alarmStatus(), AlarmStatus::Loaded);  // the alarm walk needs no prealarm
 
     // The code stays one quoted name: no table of that name, whatever the code says.
     viewerState().JobNr = 10;
-    EXPECT_THROW(LoadTrendRows(1, 5), ostrel::Error);
-    EXPECT_THROW(LoadAlarmRows(), ostrel::Error);
+    EXPECT_THROW(trendResult(1, 5), ostrel::Error);
+    EXPECT_THROW(alarmStatus(), ostrel::Error);
 }
 
 TEST_F(MeasurementRowsTest, AlarmRows) {
-    AlarmRows rows = LoadAlarmRows();
-    ASSERT_EQ(rows.status, AlarmRows::Loaded);
-    EXPECT_EQ(rows.jobCode, "A'12");
+    ASSERT_EQ(alarmStatus(), AlarmStatus::Loaded);
+    EXPECT_EQ(viewerOpenJob().code, "A'12");
+    AlarmInput rows = alarmInput(OpenViewerJob(), kDensityAlarm);
     EXPECT_EQ(rows.lowestSheet, 100);
     EXPECT_EQ(rows.highestSheet, 250);
     // Rows with rif > 0 in stored order, strips and fields as stored.
@@ -189,11 +209,11 @@ TEST_F(MeasurementRowsTest, AlarmRows) {
     EXPECT_EQ(rows.rows[1].alarm, 10);
 
     viewerState().JobNr = 99;
-    EXPECT_EQ(LoadAlarmRows().status, AlarmRows::JobRowMissing);
+    EXPECT_EQ(alarmStatus(), AlarmStatus::JobRowMissing);
     viewerState().JobNr = 8;
-    EXPECT_EQ(LoadAlarmRows().status, AlarmRows::OldVersion);
+    EXPECT_EQ(alarmStatus(), AlarmStatus::OldVersion);
     viewerState().JobDataPath.clear();
-    EXPECT_EQ(LoadAlarmRows().status, AlarmRows::NoJob);
+    EXPECT_EQ(alarmStatus(), AlarmStatus::NoJob);
 }
 
 // The demo installation read where it lies: the job state filled from its job row, then
@@ -211,19 +231,29 @@ TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {
     localsql::Connection dbMeas("dbMeas");
     PointConnection(dbJob, folder + "Data/");
     PointConnection(dbMeas, folder + "Meas/");
+    JobRow row;
     {
         localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
         ASSERT_TRUE(q.next());
-        FillJobState(0, folder, currentRow(q));
+        row = currentRow(q);
     }
-    EXPECT_EQ(viewerState().JobDataPath, folder);
+    // Built without the program state: nothing of it is written.
+    OpenJob open = buildOpenJob(folder, row, 0);
+    EXPECT_TRUE(viewerState().JobDataPath.isEmpty());
+    EXPECT_EQ(open.folder, folder);
+    ASSERT_TRUE(open.measurements);
+    const localsql::KeptTable* decoded = open.measurements->kept();
+    ASSERT_EQ(openJobForView(open, dbJob, dbMeas), JobCheck::Ready);
+    // Built again for the unchanged file: the table is not decoded again.
+    EXPECT_EQ(open.measurements->kept(), decoded);
+    EXPECT_EQ(buildOpenJob(folder, row, 0).measurements->kept(), decoded);
 
     const std::vector<demo::MeasurementRow> all = demo::measurementRows(job);
     const int strip = 1;
     const demo::DemoField& tint = job.strips[0].fields[1];
     ASSERT_FALSE(tint.isSolid());
-    const TrendRows rows = ReadTrendRows(dbJob, dbMeas, strip, tint.number);
-    ASSERT_EQ(rows.result, 0);
+    ASSERT_EQ(trendOfField(open, strip, tint.number).status, TrendStatus::Loaded);
+    const TrendInput rows = trendInput(open, strip, tint.number);
     EXPECT_TRUE(rows.dotAreaMode);
     EXPECT_EQ(rows.solidNo, tint.solidField);
     std::vector<std::int32_t> want, wantSolid;
@@ -245,8 +275,8 @@ TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(gotSolid, wantSolid);
 
-    const AlarmRows alarm = ReadAlarmRows(dbJob, dbMeas);
-    ASSERT_EQ(alarm.status, AlarmRows::Loaded);
+    ASSERT_EQ(alarmOfJob(open, kDotAreaAlarm).status, AlarmStatus::Loaded);
+    const AlarmInput alarm = alarmInput(open, kDotAreaAlarm);
     std::size_t positive = 0;
     for (const auto& r : all) {
         positive += r.rif > 0 ? 1 : 0;
@@ -254,4 +284,79 @@ TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {
     EXPECT_EQ(alarm.rows.size(), positive);
     EXPECT_EQ(alarm.lowestSheet, all.front().bogenNr);
     EXPECT_EQ(alarm.highestSheet, all.back().bogenNr);
+}
+
+// The one out-of-alarm rule: over every row of every demo job, the trend's verdict of each
+// point (statistics and read-out) is the rule's on the stored integers, and the alarm walk
+// lists a field out of alarm in as many scans as the field's trend has points out of alarm.
+TEST(OpenJobDemo, TrendAndAlarmWalkAgreeRowForRow) {
+    ProgramFolder program;
+    const QString folder = program.path() + "/inst/";
+    demo::DemoOptions options;
+    options.size = demo::DemoSize::Small;
+    options.storedReports = false;
+    demo::writeDemoInstallation(folder, options);
+
+    localsql::Connection dbJob("dbJob");
+    localsql::Connection dbMeas("dbMeas");
+    PointConnection(dbJob, folder + "Data/");
+    PointConnection(dbMeas, folder + "Meas/");
+    std::size_t judgedRows = 0;
+    std::size_t outRows = 0;
+    for (const demo::DemoJob& job : demo::demoJobs(options)) {
+        if (!job.hasMeasurementTable) {
+            continue;
+        }
+        JobRow row;
+        {
+            localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
+            ASSERT_TRUE(q.next());
+            row = currentRow(q);
+        }
+        OpenJob open = buildOpenJob(folder, row, 0);
+        ASSERT_EQ(openJobForView(open, dbJob, dbMeas), JobCheck::Ready) << job.code;
+        const AlarmSeries density = alarmOfJob(open, kDensityAlarm).series;
+        const AlarmSeries dotArea = alarmOfJob(open, kDotAreaAlarm).series;
+        auto scansOut = [](const AlarmSeries& series, int strip, int field) {
+            std::size_t n = 0;
+            for (const std::vector<AlarmField>& fields : series.outFields) {
+                for (const AlarmField& f : fields) {
+                    n += f.strip == strip && f.field == field ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        for (int s = 1; s <= 4; ++s) {
+            for (int f = 1; f <= 64; ++f) {
+                const TrendResult trend = trendOfField(open, s, f);
+                if (trend.status != TrendStatus::Loaded) {
+                    continue;
+                }
+                const TrendInput input = trendInput(open, s, f);
+                std::size_t out = 0;
+                for (std::size_t i = 0; i < trend.series.pointCount(); ++i) {
+                    const MeasurementRow& r = input.rows[trend.series.rowIndex[i]];
+                    const AlarmVerdict want =
+                        r.rif <= 0 ? AlarmVerdict::NotJudged
+                                   : (std::abs(std::int64_t(r.meas) - r.rif) >= r.alarm
+                                          ? AlarmVerdict::OutOfAlarm
+                                          : AlarmVerdict::Inside);
+                    const PointVerdict got = pointVerdict(trend.series, i);
+                    ASSERT_EQ(got.verdict, want) << job.code << " strip " << s << " field " << f;
+                    EXPECT_EQ(got.position == BandPosition::OutOfAlarm,
+                              want == AlarmVerdict::OutOfAlarm);
+                    judgedRows += want != AlarmVerdict::NotJudged ? 1 : 0;
+                    out += want == AlarmVerdict::OutOfAlarm ? 1 : 0;
+                }
+                outRows += out;
+                const TrendStatistics& st = trend.statistics;
+                EXPECT_DOUBLE_EQ(st.outOfAlarmShare * double(st.judged), double(out));
+                const AlarmSeries& walk = trend.dotAreaMode ? dotArea : density;
+                EXPECT_EQ(scansOut(walk, s, f), out)
+                    << job.code << " strip " << s << " field " << f;
+            }
+        }
+    }
+    EXPECT_GT(judgedRows, 0u);
+    EXPECT_GT(outRows, 0u);
 }

@@ -1,4 +1,4 @@
-#include "jobdata/query_values.h"
+#include "jobdata/open_job/query_values.h"
 
 #include <QDateTime>
 

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cstdint>
+
 // Position of the first of names equal to name without regard to case, -1 when none.
 inline qsizetype columnIndex(const QStringList& names, const QString& name) {
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -33,3 +35,13 @@ struct JobRow {
         return i >= 0 && i < values.size() ? values[i] : QVariant();
     }
 };
+
+// How the row's columns are read. Integer: null 0; a number as it stands (a fraction
+// rounded to the nearest, halves to even); text as a decimal integer, 0 when it is not one.
+std::int32_t rowInteger(const JobRow& row, const QString& column);
+// Text: null is empty.
+QString rowText(const JobRow& row, const QString& column);
+// Memo lines: split at CR, LF or CR LF; a break at the very end opens no further line; an
+// empty memo has no lines.
+QStringList rowMemoLines(const JobRow& row, const QString& column);
+QStringList splitMemoLines(const QString& memo);

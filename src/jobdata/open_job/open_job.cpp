@@ -1,0 +1,324 @@
+#include "jobdata/open_job/open_job.h"
+
+#include <QLatin1String>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "jobdata/open_job/query_values.h"
+#include "jobdata/open_job/strip_memos.h"
+#include "platform/core/error.h"
+#include "platform/files/files.h"
+#include "platform/localsql/connection.h"
+#include "platform/localsql/table_cache.h"
+
+namespace {
+
+// A memo line that is not a decimal integer counts as 0.
+std::int32_t lineValue(const QString& line) {
+    bool ok = false;
+    const int value = line.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+std::uint8_t low8(std::int32_t value) {
+    return std::uint8_t(std::uint32_t(value) & 0xFFu);
+}
+
+QString column(const char* base, int s) {
+    return QLatin1String(base) + QString::number(s);
+}
+
+std::int32_t clamped(std::int64_t n) {
+    if (n < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return n > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                        : std::int32_t(n);
+}
+
+std::int32_t roundedReal(double d) {
+    if (!std::isfinite(d)) {
+        return 0;
+    }
+    const double r = std::nearbyint(d);
+    return r <= -2147483648.0  ? std::numeric_limits<std::int32_t>::min()
+           : r >= 2147483647.0 ? std::numeric_limits<std::int32_t>::max()
+                               : std::int32_t(r);
+}
+
+constexpr const char* kColumnNames[] = {"BogenNr", "rif", "meas",  "prealarm",
+                                        "alarm",   "MK",  "FeldNr"};
+
+QString withSeparator(const QString& folder) {
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) &&
+        !folder.endsWith(QLatin1Char('\\'))) {
+        return folder + QLatin1Char('/');
+    }
+    return folder;
+}
+
+// The kept measurement table of code in measFolder (decoded once while the file is unchanged).
+std::shared_ptr<const localsql::KeptTable> keptMeasurements(const QString& measFolder,
+                                                            const QString& code) {
+    const QString path = files::resolveNoCase(measFolder, code + QStringLiteral(".DB"));
+    return localsql::keptTable(path.toStdString(), {localsql::registeredPasswords(), true});
+}
+
+}  // namespace
+
+StripMemos stripMemos(const JobRow& row) {
+    StripMemos memos;
+    for (int s = 1; s <= 4; ++s) {
+        memos[std::size_t(s - 1)] =
+            rowMemoLines(row, QStringLiteral("stripecolor") + QString::number(s));
+    }
+    return memos;
+}
+
+JobLayout jobLayoutFromRow(const JobRow& row) {
+    JobLayout l;
+    for (int s = 1; s <= JobLayout::kStrips; ++s) {
+        l.FieldCountArr[size_t(s - 1)] = low8(rowInteger(row, column("Fieldcount", s)));
+        l.EqualStripeArr[size_t(s - 1)] = low8(rowInteger(row, column("EqualStripe", s)));
+    }
+
+    // "-1" in Log: all four strips carry their own number. Anything else is strip 1's number
+    // and the others move up by one column.
+    if (rowText(row, QStringLiteral("Log")) == QLatin1String("-1")) {
+        for (int s = 1; s <= JobLayout::kStrips; ++s) {
+            l.StripeNrArr[size_t(s - 1)] = low8(rowInteger(row, column("Stripenr", s)));
+        }
+    } else {
+        l.StripeNrArr[0] = low8(rowInteger(row, QStringLiteral("Log")));
+        for (int s = 2; s <= JobLayout::kStrips; ++s) {
+            l.StripeNrArr[size_t(s - 1)] = low8(rowInteger(row, column("Stripenr", s - 1)));
+        }
+    }
+
+    // Lines past a strip's 64 entries have nowhere to go and are dropped.
+    for (int s = 1; s <= JobLayout::kStrips; ++s) {
+        const QStringList lines = rowMemoLines(row, column("SysField", s));
+        const qsizetype n = std::min<qsizetype>(lines.size(), JobLayout::kUnits);
+        for (qsizetype k = 0; k < n; ++k) {
+            l.SysFieldArr[size_t((s - 1) * JobLayout::kUnits + k)] = low8(lineValue(lines[k]));
+        }
+    }
+
+    l.StripeColorArr.fill(-1);
+    for (int s = 1; s <= JobLayout::kStrips; ++s) {
+        const QStringList lines = rowMemoLines(row, column("stripecolor", s));
+        const qsizetype n = std::min<qsizetype>(lines.size(), JobLayout::kFields);
+        for (qsizetype k = 0; k < n; ++k) {
+            const std::int32_t colour = lineValue(lines[k]);
+            if (colour == -1) {
+                break;  // the lines after it hold the strip view's statistics table
+            }
+            l.StripeColorArr[size_t((s - 1) * JobLayout::kFields + k)] = colour;
+        }
+    }
+
+    // A memo shorter than 256 lines leaves the fields it does not reach at -1.
+    l.FullFieldArr.fill(-1);
+    const QStringList solids = rowMemoLines(row, QStringLiteral("FullField"));
+    constexpr int kFullFieldLines = JobLayout::kFields * JobLayout::kStrips;
+    for (int s = 1; s <= JobLayout::kStrips; ++s) {
+        for (int f = 1; f <= JobLayout::kFields; ++f) {
+            const int line = (s - 1) * JobLayout::kFields + (f - 1);
+            if (line < solids.size() && line < kFullFieldLines) {
+                l.FullFieldArr[size_t((f - 1) * JobLayout::kStrips + (s - 1))] =
+                    lineValue(solids[line]);
+            }
+        }
+    }
+    return l;
+}
+
+MeasurementTable::MeasurementTable(std::shared_ptr<const localsql::KeptTable> kept,
+                                   std::string name)
+    : m_kept(std::move(kept)), m_name(std::move(name)) {
+    const paradox::DecodedTable& table = m_kept->table();
+    m_rowCount = table.rowCount();
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        m_columns[c] = table.info().fieldIndex(kColumnNames[c]);
+        m_real[c] = m_columns[c] >= 0 &&
+                    paradox::valueKindOf(table.info().fields[std::size_t(m_columns[c])].type) ==
+                        paradox::ValueKind::Real;
+    }
+    const int sheet = m_columns[std::size_t(MeasurementColumn::Sheet)];
+    if (sheet >= 0) {
+        const std::size_t c = std::size_t(sheet);
+        if (localsql::isIntegerLike(table.info().fields[c].type)) {
+            if (const auto range = m_kept->range(c)) {
+                m_lowestSheet = double(range->min);
+                m_highestSheet = double(range->max);
+            }
+        } else {
+            const paradox::Column& column = table.column(c);
+            bool any = false;
+            for (std::size_t r = 0; r < m_rowCount; ++r) {
+                if (column.isNull(r)) {
+                    continue;
+                }
+                const double v = column.real(r);
+                m_lowestSheet = any ? std::min(m_lowestSheet, v) : v;
+                m_highestSheet = any ? std::max(m_highestSheet, v) : v;
+                any = true;
+            }
+        }
+    }
+}
+
+void MeasurementTable::requireColumn(MeasurementColumn c) const {
+    if (!hasColumn(c)) {
+        throw ostrel::Error("Field '" + std::string(kColumnNames[std::size_t(c)]) +
+                            "' not found in table \"" + m_name + "\"");
+    }
+}
+
+std::int32_t MeasurementTable::value(MeasurementColumn c, std::size_t position) const {
+    const int index = m_columns[std::size_t(c)];
+    if (index < 0) {
+        return 0;
+    }
+    const paradox::Column& column = m_kept->table().column(std::size_t(index));
+    if (m_real[std::size_t(c)]) {
+        return column.isNull(position) ? 0 : roundedReal(column.real(position));
+    }
+    return clamped(column.integer(position));
+}
+
+MeasurementRow MeasurementTable::row(std::size_t position) const {
+    MeasurementRow r;
+    r.sheet = value(MeasurementColumn::Sheet, position);
+    r.rif = value(MeasurementColumn::Rif, position);
+    r.meas = value(MeasurementColumn::Meas, position);
+    r.prealarm = value(MeasurementColumn::Prealarm, position);
+    r.alarm = value(MeasurementColumn::Alarm, position);
+    r.mk = value(MeasurementColumn::Mk, position);
+    r.feldNr = value(MeasurementColumn::FeldNr, position);
+    return r;
+}
+
+void MeasurementTable::read(std::size_t first, std::size_t count, MeasurementRow* out) const {
+    // A column at a time through the columns' own fast road.
+    std::vector<std::int64_t> values(count);
+    auto fill = [&](MeasurementColumn c, std::int32_t MeasurementRow::*member) {
+        const int index = m_columns[std::size_t(c)];
+        if (index < 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i].*member = 0;
+            }
+            return;
+        }
+        if (m_real[std::size_t(c)]) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i].*member = value(c, first + i);
+            }
+            return;
+        }
+        m_kept->table().column(std::size_t(index)).copyIntegers(first, count, values.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i].*member = clamped(values[i]);
+        }
+    };
+    fill(MeasurementColumn::Sheet, &MeasurementRow::sheet);
+    fill(MeasurementColumn::Rif, &MeasurementRow::rif);
+    fill(MeasurementColumn::Meas, &MeasurementRow::meas);
+    fill(MeasurementColumn::Prealarm, &MeasurementRow::prealarm);
+    fill(MeasurementColumn::Alarm, &MeasurementRow::alarm);
+    fill(MeasurementColumn::Mk, &MeasurementRow::mk);
+    fill(MeasurementColumn::FeldNr, &MeasurementRow::feldNr);
+}
+
+std::vector<std::uint32_t> MeasurementTable::rowsOf(std::int32_t mk, std::int32_t feldNr) const {
+    const int mkColumn = m_columns[std::size_t(MeasurementColumn::Mk)];
+    const int fieldColumn = m_columns[std::size_t(MeasurementColumn::FeldNr)];
+    if (mkColumn < 0) {
+        requireColumn(MeasurementColumn::Mk);
+    }
+    if (fieldColumn < 0) {
+        requireColumn(MeasurementColumn::FeldNr);
+    }
+    const paradox::TableInfo& info = m_kept->table().info();
+    const std::size_t a = std::size_t(mkColumn);
+    const std::size_t b = std::size_t(fieldColumn);
+    if (localsql::isIndexableType(info.fields[a].type) &&
+        localsql::isIndexableType(info.fields[b].type)) {
+        const auto rows = m_kept->rowsWhere({a, b}, {mk, feldNr});
+        return {rows.begin(), rows.end()};
+    }
+    // Columns the index cannot hold (fractions): equality on the values as stored.
+    std::vector<std::uint32_t> rows;
+    const paradox::Column& ca = m_kept->table().column(a);
+    const paradox::Column& cb = m_kept->table().column(b);
+    for (std::size_t r = 0; r < m_rowCount; ++r) {
+        if (!ca.isNull(r) && !cb.isNull(r) && ca.real(r) == double(mk) &&
+            cb.real(r) == double(feldNr)) {
+            rows.push_back(std::uint32_t(r));
+        }
+    }
+    return rows;
+}
+
+std::size_t MeasurementTable::memoryBytes() const {
+    return m_kept->memoryBytes();
+}
+
+OpenJob buildOpenJob(const QString& folder, const JobRow& row, std::uint8_t unitLength) {
+    OpenJob job;
+    job.folder = withSeparator(folder);
+    job.dataFolder = files::resolveNoCase(job.folder, QStringLiteral("Data")) + QLatin1Char('/');
+    job.measFolder = files::resolveNoCase(job.folder, QStringLiteral("Meas")) + QLatin1Char('/');
+    job.row = row;
+    job.number = rowInteger(row, QStringLiteral("Nr"));
+    job.code = rowText(row, QStringLiteral("Code"));
+    job.name = rowText(row, QStringLiteral("Job"));
+    job.layout = jobLayoutFromRow(row);
+    job.paperLength = rowInteger(row, QStringLiteral("PaperLength"));
+    job.unitLength = unitLength;
+    if (!job.code.isEmpty()) {
+        try {
+            job.measurements = std::make_shared<MeasurementTable>(
+                keptMeasurements(job.measFolder, job.code), job.code.toStdString());
+        } catch (const std::exception&) {
+            // A missing or damaged table fails in the view that opens it, not here.
+        }
+    }
+    return job;
+}
+
+JobCheck openJobForView(OpenJob& job, localsql::Connection& dbJob, localsql::Connection& dbMeas,
+                        bool measurements) {
+    if (!job.isOpen()) {
+        return job.check = JobCheck::NoJob;
+    }
+    std::string code;
+    {
+        localsql::Query query(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.number));
+        if (!query.next()) {
+            return job.check = JobCheck::JobRowMissing;
+        }
+        job.row = currentRow(query);
+        job.code = rowText(job.row, QStringLiteral("Code"));
+        code = job.code.toStdString();
+    }
+    if (!measurements) {
+        return job.check = JobCheck::Ready;
+    }
+    {
+        // The measurement table as a query text: the code stays one quoted name whatever it
+        // holds; a missing table or a damaged header fails here as it does in any query.
+        localsql::Query all(dbMeas, "select * from '" + localsql::quotedName(code) + "'");
+        if (all.columnIndex("rif") < 0) {
+            return job.check = JobCheck::OldVersion;
+        }
+    }
+    auto kept = keptMeasurements(dbMeas.folder(), QString::fromStdString(code));
+    if (!job.measurements || job.measurements->kept() != kept.get() ||
+        job.measurements->name() != code) {
+        job.measurements = std::make_shared<MeasurementTable>(std::move(kept), code);
+    }
+    return job.check = JobCheck::Ready;
+}

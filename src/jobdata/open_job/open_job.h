@@ -1,0 +1,142 @@
+#pragma once
+// The open job as one value: where its tables are, its job row, number, code and name, the
+// strip layout, PaperLength and the length unit, and its measurement table decoded once
+// with an index by strip and field. The viewer builds it when the job dialog confirms a
+// job, ostrel-cli from an installation folder and a job number; the figures of every view
+// are functions of it. Nothing here reads or writes the program state.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobdata/open_job/job_row.h"
+#include "jobdata/open_job/measurement_row.h"
+
+namespace localsql {
+class Connection;
+class KeptTable;
+}  // namespace localsql
+
+// The strip layout of a job row, as LoadJobState reads it; the accessors answer outside
+// their ranges as the viewer state's do (0, or -1 for colours and solids).
+struct JobLayout {
+    static constexpr int kStrips = 4;
+    static constexpr int kFields = 64;
+    static constexpr int kUnits = 64;
+
+    std::array<std::uint8_t, kStrips> FieldCountArr{};
+    std::array<std::uint8_t, kStrips> EqualStripeArr{};
+    std::array<std::uint8_t, kStrips> StripeNrArr{};
+    std::array<std::uint8_t, kStrips * kUnits> SysFieldArr{};      // [(s-1)*64 + (u-1)]
+    std::array<std::int32_t, kStrips * kFields> StripeColorArr{};  // [(s-1)*64 + (f-1)]
+    std::array<std::int32_t, kFields * kStrips> FullFieldArr{};    // [(f-1)*4 + (s-1)]
+
+    static bool stripOk(int s) { return s >= 1 && s <= kStrips; }
+    static bool fieldOk(int f) { return f >= 1 && f <= kFields; }
+    std::uint8_t FieldCount(int s) const { return stripOk(s) ? FieldCountArr[s - 1] : 0; }
+    std::uint8_t EqualStripe(int s) const { return stripOk(s) ? EqualStripeArr[s - 1] : 0; }
+    std::uint8_t StripeNr(int s) const { return stripOk(s) ? StripeNrArr[s - 1] : 0; }
+    std::uint8_t SysField(int s, int u) const {
+        return stripOk(s) && u >= 1 && u <= kUnits ? SysFieldArr[(s - 1) * kUnits + (u - 1)] : 0;
+    }
+    std::int32_t StripeColor(int s, int f) const {
+        return stripOk(s) && fieldOk(f) ? StripeColorArr[(s - 1) * kFields + (f - 1)] : -1;
+    }
+    std::int32_t FullField(int f, int s) const {
+        return stripOk(s) && fieldOk(f) ? FullFieldArr[(f - 1) * kStrips + (s - 1)] : -1;
+    }
+    // The x of a strip's charts is the sheet number itself (StripeNr 101), else its length.
+    bool bySheet(int s) const { return StripeNr(s) == 101; }
+};
+
+// The layout of the row's memos and columns: FieldCount, EqualStripe and StripeNr (Log "-1":
+// every strip its own Stripenr, else Log is strip 1's), SysField, StripeColor (up to the
+// first -1) and FullField; memo lines past a strip's 64 entries are dropped.
+JobLayout jobLayoutFromRow(const JobRow& row);
+
+// The columns of the measurement table the views read.
+enum class MeasurementColumn { Sheet, Rif, Meas, Prealarm, Alarm, Mk, FeldNr, Count };
+
+// A job's measurement table decoded once (the table engine's kept table: the same decoded
+// columns its SQL queries read), with the index by strip and field (MK, FeldNr) that keeps
+// the stored order inside each group. Values read as the views read them: whole numbers
+// as they stand (clamped to 32 bits), fractions rounded half to even, null 0.
+class MeasurementTable {
+public:
+    MeasurementTable(std::shared_ptr<const localsql::KeptTable> kept, std::string name);
+
+    const std::string& name() const { return m_name; }
+    std::size_t rowCount() const { return m_rowCount; }
+    bool hasColumn(MeasurementColumn c) const { return m_columns[std::size_t(c)] >= 0; }
+    // Raises ostrel::Error "Field 'prealarm' not found in table ..." when the column is missing.
+    void requireColumn(MeasurementColumn c) const;
+    // The row at a stored position; a column the table lacks reads 0.
+    MeasurementRow row(std::size_t position) const;
+    // Rows [first, first + count) in stored order into out (count entries).
+    void read(std::size_t first, std::size_t count, MeasurementRow* out) const;
+    // Stored positions of the rows of MK = mk and FeldNr = feldNr, in stored order.
+    std::vector<std::uint32_t> rowsOf(std::int32_t mk, std::int32_t feldNr) const;
+    // Min(BogenNr), Max(BogenNr) over the non-null values; 0 when there is none.
+    double lowestSheet() const { return m_lowestSheet; }
+    double highestSheet() const { return m_highestSheet; }
+    // Bytes of the decoded values and the indexes built so far.
+    std::size_t memoryBytes() const;
+
+    const localsql::KeptTable* kept() const { return m_kept.get(); }
+
+private:
+    std::int32_t value(MeasurementColumn c, std::size_t position) const;
+
+    std::shared_ptr<const localsql::KeptTable> m_kept;
+    std::string m_name;
+    std::size_t m_rowCount = 0;
+    std::array<int, std::size_t(MeasurementColumn::Count)> m_columns{};
+    std::array<bool, std::size_t(MeasurementColumn::Count)> m_real{};
+    double m_lowestSheet = 0;
+    double m_highestSheet = 0;
+};
+
+// What the opening of a view found: the checks the Parts make each time a view opens.
+enum class JobCheck {
+    NoJob,          // no job open: nothing loaded, no message
+    JobRowMissing,  // the job row is not in the job table (" LAVORO NON PRESENTE!", message 17)
+    OldVersion,     // the measurement table has no column rif ("ERROR VERSION DB!!")
+    Ready,          // measurements holds the table of the job row's code
+};
+
+struct OpenJob {
+    QString folder;      // the installation or working-copy folder (JobDataPath), with separator
+    QString dataFolder;  // folder + "Data/", the job table
+    QString measFolder;  // folder + "Meas/", the measurement tables
+    JobRow row;          // the job row (read again by every view's opening)
+    std::int32_t number = 0;  // Nr
+    QString code;             // Code: the measurement table's name
+    QString name;             // Job
+    JobLayout layout;
+    std::int32_t paperLength = 0;  // tenths of a millimetre per sheet
+    std::uint8_t unitLength = 0;   // 0 metres, otherwise feet
+    // The decoded measurement table; null until a view's opening (or the building) read it.
+    std::shared_ptr<const MeasurementTable> measurements;
+    // The result of the last opening of a view (openJobForView).
+    JobCheck check = JobCheck::NoJob;
+
+    bool isOpen() const { return !folder.isEmpty(); }
+};
+
+// The open job of a job row in folder (the installation or working-copy folder): number,
+// code, name, layout and paper length from the row, the length unit as given, and the
+// measurement table decoded when it can be (a missing or damaged table is left for the
+// views to report when they open). Reuses the decoded table while its file is unchanged.
+OpenJob buildOpenJob(const QString& folder, const JobRow& row, std::uint8_t unitLength);
+
+// What every view's opening checks, on connections pointed at the job's Data and Meas
+// folders: the job row read again (its code names the measurement table), the measurement
+// table's column rif, and the measurement table decoded (kept while its file is unchanged).
+// Sets and returns job.check. Errors of the table engine (a missing or damaged table) are
+// raised as ostrel::Error. The strip view reads the job row only (measurements false).
+JobCheck openJobForView(OpenJob& job, localsql::Connection& dbJob, localsql::Connection& dbMeas,
+                        bool measurements = true);

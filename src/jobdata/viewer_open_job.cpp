@@ -1,0 +1,56 @@
+#include "jobdata/viewer_open_job.h"
+
+#include "jobdata/data_module.h"
+#include "settings/viewer_state.h"
+
+namespace {
+
+OpenJob& held() {
+    static OpenJob job;
+    return job;
+}
+
+}  // namespace
+
+void setViewerOpenJob(OpenJob job) {
+    held() = std::move(job);
+}
+
+OpenJob& viewerOpenJob() {
+    OpenJob& job = held();
+    const ViewerState& st = viewerState();
+    if (job.folder != st.JobDataPath) {
+        job.folder = st.JobDataPath;
+        job.measurements.reset();
+    }
+    job.number = st.JobNr;
+    job.name = st.JobName;
+    job.paperLength = st.PaperLength;
+    job.unitLength = st.UnitLength;
+    JobLayout& l = job.layout;
+    l.FieldCountArr = st.FieldCountArr;
+    l.EqualStripeArr = st.EqualStripeArr;
+    l.StripeNrArr = st.StripeNrArr;
+    l.SysFieldArr = st.SysFieldArr;
+    l.StripeColorArr = st.StripeColorArr;
+    l.FullFieldArr = st.FullFieldArr;
+    return job;
+}
+
+OpenJob& OpenViewerJob(bool measurements) {
+    OpenJob& job = viewerOpenJob();
+    if (!job.isOpen()) {
+        job.check = JobCheck::NoJob;
+        return job;
+    }
+    TdatMod& dm = datMod ? *datMod : *CreateDataModule();
+    dm.DataModuleCreate();
+    job.dataFolder = dm.dbJob.folder();
+    job.measFolder = dm.dbMeas.folder();
+    openJobForView(job, dm.dbJob, dm.dbMeas, measurements);
+    return job;
+}
+
+void resetViewerOpenJob() {
+    held() = OpenJob{};
+}
