@@ -15,9 +15,6 @@ namespace {
 int runDump(const QStringList& arguments) {
     QStringList args = arguments;
     expectArguments(args, 2);
-    if (args[1] == QLatin1String("-")) {
-        throw UsageError("a database needs a file: OUT.sqlite cannot be standard output");
-    }
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     overview::DumpProgress progress;
     if (terminal) {

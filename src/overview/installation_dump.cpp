@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <sys/stat.h>
 
@@ -23,6 +22,7 @@
 #include "overview/sqlite_file.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/files/output_road.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
 #include "platform/paradox/table.h"
@@ -162,45 +162,21 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
         throw ostrel::Error("no Data folder in the installation folder " +
                             installationFolder.toStdString());
     }
-    // The database is no stream: it needs a regular file it can be renamed onto, and never
-    // one inside the installation's own folders.
-    const QFileInfo out(output);
-    if (out.exists() && !out.isFile()) {
-        throw ostrel::Error(output.toStdString() + " is not a regular file");
-    }
-    const QString outFolder = QFileInfo(out.absolutePath()).canonicalFilePath();
-    for (const QString& own : {dataFolder, measFolder}) {
-        const QString canonical = QFileInfo(own).canonicalFilePath();
-        if (!canonical.isEmpty() &&
-            (outFolder == canonical || outFolder.startsWith(canonical + QLatin1Char('/')))) {
-            throw ostrel::Error("the database may not be written into the installation's " +
-                                QFileInfo(own).fileName().toStdString() + " folder");
-        }
-    }
+    // The output's place is checked before any work: never the installation's own folders.
+    files::OutputRules rules;
+    rules.installations = {installationFolder};
+    rules.binary = true;
+    files::OutputRoad road(output, rules);
 
     // The overview's figures first: they come from the summary store, brought up to date.
     OverviewStore store(installationFolder, storeFile);
     store.update();
 
-    QTemporaryFile temporary(out.absolutePath() + QStringLiteral("/.") + out.fileName() +
-                             QStringLiteral(".XXXXXX"));
-    temporary.setAutoRemove(true);
-    if (!temporary.open()) {
-        throw ostrel::Error("cannot write in " + out.absolutePath().toStdString() + ": " +
-                            temporary.errorString().toStdString());
-    }
-    temporary.close();
-    {
-        // A temporary file is private; the database gets the mode any new file would.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(temporary.fileName()).constData(), 0666 & ~mask);
-    }
-
     DumpResult result;
     {
-        SqliteFile db(temporary.fileName(), false);
-        // The file is renamed into place only when complete: no journal is needed.
+        // The database is written whole into a file of its own before the road puts it in
+        // place (or copies it into a pipe): no journal is needed.
+        SqliteFile db(road.producerFile(), false);
         db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = 4096;");
         Transaction t(db);
 
@@ -269,11 +245,7 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
         }
         db.exec(index + ")");
     }
-    // Replaces output in one step; the temporary file is gone either way.
-    if (::rename(QFile::encodeName(temporary.fileName()).constData(),
-                 QFile::encodeName(output).constData()) != 0) {
-        throw ostrel::Error("cannot write " + output.toStdString() + ": " + std::strerror(errno));
-    }
+    road.commit();
     return result;
 }
 
