@@ -49,7 +49,10 @@ format: deps-test
 
 test: format-check test-default fuzz-smoke test-asan
 
-bench: build
+# The benchmark programs need Google Benchmark, one of the test packages.
+bench: deps-test
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 	scripts/run-benchmarks.sh build/default
 
 # A Debian package of the viewer and the command-line program (build/default/*.deb).

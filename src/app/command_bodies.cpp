@@ -12,6 +12,7 @@
 #include "jobdata/window_refs.h"
 #include "output/preview_window.h"
 #include "output/text_export.h"
+#include "overview/overview_store.h"
 #include "views/alarm_window.h"
 #include "views/field_selection_dialog.h"
 #include "views/strip_window.h"
@@ -82,9 +83,16 @@ void installCommandBodies(TfrMain* main) {
 
     CommandBodies& bodies = dispatcher().bodies;
     bodies.installationList = [main] {
+        const QStringList before = viewerState().MachinePaths;
         TfrInstal dialog(main);
         windowRefs().InstallationDialog = &dialog;
         dialog.exec();
+        // An installation that left the list takes its overview's summary store with it.
+        for (const QString& path : before) {
+            if (!viewerState().MachinePaths.contains(path)) {
+                overview::OverviewStore::remove(path);
+            }
+        }
     };
     bodies.jobDialog = [main] {
         TfrJob dialog(main, TfrJob::Hooks{[] { CloseChildWindows(0); },

@@ -7,18 +7,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-void printUsage() {
-    std::printf(
-        "Usage: ostrel-viewer [--help | --version]\n\n"
+void printUsage(std::FILE* to) {
+    std::fprintf(
+        to,
+        "Usage: ostrel-viewer [--help | --version] [Qt options]\n\n"
         "Shows the colour measurement data a printing press recorded for each job.\n"
         "Installations, language and the last job are chosen in the program and kept in its\n"
         "settings file; starting it again brings the running viewer to the front.\n\n"
         "Options:\n"
         "  --help     show this text\n"
-        "  --version  show the version\n");
+        "  --version  show the version\n"
+        "Qt's own options work as in every Qt program: -platform NAME, -style NAME,\n"
+        "-stylesheet FILE, -display NAME, -reverse, ...\n\n"
+        "Exit status: 0 done, 1 failed, 2 wrong use (the usage is shown).\n");
 }
 
 bool isSet(const char* name) {
@@ -36,10 +42,19 @@ void bringToFront(QWidget* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The two questions answered without a display; every other argument is left to Qt.
+    // A wrong command line is said before anything else happens (no second instance is
+    // woken, no display is needed); Qt's own options are left to Qt.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string wrong = viewerArgumentError(args);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "ostrel-viewer: %s\n", wrong.c_str());
+        printUsage(stderr);
+        return 2;
+    }
+    // The two questions answered without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            printUsage();
+            printUsage(stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -3,6 +3,7 @@
 #include "app/arrange.h"
 #include "app/artwork.h"
 #include "app/dispatcher.h"
+#include "app/overview_window.h"
 #include "app/splash_window.h"
 #include "app/window_list_dialog.h"
 #include "charts/swatch.h"
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -264,6 +266,11 @@ void TfrMain::buildToolBar() {
     connectGuarded(tb3, &QToolButton::clicked, this, [this] { tb3xClick(); });
     connectGuarded(tb4, &QToolButton::clicked, this, [this] { tb4xClick(); });
     connectGuarded(tb5, &QToolButton::clicked, this, [this] { tb5xClick(); });
+    // The overview belongs to an installation, not to the open job: always available.
+    tbOverview = button("tbOverview", 9601, QStringLiteral("Job overview"),
+                        style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tbOverview->setEnabled(true);
+    connectGuarded(tbOverview, &QToolButton::clicked, this, [this] { showOverviewWindow(this); });
 }
 
 void TfrMain::buildStatusBar() {
@@ -297,6 +304,7 @@ void TfrMain::buildMenu() {
     Print1->setShortcut(QKeySequence::Print);
     Export1 = makeAction(this, Job, "Export1", QStringLiteral("&Export"), 25);
     Display1 = makeAction(this, Job, "Display1", QStringLiteral("&Displays"), 26);
+    JobOverview1 = makeAction(this, Job, "JobOverview1", QStringLiteral("Job o&verview"), 9600);
     Print1->setEnabled(false);
     Export1->setEnabled(false);
     Display1->setEnabled(false);
@@ -347,6 +355,7 @@ void TfrMain::buildMenu() {
     connectGuarded(Print1, &QAction::triggered, this, [this] { Print1Click(); });
     connectGuarded(Export1, &QAction::triggered, this, [this] { Export1Click(); });
     connectGuarded(Display1, &QAction::triggered, this, [this] { setDisplayClick(); });
+    connectGuarded(JobOverview1, &QAction::triggered, this, [this] { showOverviewWindow(this); });
     connectGuarded(Ostrelinstallations, &QAction::triggered, this,
                    [this] { OstrelinstallationsClick(); });
     for (QAction* item : m_unitItems) {

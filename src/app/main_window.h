@@ -86,6 +86,7 @@ public:
     QToolButton* tb3 = nullptr;
     QToolButton* tb4 = nullptr;
     QToolButton* tb5 = nullptr;
+    QToolButton* tbOverview = nullptr;  // the job overview of an installation
     QStatusBar* staBar = nullptr;
     QLabel* staPanel0 = nullptr;  // machine name
     QLabel* staPanel1 = nullptr;  // job name
@@ -95,6 +96,7 @@ public:
     QAction* FileExitItem = nullptr;
     QMenu* Job = nullptr;
     QAction* Oprn1 = nullptr;
+    QAction* JobOverview1 = nullptr;
     QAction* Print1 = nullptr;
     QAction* Export1 = nullptr;
     QAction* Display1 = nullptr;

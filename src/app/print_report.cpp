@@ -12,8 +12,9 @@
 #include "charts/trend_chart.h"
 #include "jobdata/busy_cursor.h"
 #include "output/job_report.h"
-#include "output/output_locations.h"
 #include "output/preview_window.h"
+#include "output/printing.h"
+#include "output/text_export.h"
 #include "settings/viewer_state.h"
 #include "views/alarm_window.h"
 #include "views/strip_window.h"
@@ -50,6 +51,8 @@ void printReport(const report::ReportTitles& titles, QPrinter& printer) {
     const report::PreparedReport prepared = report::PrepareJobReport(titles);
     report::PrintJobReport(prepared, printer);
 }
+
+void printContent(QMdiArea* frame, QWidget* content, QPrinter& printer);
 
 }  // namespace
 
@@ -93,11 +96,14 @@ void PrintActiveWindow() {
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    offerPrintFileName(printer, viewerState().JobName);
-    if (!choosePrinter(printer, frame->window())) {
-        return;
-    }
-    rememberPrintFile(printer);
+    printWithDialog(printer, frame->window(), viewerState().JobName, openJobOutputRules(),
+                    choosePrinter,
+                    [frame, content](QPrinter& p) { printContent(frame, content, p); });
+}
+
+namespace {
+
+void printContent(QMdiArea* frame, QWidget* content, QPrinter& printer) {
     if (qobject_cast<TFrmPreview*>(content) != nullptr) {
         PrintStoredReport(printer);
         return;
@@ -117,3 +123,5 @@ void PrintActiveWindow() {
         printReport(reportTitles(frame, content), printer);
     }
 }
+
+}  // namespace

@@ -11,6 +11,57 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Qt's own options, which QApplication takes out of the command line.
+constexpr const char* kQtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "name",          "title",   "visual",
+};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+bool named(const std::string& word, const char* const* first, const char* const* last) {
+    return std::find(first, last, word) != last;
+}
+
+}  // namespace
+
+std::string viewerArgumentError(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h" || a == "--version")
+            continue;
+        if (a.size() < 2 || a[0] != '-' || a == "--")
+            return "unexpected argument '" + a +
+                   "' (the viewer opens no files of the command "
+                   "line)";
+        // Qt reads "--style" as "-style".
+        std::string word = a.substr(a.compare(0, 2, "--") == 0 ? 2 : 1);
+        const std::size_t equals = word.find('=');
+        const bool hasValue = equals != std::string::npos;
+        if (hasValue)
+            word.erase(equals);
+        if (word == "qmljsdebugger" && hasValue)
+            continue;
+        if (named(word, std::begin(kQtFlags), std::end(kQtFlags)) && !hasValue)
+            continue;
+        if (named(word, std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue))) {
+            if (hasValue)
+                continue;
+            if (i + 1 >= args.size())
+                return "option '" + a + "' needs a value";
+            ++i;
+            continue;
+        }
+        return "unknown option '" + a + "'";
+    }
+    return {};
+}
+
 std::unique_ptr<TfrMain> startViewer(const StartupOptions& options) {
     QApplication::setApplicationName(QStringLiteral("OstrelViewer"));
     QApplication::setWindowIcon(applicationIcon());

@@ -3,7 +3,8 @@
 // The installation is written into a hidden folder beside FOLDER and moved into place
 // when complete, so a run that fails leaves nothing half-written. FOLDER must be new or
 // empty; with --force, the files of an existing folder are replaced one by one (each of
-// them whole, before or after) and its other files stay.
+// them whole, before or after) and its other files stay; anything but a regular file in the
+// way is refused. A FOLDER inside an installation's Data or Meas folder is refused.
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "cli/commands.h"
 #include "demo/demo_installation.h"
 #include "platform/core/error.h"
+#include "platform/files/output_road.h"
 
 namespace {
 
@@ -27,12 +29,34 @@ namespace {
                         std::strerror(errno));
 }
 
-// Moves every file under from into the same place under to, replacing files there.
+// Moves every file under from into the same place under to, replacing files there. Only
+// regular files are replaced: a device, pipe, link or folder in the way is refused before
+// anything is moved.
 void moveFilesInto(const QString& from, const QString& to) {
     const QDir source(from);
+    QStringList moved;
     QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        const QString relative = source.relativeFilePath(file);
+        // A link among the folders would lead the files elsewhere, into another
+        // installation's tables for one.
+        QString folder = to;
+        for (const QString& part : relative.split(QLatin1Char('/')).mid(0, relative.count('/'))) {
+            folder += QLatin1Char('/') + part;
+            struct stat st {};
+            if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+                throw ostrel::Error(folder.toStdString() +
+                                    " is in the way and no folder; nothing is written into it");
+        }
+        const QString target = QDir(to).filePath(relative);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw ostrel::Error(target.toStdString() +
+                                " is in the way and no regular file; it is not replaced");
+        moved.append(file);
+    }
+    for (const QString& file : moved) {
         const QString target = QDir(to).filePath(source.relativeFilePath(file));
         QDir().mkpath(QFileInfo(target).path());
         if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) !=
@@ -63,6 +87,8 @@ int runDemo(const QStringList& arguments) {
     options.storedReports = !noReports;
 
     const QString folder = QDir::cleanPath(args.first());
+    if (const auto why = files::installationTablesRefusal(folder))
+        throw ostrel::Error(why->toStdString());
     const QFileInfo info(folder);
     const bool exists = info.exists() || info.isSymLink();
     if (exists && !info.isDir())

@@ -3,16 +3,18 @@
 // is made and no settings file is read or written.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <string>
+
+#include <sys/stat.h>
 
 #include "cli/commands.h"
 #include "jobdata/data_module.h"
 #include "output/text_export.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/files/native_name.h"
 #include "platform/localsql/connection.h"
 
 namespace {
@@ -35,7 +37,8 @@ QLocale localeOption(QStringList& args) {
 // The sub-folder of the installation, spelled as it is on disk, with a trailing separator.
 QString installationFolder(const QString& installation, const char* name) {
     const QString folder = files::resolveNoCase(installation, QString::fromLatin1(name));
-    if (!QFileInfo(folder).isDir()) {
+    struct stat st {};
+    if (::stat(files::systemName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         throw ostrel::Error("The installation " +
                             QDir::toNativeSeparators(installation).toStdString() +
                             " has no folder " + name);
@@ -54,8 +57,9 @@ int runExport(const QStringList& arguments) {
         throw ostrel::Error("JOB must be a job number (Nr), not \"" + args.at(1).toStdString() +
                             "\"; " + kUsage);
     const QString installation = files::AddPathDelimiter(args.at(0));
-    if (!QFileInfo(installation).isDir())
-        throw ostrel::Error("No installation folder " + args.at(0).toStdString());
+    struct stat st {};
+    if (::stat(files::systemName(installation).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw ostrel::Error("No installation folder " + files::systemNameString(args.at(0)));
 
     localsql::clearPasswords();
     localsql::setPasswordCheck(true);
@@ -64,14 +68,18 @@ int runExport(const QStringList& arguments) {
     localsql::Connection dbMeas("dbMeas");
     dbJob.point(installationFolder(installation, "Data"));
     dbMeas.point(installationFolder(installation, "Meas"));
-    WriteJobText(dbJob, dbMeas, jobNr, args.at(2), locale);
+    files::OutputRules rules;
+    rules.installations = {installation};
+    rules.inputs = {files::resolveNoCase(dbJob.folder(), QStringLiteral("Job.DB"))};
+    WriteJobText(dbJob, dbMeas, jobNr, args.at(2), locale, rules);
     return 0;
 }
 
 CommandRegistrar exportCommand{
     {"export", "INSTALLATION JOB OUT.txt [--locale NAME]",
      "write job JOB (its Nr) of an installation as the viewer's text export, with the numbers, "
-     "dates and times of the locale NAME (default: the system's)",
+     "dates and times of the locale NAME (default: the system's); OUT - writes to standard "
+     "output",
      runExport}};
 
 }  // namespace

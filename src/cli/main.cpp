@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "platform/core/error.h"
+#include "platform/files/native_name.h"
 
 std::vector<CliCommand>& cliCommands() {
     static std::vector<CliCommand> commands;
@@ -163,8 +164,9 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 
 int main(int argc, char** argv) {
     QStringList args;
+    // File names are bytes: every byte survives into the path the commands open.
     for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
+        args.append(files::nameFromSystem(QByteArray(argv[i])));
     if (args.isEmpty()) {
         printHelp(stderr);
         return 2;

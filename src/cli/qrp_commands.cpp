@@ -1,7 +1,8 @@
 // Stored report commands: qrp-info lists the pages of a .QRP file, qrp-render draws one
 // page into an image, qrp-pdf prints every page into a PDF on the paper the printing rule
 // picks for the report. A page that cannot be drawn whole makes qrp-pdf fail (status 1,
-// naming the page) after it has written the PDF with every page as far as it goes.
+// naming the page) without a PDF; with --keep-going the PDF holds every page as far as it
+// goes (status 1 still), unless no page could be drawn at all.
 #include <QImage>
 #include <QPrinter>
 
@@ -9,10 +10,12 @@
 
 #include "cli/commands.h"
 #include "cli/render_png.h"
+#include "output/printing.h"
 #include "output/stored_report.h"
 #include "platform/core/error.h"
 #include "platform/emf/metafile.h"
-#include "platform/files/safe_io.h"
+#include "platform/files/native_name.h"
+#include "platform/files/output_road.h"
 #include "platform/qrp/stored_report_file.h"
 
 namespace {
@@ -37,8 +40,11 @@ int runInfo(const QStringList& argsIn) {
 int runRender(const QStringList& argsIn) {
     QStringList args = argsIn;
     const int width = takeWidthOption(args, 800);
+    const bool keepGoing = takeFlag(args, QStringLiteral("--keep-going"));
     expectArguments(args, 3);
-    files::refuseOutputOverInput(args[2], {args[0]});
+    const files::OutputRules rules = imageOutputRules(args[0]);
+    if (const auto why = files::outputRefusal(args[2], rules))
+        throw ostrel::Error(why->toStdString());
     imageFormatFor(args[2]);
     bool ok = false;
     const int page = args[1].toInt(&ok);
@@ -49,44 +55,63 @@ int runRender(const QStringList& argsIn) {
     }
     const emf::Metafile mf = emf::Metafile::fromBytes(
         file.pageBytes(page), args[0] + QStringLiteral(", page %1").arg(page));
-    return renderMetafileImage(mf, width, args[2], "qrp-render");
+    return renderMetafileImage(mf, width, args[2], rules, keepGoing, "qrp-render");
 }
 
 int runPdf(const QStringList& argsIn) {
     QStringList args = argsIn;
+    const bool keepGoing = takeFlag(args, QStringLiteral("--keep-going"));
     expectArguments(args, 2);
-    files::refuseOutputOverInput(args[1], {args[0]});
+    files::OutputRules rules;
+    rules.inputs = {args[0]};
+    rules.binary = true;
+    if (const auto why = files::outputRefusal(args[1], rules))
+        throw ostrel::Error(why->toStdString());
     TQuickReport1 report;
     report.ReportFileName = args[0];
     report.load();
-    files::OutputFile out(args[1]);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFileName(out.tempPath());
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    int pages = 0;
-    const QStringList damaged = PrintStoredPages(report, printer, [&pages](int) { ++pages; });
-    if (pages == 0) {
+    if (report.pageCount() <= 0) {
         std::printf("0 pages, no PDF written\n");
         return 0;
     }
-    out.commit();
-    const StoredPaper paper =
-        report.pageCount() > 0 ? StoredPaperSize(report.pageSizeMm(1)) : StoredPaper{};
-    std::printf("%d pages, paper %s%s\n", pages,
-                paper.paper ? qPrintable(paper.pageSize().name()) : "of the printer",
-                paper.paper && paper.landscape ? ", landscape" : "");
+    files::OutputRoad out(args[1], rules);
+    // What the command says goes beside the PDF, never into it.
+    std::FILE* say = out.toStandardOutput() ? stderr : stdout;
+    QPrinter printer(QPrinter::HighResolution);
+    printInto(printer, out);
+    int pages = 0;
+    const QStringList damaged = PrintStoredPages(report, printer, [&pages](int) { ++pages; });
     for (const QString& d : damaged)
         std::fprintf(stderr, "ostrel-cli qrp-pdf: %s\n", qPrintable(d));
+    const int whole = pages - int(damaged.size());
+    if (!damaged.isEmpty() && (!keepGoing || whole <= 0)) {
+        std::fprintf(stderr, "ostrel-cli qrp-pdf: %s, no PDF written%s\n",
+                     whole <= 0 ? "no page could be drawn"
+                                : qPrintable(QStringLiteral("%1 of %2 pages could not be drawn")
+                                                 .arg(damaged.size())
+                                                 .arg(pages)),
+                     whole > 0 ? " (--keep-going keeps the pages drawn)" : "");
+        return 1;
+    }
+    out.commit();
+    const StoredPaper paper = StoredPaperSize(report.pageSizeMm(1));
+    std::fprintf(say, "%d pages, paper %s%s\n", pages,
+                 paper.paper ? qPrintable(paper.pageSize().name()) : "of the printer",
+                 paper.paper && paper.landscape ? ", landscape" : "");
     return damaged.isEmpty() ? 0 : 1;
 }
 
 CommandRegistrar regInfo{{"qrp-info", "FILE.QRP",
                           "header length, page count and each page's offset, frame and size",
                           runInfo}};
-CommandRegistrar regRender{{"qrp-render", "FILE.QRP PAGE OUT.png [--width W]",
-                            "draw one page of a stored report into an image (default 800 wide)",
+CommandRegistrar regRender{{"qrp-render", "FILE.QRP PAGE OUT.png [--width W] [--keep-going]",
+                            "draw one page of a stored report into an image (default 800 wide, "
+                            "at most 8192; - for standard output as PNG)",
                             runRender}};
 CommandRegistrar regPdf{
-    {"qrp-pdf", "FILE.QRP OUT.pdf", "print every page of a stored report into a PDF", runPdf}};
+    {"qrp-pdf", "FILE.QRP OUT.pdf [--keep-going]",
+     "print every page of a stored report into a PDF (- for standard output; --keep-going: keep "
+     "the pages drawn when some cannot be)",
+     runPdf}};
 
 }  // namespace

@@ -1,19 +1,51 @@
 // ostrel-cli query: run one query on a folder of table files and print the result as
 // tab-separated text, with the same value forms as ostrel-cli table.
+//
+// The query text comes from outside, so the connection is held short: no value or row
+// longer than 100 MB, no function that hands out code addresses, and Ctrl+C stops a query
+// at once (exit status 130).
 
-#include <QFileInfo>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "cli/commands.h"
 #include "platform/core/error.h"
+#include "platform/files/native_name.h"
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
 
 namespace {
 
 constexpr const char* kConnection = "query";
+constexpr int kMaxValueBytes = 100 * 1000 * 1000;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void interruptQuery(int) {
+    g_interrupted = 1;
+}
+
+// SIGINT interrupts the queries of connection while it lives; the previous handler comes
+// back.
+class InterruptOnSigint {
+public:
+    explicit InterruptOnSigint(localsql::Connection& connection) {
+        connection.interruptWhen(&g_interrupted);
+        struct sigaction action {};
+        action.sa_handler = interruptQuery;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previous);
+    }
+    ~InterruptOnSigint() { sigaction(SIGINT, &m_previous, nullptr); }
+    InterruptOnSigint(const InterruptOnSigint&) = delete;
+    InterruptOnSigint& operator=(const InterruptOnSigint&) = delete;
+
+private:
+    struct sigaction m_previous {};
+};
 
 // A message of the SQL layer as a sentence of its own: without the name of the connection,
 // which means nothing here, and with a capital and a full stop.
@@ -32,9 +64,11 @@ int queryBody(const QStringList& arguments) {
     QStringList args = arguments;
     const QString password = takeOption(args, "--password");
     expectArguments(args, 2);
-    if (!QFileInfo(args.at(0)).isDir())
-        throw ostrel::Error(args.at(0).toStdString() +
-                            (QFileInfo::exists(args.at(0)) ? " is no folder" : ": no such folder") +
+    struct stat st {};
+    const bool exists = ::stat(files::systemName(args.at(0)).constData(), &st) == 0;
+    if (!exists || !S_ISDIR(st.st_mode))
+        throw ostrel::Error(files::systemNameString(args.at(0)) +
+                            (exists ? " is no folder" : ": no such folder") +
                             " (query reads the tables of a folder)");
     localsql::clearPasswords();
     if (password.isNull()) {
@@ -45,6 +79,8 @@ int queryBody(const QStringList& arguments) {
     }
     localsql::Connection connection(kConnection);
     connection.point(args.at(0));
+    connection.limitValueLength(kMaxValueBytes);
+    const InterruptOnSigint interruptible(connection);
     localsql::Query query(connection, args.at(1).toStdString());
 
     TsvOut out;
@@ -63,11 +99,17 @@ int queryBody(const QStringList& arguments) {
 }
 
 int runQuery(const QStringList& arguments) {
+    g_interrupted = 0;
     try {
         return queryBody(arguments);
     } catch (const UsageError&) {
         throw;
     } catch (const ostrel::Error& e) {
+        if (g_interrupted) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "ostrel-cli query: interrupted\n");
+            return 130;
+        }
         throw ostrel::Error(asSentence(e.what()));
     }
 }

@@ -1,7 +1,8 @@
 // ostrel-cli report: the printed job report of a trend, strip or alarm window as a PDF
 // file, made by the same code as printing the window: the chart or the strip pictures go
 // through the picture files into the report template. The installation folder is read
-// where it lies and nothing is written into it; the PDF appears only once complete.
+// where it lies and nothing is written into it; the PDF appears only once complete (OUT "-":
+// on standard output).
 
 #include <QPainter>
 #include <QPrinter>
@@ -18,8 +19,9 @@
 #include "figures/chart_paging.h"
 #include "figures/report_layout.h"
 #include "output/job_report.h"
+#include "output/printing.h"
 #include "platform/core/error.h"
-#include "platform/files/safe_io.h"
+#include "platform/files/output_road.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 
@@ -157,6 +159,10 @@ int runReport(const QStringList& arguments) {
     const std::int32_t jobNr = integerArgument(args[1], "JOB");
     const QString out = args[2];
 
+    files::OutputRules rules;
+    rules.installations = {args[0]};
+    rules.binary = true;
+    files::OutputRoad file(out, rules);
     InstallationJob job(args[0], jobNr, feet, language);
     report::DeletePictureFiles();
     report::ReportTitles titles;
@@ -168,10 +174,8 @@ int runReport(const QStringList& arguments) {
     titles.title2 = report::titleText(languageCaption(101, "Job:"), job.job().name);
     const report::PreparedReport prepared = report::PrepareJobReport(titles);
 
-    files::OutputFile file(out);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file.tempPath());
+    printInto(printer, file);
     printer.setDocName(titles.title3);
     report::PrintJobReport(prepared, printer);
     file.commit();

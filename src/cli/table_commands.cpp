@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "platform/core/error.h"
+#include "platform/files/native_name.h"
 #include "platform/files/safe_io.h"
 #include "platform/paradox/table.h"
 
@@ -27,7 +28,7 @@ paradox::OpenOptions optionsFrom(QStringList& args) {
 std::string tableArgument(const QStringList& args) {
     expectArguments(args, 1);
     files::requireRegularFile(args.first(), QStringLiteral("a table file"));
-    return args.first().toStdString();
+    return files::systemNameString(args.first());
 }
 
 int runTable(const QStringList& arguments) {

@@ -1,5 +1,7 @@
 #include "output/preview_window.h"
 #include "output/output_locations.h"
+#include "output/printing.h"
+#include "output/text_export.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -641,10 +643,11 @@ void PrintStoredReport() {
     if (!report)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    offerPrintFileName(printer, viewerState().JobName);
-    QPrintDialog dialog(&printer, PreviewWindow());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    rememberPrintFile(printer);
-    PrintStoredReport(printer);
+    printWithDialog(
+        printer, PreviewWindow(), viewerState().JobName, openJobOutputRules(),
+        [](QPrinter& p, QWidget* parent) {
+            QPrintDialog dialog(&p, parent);
+            return dialog.exec() == QDialog::Accepted;
+        },
+        [](QPrinter& p) { PrintStoredReport(p); });
 }

@@ -10,10 +10,12 @@
 
 #include "jobdata/busy_cursor.h"
 #include "jobdata/data_module.h"
+#include "jobdata/guard.h"
 #include "jobdata/query_values.h"
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/files/native_name.h"
 #include "platform/localsql/connection.h"
 #include "platform/paradox/table.h"
 #include "settings/viewer_state.h"
@@ -32,7 +34,7 @@ bool isAscii(std::string_view text) {
 }
 
 std::string pathText(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdString();
+    return files::systemNameString(QDir::toNativeSeparators(path));
 }
 
 // Code page recorded in the table file that a query on connection names by name, found the
@@ -45,7 +47,7 @@ int tableCodePage(const localsql::Connection& connection, const std::string& nam
     // The query on the table has already been let through the password check.
     paradox::OpenOptions options;
     options.checkPassword = false;
-    return paradox::readTableInfo(path.toStdString(), options).codePage;
+    return paradox::readTableInfo(files::systemNameString(path), options).codePage;
 }
 
 void appendInteger(JobTextFile& file, std::int64_t value) {
@@ -158,27 +160,18 @@ QString timeFormatWithoutZone(const QString& format) {
     return out.simplified();
 }
 
-JobTextFile::JobTextFile(const QString& path, const QLocale& locale)
+JobTextFile::JobTextFile(const QString& path, const QLocale& locale,
+                         const files::OutputRules& rules)
     : m_path(path),
-      m_file(path),
+      m_file(path, rules),
       m_locale(locale),
       m_dateFormat(locale.dateFormat(QLocale::ShortFormat)),
       m_timeFormat(timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))) {
-    // Never write into path itself (QSaveFile's way out for a folder that cannot hold a
-    // temporary file): a failure would then destroy the previous export.
-    m_file.setDirectWriteFallback(false);
-    if (!m_file.open(QIODevice::WriteOnly)) {
-        throw ostrel::Error("Cannot create the file " + pathText(path) + ": " +
-                            m_file.errorString().toStdString());
-    }
     setCodePage(0);
     m_buffer.reserve(kFlushBytes + (kFlushBytes >> 2));
 }
 
-JobTextFile::~JobTextFile() {
-    if (!m_committed)
-        m_file.cancelWriting();
-}
+JobTextFile::~JobTextFile() = default;
 
 void JobTextFile::setCodePage(int codePage) {
     m_codePage = codePage;
@@ -201,20 +194,13 @@ void JobTextFile::endLine() {
 void JobTextFile::flush() {
     if (m_buffer.empty())
         return;
-    const auto size = static_cast<qint64>(m_buffer.size());
-    if (m_file.write(m_buffer.data(), size) != size) {
-        throw ostrel::Error("Cannot write the file " + pathText(m_path) + ": " +
-                            m_file.errorString().toStdString());
-    }
+    m_file.write(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
     m_buffer.clear();
 }
 
 void JobTextFile::commit() {
     flush();
-    if (!m_file.commit()) {
-        throw ostrel::Error("Cannot write the file " + pathText(m_path) + ": " +
-                            m_file.errorString().toStdString());
-    }
+    m_file.commit();
     m_committed = true;
 }
 
@@ -267,8 +253,8 @@ void writeJobLines(JobTextFile& file, localsql::Connection& dbJob, localsql::Con
 }  // namespace
 
 void WriteJobText(localsql::Connection& dbJob, localsql::Connection& dbMeas, std::int64_t jobNr,
-                  const QString& path, const QLocale& locale) {
-    JobTextFile file(path, locale);
+                  const QString& path, const QLocale& locale, const files::OutputRules& rules) {
+    JobTextFile file(path, locale, rules);
     writeJobLines(file, dbJob, dbMeas, jobNr);
     file.commit();
 }
@@ -278,11 +264,21 @@ void ExportJobText(const QString& path) {
     if (state.JobDataPath.isEmpty())
         return;
     BusyCursor wait;
-    JobTextFile file(path, QLocale());
+    JobTextFile file(path, QLocale(), openJobOutputRules());
     TdatMod* dm = CreateDataModule();
     dm->DataModuleCreate();
     writeJobLines(file, dm->dbJob, dm->dbMeas, state.JobNr);
     file.commit();
+}
+
+files::OutputRules openJobOutputRules() {
+    const ViewerState& state = viewerState();
+    files::OutputRules rules;
+    if (state.CurrentMachine >= 0 && state.CurrentMachine < state.MachinePaths.size())
+        rules.installations.append(files::normalized(state.MachinePaths.at(state.CurrentMachine)));
+    if (!state.JobDataPath.isEmpty())
+        rules.installations.append(files::normalized(state.JobDataPath));
+    return rules;
 }
 
 void ExportJobTextWithDialog(QWidget* parent) {
@@ -293,11 +289,18 @@ void ExportJobTextWithDialog(QWidget* parent) {
     SavDiag.setOption(QFileDialog::DontConfirmOverwrite);
     SavDiag.setDirectory(lastOutputFolder());
     SavDiag.selectFile(safeFileName(viewerState().JobName) + QStringLiteral(".txt"));
-    if (SavDiag.exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = SavDiag.selectedFiles();
-    if (!chosen.isEmpty()) {
+    for (;;) {
+        if (SavDiag.exec() != QDialog::Accepted)
+            return;
+        const QStringList chosen = SavDiag.selectedFiles();
+        if (chosen.isEmpty())
+            return;
+        if (const auto why = files::outputRefusal(chosen.first(), openJobOutputRules())) {
+            showMessage(parent, *why);
+            continue;
+        }
         rememberOutputFolder(chosen.first());
         ExportJobText(chosen.first());
+        return;
     }
 }

@@ -25,17 +25,22 @@
 // press wrote (Windows-1252 in most installations); a table without a recorded code page is
 // taken as Windows-1252.
 //
-// The file at the path is replaced only once the export is complete: it is written to a
-// temporary file in the same folder and renamed over the path at the end. A failed export
-// leaves the previous file at that path as it was and no temporary file behind.
+// The file is written through the program's output road (platform/files/output_road.h): a
+// regular file is replaced only once the export is complete, a device or pipe is written in
+// place, "-" is standard output, and no export lands on a table it reads or among an
+// installation's tables. A failed export leaves the previous file at that path as it was
+// and no temporary file behind.
 
 #include <QLocale>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/files/output_road.h"
 
 class QWidget;
 
@@ -48,9 +53,9 @@ class Query;
 // the table whose lines are being written.
 class JobTextFile {
 public:
-    // Opens the temporary file beside path. Raises ostrel::Error naming path when it cannot
-    // be created.
-    JobTextFile(const QString& path, const QLocale& locale);
+    // Opens the way to path under rules. Raises ostrel::Error naming path when it is refused
+    // or cannot be created.
+    JobTextFile(const QString& path, const QLocale& locale, const files::OutputRules& rules = {});
     // Without commit() the temporary file is removed and path is left alone.
     ~JobTextFile();
     JobTextFile(const JobTextFile&) = delete;
@@ -80,7 +85,7 @@ private:
     void flush();
 
     QString m_path;
-    QSaveFile m_file;
+    files::OutputRoad m_file;
     QLocale m_locale;
     QString m_dateFormat;
     QString m_timeFormat;
@@ -103,9 +108,14 @@ void WriteQueryLine(int kind, const localsql::Query& query, JobTextFile& file);
 // Writes the export of job jobNr to path: its row from the table Job of dbJob, then the
 // measurement table of dbMeas named by the row's Code (of the last row, when the job query
 // returns several). Raises ostrel::Error when the job is not in the job table, a table
-// cannot be read or the file cannot be written; path is then left as it was.
+// cannot be read, path is refused under rules or the file cannot be written; path is then
+// left as it was.
 void WriteJobText(localsql::Connection& dbJob, localsql::Connection& dbMeas, std::int64_t jobNr,
-                  const QString& path, const QLocale& locale);
+                  const QString& path, const QLocale& locale, const files::OutputRules& rules = {});
+
+// The places the viewer's export and print-to-file refuse: the open job's installation and
+// its working copies (their Data and Meas folders).
+files::OutputRules openJobOutputRules();
 
 // The viewer's export of the open job to path, in the user's locale (QLocale()): nothing
 // when no job is open (JobDataPath empty); otherwise the busy pointer is shown, the data
@@ -115,5 +125,6 @@ void ExportJobText(const QString& path);
 
 // Job, Export: offers JobName + ".txt" in the save dialog (filter "Text files (*.txt)",
 // default suffix txt, no question before replacing a file) and exports to the chosen path.
-// Nothing happens when the dialog is cancelled.
+// Nothing happens when the dialog is cancelled. A path the export refuses (openJobOutputRules)
+// is said in a message, and the dialog comes again.
 void ExportJobTextWithDialog(QWidget* parent);

@@ -34,6 +34,7 @@
 
 #include <memory>
 
+#include "support/file_bytes.h"
 #include "support/pdf_file.h"
 
 namespace {
@@ -174,6 +175,32 @@ TEST_F(PrintReportTest, CancelledDialogOrNoActiveWindowWritesNothing) {
     EXPECT_EQ(dialogs, 2);
     EXPECT_FALSE(QFile::exists(pdfPath()));
     EXPECT_TRUE(pictureFilesLeft().isEmpty()) << pictureFilesLeft().join(' ').toStdString();
+}
+
+TEST_F(PrintReportTest, PrintToFileRefusesTheOpenJobsTablesAndAsksAgain) {
+    const ViewerState& state = viewerState();
+    const QString installation = state.MachinePaths.at(state.CurrentMachine);
+    const QStringList refused = {installation + QStringLiteral("/Data/report.pdf"),
+                                 state.JobDataPath + QStringLiteral("Meas/report.pdf")};
+    const QStringList before = folderListing(installation) + folderListing(state.JobDataPath);
+    setPrinterChooser([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dialogs < refused.size() ? refused.at(dialogs) : pdfPath());
+        ++dialogs;
+        return true;
+    });
+    selectStrip(1);
+    ExecuteCommand(kCmdTrend, 1);
+    ASSERT_NE(activate<TfrTrend>(), nullptr);
+    window->Print1Click();
+
+    EXPECT_EQ(dialogs, 3);
+    const QStringList shown = takeShownTexts();
+    ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("folder Data"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("folder Meas"))) << shown[1].toStdString();
+    EXPECT_EQ(pdfPageCount(pdfPath()), 1);
+    EXPECT_EQ(folderListing(installation) + folderListing(state.JobDataPath), before);
 }
 
 TEST_F(PrintReportTest, FourteenFieldsMakeTwoPicturesOfTheFirstSize) {

@@ -247,7 +247,12 @@ TEST_F(CliOutputs, ADamagedPageFailsThePdfAndIsNamed) {
     const CliRun r = runCli({QStringLiteral("qrp-pdf"), damaged, pdf});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("damaged.QRP, page 2"))) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("3 pages"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    const CliRun kept = runCli({QStringLiteral("qrp-pdf"), damaged, pdf, "--keep-going"});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_TRUE(kept.out.startsWith(QStringLiteral("3 pages"))) << kept.out.toStdString();
+    EXPECT_TRUE(readFile(pdf).startsWith("%PDF"));
 
     const QString notReport = writeFile(m_dir, QStringLiteral("notes.QRP"), QByteArray(4000, 'n'));
     const CliRun info = runCli({QStringLiteral("qrp-info"), notReport});

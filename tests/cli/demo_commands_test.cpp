@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/file_bytes.h"
+
 namespace {
 
 TEST(CliDemo, WritesASmallInstallation) {
@@ -62,6 +64,40 @@ TEST(CliDemo, RefusesBadArgumentsAsUsageErrorsWithoutWriting) {
         EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: ostrel-cli demo")));
         EXPECT_FALSE(QFile::exists(folder));
     }
+}
+
+TEST(CliDemo, WritesNeitherAmongAnInstallationsTablesNorThroughWhatIsInTheWay) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString press = dir.filePath(QStringLiteral("press"));
+    const QStringList small{QStringLiteral("--size"), QStringLiteral("small"),
+                            QStringLiteral("--no-reports")};
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("demo"), press} + small).exitCode, 0);
+    const QString before = folderListing(press).join('\n');
+
+    // Inside the tables' folders, in any case.
+    for (const QString& inside :
+         {press + QStringLiteral("/Data"), press + QStringLiteral("/MEAS/new")}) {
+        SCOPED_TRACE(inside.toStdString());
+        const CliRun r =
+            runCli(QStringList{QStringLiteral("demo"), inside, QStringLiteral("--force")} + small);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("lies in the folder"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(folderListing(press).join('\n'), before);
+
+    // --force replaces regular files only: a link to another installation's tables in the
+    // way stops the demo before it moves anything.
+    const QString other = dir.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::link(press + QStringLiteral("/Data"), other + QStringLiteral("/Data")));
+    const CliRun r =
+        runCli(QStringList{QStringLiteral("demo"), other, QStringLiteral("--force")} + small);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is in the way"))) << r.err.toStdString();
+    EXPECT_EQ(folderListing(press).join('\n'), before);
+    EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("Data")});
 }
 
 }  // namespace

@@ -50,13 +50,17 @@ TEST(EmfRenderCommand, WritesThePngAtTheAskedWidth) {
     EXPECT_EQ(img.pixelColor(250, 50), QColor(255, 255, 255));
 }
 
-TEST(EmfRenderCommand, DamagedPictureWritesThePartBeforeAndFails) {
+TEST(EmfRenderCommand, DamagedPictureFailsAndKeepsThePartBeforeOnlyWhenAsked) {
     QTemporaryDir dir;
     const QString in = writeFile(dir, QStringLiteral("cut.emf"), redSquare(true));
     const QString out = dir.filePath(QStringLiteral("cut.png"));
-    const CliRun r = runCli({QStringLiteral("emf-render"), in, out});
+    CliRun r = runCli({QStringLiteral("emf-render"), in, out});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("runs past the end"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+
+    r = runCli({QStringLiteral("emf-render"), in, out, QStringLiteral("--keep-going")});
+    EXPECT_EQ(r.exitCode, 1);
     const QImage img(out);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.width(), 1240);
@@ -67,6 +71,9 @@ TEST(EmfRenderCommand, RefusesBadInputWithoutWritingAnything) {
     QTemporaryDir dir;
     const QString junk = writeFile(dir, QStringLiteral("junk.emf"), QByteArray(200, 'x'));
     const QString good = writeFile(dir, QStringLiteral("good.emf"), redSquare(false));
+    // A strip 100 times as high as wide: at the default width, far past the bound.
+    const QString tall = writeFile(dir, QStringLiteral("tall.emf"),
+                                   emf::EmfBuilder(QRect(0, 0, 1000, 100000)).finish());
     const QString out = dir.filePath(QStringLiteral("out.png"));
     struct Case {
         const char* name;
@@ -84,7 +91,12 @@ TEST(EmfRenderCommand, RefusesBadInputWithoutWritingAnything) {
          "unknown image extension .xyz"},
         {"no image extension", {good, dir.filePath(QStringLiteral("out"))}, 1, "no extension"},
         {"bad width", {good, out, QStringLiteral("--width"), QStringLiteral("0")}, 2, "--width"},
+        {"width past the bound",
+         {good, out, QStringLiteral("--width"), QStringLiteral("8193")},
+         2,
+         "from 1 to 8192"},
         {"missing output", {good}, 2, "Usage: ostrel-cli emf-render"},
+        {"picture past the bound", {tall, out}, 1, "at most 8192 a side"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +105,7 @@ TEST(EmfRenderCommand, RefusesBadInputWithoutWritingAnything) {
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
         << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 

@@ -4,7 +4,14 @@
 #include "support/cli_runner.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <thread>
+
+#include <signal.h>
 
 #include "demo/demo_installation.h"
 #include "platform/paradox/table.h"
@@ -92,6 +99,59 @@ TEST_F(CliQuery, ReportsErrorsAsSentences) {
     const CliRun wrong = runCli({"query", folder, "SELECT * FROM Job", "--password", "nope"});
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_TRUE(wrong.err.contains("job.db")) << wrong.err.toStdString();
+}
+
+// True once process pid catches SIGINT (its handler is installed), read from /proc.
+bool catchesSigint(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
+    }
+    return false;
+}
+
+TEST_F(CliQuery, QueriesFromOutsideAreHeldShort) {
+    const struct {
+        const char* sql;
+        const char* error;
+    } refused[] = {
+        {"SELECT fts3_tokenizer('simple')", "fts3_tokenizer cannot be used"},
+        {"SELECT length(randomblob(200000000))", "too big"},
+        {"SELECT length(zeroblob(200000000))", "too big"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.sql);
+        const CliRun r = runCli({"query", folder, c.sql});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
+    }
+    // Reading stays as it was, recursive queries included.
+    const CliRun r =
+        runCli({"query", folder,
+                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<3) "
+                "SELECT x, (SELECT count(*) FROM Job) FROM n",
+                "--password", "tamblex"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "x\t(SELECT count(*) FROM Job)\n1\t2\n2\t2\n3\t2\n");
+}
+
+TEST_F(CliQuery, CtrlCStopsARunningQuery) {
+    QProcess p;
+    p.start(QStringLiteral(OSTREL_CLI_PATH),
+            {"query", folder,
+             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n) SELECT count(*) "
+             "FROM n"});
+    ASSERT_TRUE(p.waitForStarted(-1));
+    while (!catchesSigint(p.processId()) && p.state() == QProcess::Running)
+        std::this_thread::yield();
+    ::kill(pid_t(p.processId()), SIGINT);
+    p.waitForFinished(-1);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_TRUE(p.readAllStandardError().contains("interrupted"));
 }
 
 }  // namespace

@@ -289,6 +289,38 @@ TEST_F(ViewerExportTest, SaveDialogOffersTheJobNameAndAddsTheSuffix) {
     EXPECT_TRUE(QDir(m_target.path()).isEmpty());
 }
 
+TEST_F(ViewerExportTest, AnExportAmongTheOpenJobsTablesIsRefusedAndAskedAgain) {
+    openJob();
+    const QStringList before = m_work.files();
+    std::shared_ptr<bool> second;
+    const auto first = onNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(m_work.filePath("Data"));
+        dialog->selectFile("job");  // job.txt beside the working copy of the job table
+        second = onNextModal([&](QWidget* again) {
+            auto* d = qobject_cast<QFileDialog*>(again);
+            ASSERT_NE(d, nullptr);
+            d->setDirectory(m_target.path());  // the same name, in a free folder
+            static_cast<QDialog*>(d)->accept();
+        });
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ExportJobTextWithDialog(nullptr);
+    EXPECT_TRUE(*first);
+    ASSERT_TRUE(second && *second);
+    const QStringList shown = takeShownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("lies in the folder Data")) << shown[0].toStdString();
+    EXPECT_FALSE(QFile::exists(m_work.filePath("Data/job.txt")));
+    EXPECT_EQ(m_work.files(), before);
+    EXPECT_TRUE(readFileBytes(m_target.filePath("job.txt")).startsWith("Nr\tJob\tCode\t"));
+
+    // Called directly, the export refuses the same places.
+    EXPECT_THROW(ExportJobText(m_work.filePath("Meas/A12.DB")), ostrel::Error);
+    EXPECT_FALSE(readFileBytes(m_work.filePath("Meas/A12.DB")).startsWith("Nr"));
+}
+
 TEST(TimeFormatWithoutZone, DropsTheZoneOutsideQuotedText) {
     EXPECT_EQ(timeFormatWithoutZone("HH:mm:ss t"), "HH:mm:ss");
     EXPECT_EQ(timeFormatWithoutZone("h:mm:ss AP tttt"), "h:mm:ss AP");

@@ -134,9 +134,17 @@ QImage renderToImage(const Metafile& metafile, int width, PlayResult* result) {
         res.error = metafile.context() + QStringLiteral(": the picture has no size");
         return QImage();
     }
-    constexpr double kMaxSide = 20000;
-    const double height = std::clamp(std::round(width * mm.height() / mm.width()), 1.0, kMaxSide);
-    QImage image(std::min(width, int(kMaxSide)), int(height), QImage::Format_RGB32);
+    const double height = std::max(1.0, std::round(width * mm.height() / mm.width()));
+    if (width > kMaxImageSide || height > kMaxImageSide) {
+        res.complete = false;
+        res.error = metafile.context() +
+                    QStringLiteral(": the picture would be %1 x %2 pixels; at most %3 a side")
+                        .arg(width)
+                        .arg(height, 0, 'f', 0)
+                        .arg(kMaxImageSide);
+        return QImage();
+    }
+    QImage image(width, int(height), QImage::Format_RGB32);
     if (image.isNull()) {
         res.complete = false;
         res.error = metafile.context() + QStringLiteral(": image too large");

@@ -58,7 +58,12 @@ struct PlayResult {
 // Draws the picture with its frame mapped onto target (in the painter's coordinates).
 PlayResult play(const Metafile& metafile, QPainter& painter, const QRectF& target);
 
-// Renders onto a white image of width pixels (height from the frame's aspect ratio).
+// Longest side of an image renderToImage() makes, in pixels: as large as the preview draws.
+constexpr int kMaxImageSide = 8192;
+
+// Renders onto a white image of width pixels (height from the frame's aspect ratio). A
+// picture that would be wider or higher than kMaxImageSide is not drawn: the image is null
+// and result says why.
 QImage renderToImage(const Metafile& metafile, int width, PlayResult* result = nullptr);
 
 }  // namespace emf

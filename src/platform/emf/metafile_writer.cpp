@@ -11,14 +11,19 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/core/error.h"
 #include "platform/emf/emf_records.h"
 #include "platform/emf/metafile_writer_encoding.h"
+#include "platform/files/native_name.h"
 
 namespace emf {
 
@@ -732,12 +737,26 @@ QByteArray MetafileDevice::toBytes() const {
 }
 
 void MetafileDevice::save(const QString& path) const {
-    QFile file(path);
     const QByteArray data = toBytes();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
-        !file.flush()) {
-        throw ostrel::Error("cannot write the metafile " + path.toStdString() + ": " +
-                            file.errorString().toStdString());
+    const QByteArray name = files::systemName(path);
+    // The system's own reason when a write fails ("File too large"), which Qt's file class
+    // does not always pass on.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int err = fd < 0 ? errno : 0;
+    for (qsizetype done = 0; err == 0 && done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, std::size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = errno;
+        else
+            done += n;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && err == 0 && errno != EINTR)
+        err = errno;
+    if (err != 0) {
+        throw ostrel::Error("cannot write the metafile " + name.toStdString() + ": " +
+                            std::strerror(err));
     }
 }
 

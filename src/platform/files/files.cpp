@@ -22,6 +22,7 @@
 
 #include "platform/core/error.h"
 #include "platform/files/files_detail.h"
+#include "platform/files/native_name.h"
 
 namespace files {
 
@@ -62,7 +63,7 @@ QString resolveFolderNoCase(const QString& folder) {
 }
 
 QByteArray nativePath(const QString& path) {
-    return QFile::encodeName(normalized(path));
+    return files::systemName(normalized(path));
 }
 
 // The file path leads to (a link followed): true when it is a regular file.
@@ -195,16 +196,20 @@ QString resolveNoCase(const QString& folder, const QString& name) {
         const QString& part = parts[i];
         const bool last = i == parts.size() - 1;
         QString found;
-        if (QFileInfo::exists(current + part)) {
+        // Through the system's own calls: a folder's name need not be UTF-8.
+        struct stat st {};
+        if (::stat(nativePath(current + part).constData(), &st) == 0) {
             found = part;
-        } else if (QDir dir(current); dir.exists()) {
-            for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden |
-                                                      QDir::System | QDir::NoDotAndDotDot)) {
-                if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                    found = entry;
+        } else if (DIR* dir = ::opendir(nativePath(current).constData())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const QString candidate = files::nameFromSystem(QByteArray(entry->d_name));
+                if (candidate != QLatin1String(".") && candidate != QLatin1String("..") &&
+                    candidate.compare(part, Qt::CaseInsensitive) == 0) {
+                    found = candidate;
                     break;
                 }
             }
+            ::closedir(dir);
         }
         if (found.isEmpty()) {
             // Nothing matches: the rest keeps the spelling it was given.
@@ -228,11 +233,11 @@ void ListFiles(const QString& mask, QStringList& list) {
     splitMask(mask, folder, pattern);
     folder = resolveFolderNoCase(folder);
     const QRegularExpression rx = patternRegex(pattern);
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(files::systemName(folder).constData());
     if (!dir)
         return;
     while (dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = files::nameFromSystem(QByteArray(entry->d_name));
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         if (!rx.match(name).hasMatch())
@@ -280,9 +285,9 @@ bool copyFile(const QString& source, const QString& destination, const ContentLe
     const qint64 size = contentSize(source, st, length);
 
     const QFileInfo dstInfo(normalized(destination));
-    const QByteArray dst = QFile::encodeName(dstInfo.absoluteFilePath());
+    const QByteArray dst = files::systemName(dstInfo.absoluteFilePath());
     const QByteArray temp =
-        QFile::encodeName(dstInfo.absolutePath() + QStringLiteral("/.") + dstInfo.fileName() +
+        files::systemName(dstInfo.absolutePath() + QStringLiteral("/.") + dstInfo.fileName() +
                           QLatin1Char('.') + QString::number(::getpid()) + QStringLiteral(".part"));
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int outFd = ::open(temp.constData(), flags, 0600);
@@ -380,7 +385,7 @@ void RemovePartialCopies(const QString& folder) {
     QString p = normalized(folder);
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);  // a trailing separator would have a link followed
-    const QByteArray native = QFile::encodeName(p);
+    const QByteArray native = files::systemName(p);
     // The folder itself, never what a link in its place leads to; names are removed relative
     // to it, so that a folder swapped meanwhile is not the one emptied.
     const Descriptor dirFd(
@@ -396,7 +401,8 @@ void RemovePartialCopies(const QString& folder) {
     }
     std::vector<QByteArray> leftovers;
     while (const dirent* entry = ::readdir(dir)) {
-        const QRegularExpressionMatch m = partName.match(QFile::decodeName(entry->d_name));
+        const QRegularExpressionMatch m =
+            partName.match(files::nameFromSystem(QByteArray(entry->d_name)));
         if (!m.hasMatch())
             continue;
         const pid_t pid = static_cast<pid_t>(m.captured(1).toLong());
@@ -419,14 +425,14 @@ bool MakePrivatePath(const QString& path) {
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
     struct stat st {};
-    if (p.isEmpty() || ::stat(QFile::encodeName(p).constData(), &st) == 0)
+    if (p.isEmpty() || ::stat(files::systemName(p).constData(), &st) == 0)
         return !p.isEmpty() && S_ISDIR(st.st_mode);
     const int slash = p.lastIndexOf(QLatin1Char('/'));
     if (slash > 0 && !MakePrivatePath(p.left(slash)))
         return false;
-    if (::mkdir(QFile::encodeName(p).constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(files::systemName(p).constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    return ::stat(QFile::encodeName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(files::systemName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsOwnFolder(const QString& path) {
@@ -434,7 +440,7 @@ bool IsOwnFolder(const QString& path) {
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
     struct stat st {};
-    return ::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+    return ::lstat(files::systemName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
            st.st_uid == ::geteuid();
 }
 
@@ -442,7 +448,7 @@ bool RemoveTree(const QString& path) {
     QString p = normalized(path);
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
-    const QByteArray native = QFile::encodeName(p);
+    const QByteArray native = files::systemName(p);
     struct stat st {};
     if (p.isEmpty() || ::lstat(native.constData(), &st) != 0)
         return !p.isEmpty() && errno == ENOENT;

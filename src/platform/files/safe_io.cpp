@@ -1,10 +1,6 @@
 #include "platform/files/safe_io.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,13 +9,14 @@
 #include <unistd.h>
 
 #include "platform/core/error.h"
+#include "platform/files/native_name.h"
 
 namespace files {
 
 namespace {
 
 std::string text(const QString& s) {
-    return s.toStdString();
+    return systemNameString(s);
 }
 
 std::string systemError(int err) {
@@ -51,7 +48,7 @@ const char* kindOf(mode_t mode) {
 
 void requireRegularFile(const QString& path, const QString& what) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(systemName(path).constData(), &st) != 0)
         missing(path, errno);
     if (!S_ISREG(st.st_mode))
         refuse(path, st.st_mode, what);
@@ -60,7 +57,7 @@ void requireRegularFile(const QString& path, const QString& what) {
 std::unique_ptr<QFile> openRegularFile(const QString& path, const QString& what) {
     // Non-blocking, so that a FIFO without a writer is seen for what it is instead of
     // holding the open for ever; regular files ignore the flag, which is cleared anyway.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(systemName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         missing(path, errno);
     struct stat st {};
@@ -82,74 +79,6 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, const QString& what)
         throw ostrel::Error(text(path) + ": cannot be opened (" + text(file->errorString()) + ")");
     }
     return file;
-}
-
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {
-    }, sb{};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
-        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-void refuseOutputOverInput(const QString& output, const QStringList& inputs) {
-    for (const QString& in : inputs) {
-        if (sameFile(output, in))
-            throw ostrel::Error(text(output) + " is the input " + text(in) +
-                                "; give another name for the output");
-    }
-}
-
-OutputFile::OutputFile(const QString& path) : m_path(path) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw ostrel::Error(text(path) + " is a folder; give the name of a file to write");
-    const QString dir = info.dir().path();
-    QByteArray pattern =
-        QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    pattern += ".part";
-    // mkstemps makes the name unique and the file private (0600) until commit().
-    const int fd = ::mkstemps(pattern.data(), 5);
-    if (fd < 0) {
-        throw ostrel::Error("cannot write " + text(path) + ": " + systemError(errno));
-    }
-    ::close(fd);
-    m_temp = QFile::decodeName(pattern);
-}
-
-OutputFile::~OutputFile() {
-    if (!m_committed && !m_temp.isEmpty())
-        ::unlink(QFile::encodeName(m_temp).constData());
-}
-
-void OutputFile::commit() {
-    const QByteArray temp = QFile::encodeName(m_temp);
-    const QByteArray target = QFile::encodeName(m_path);
-    mode_t mode;
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // The data reach the disk before the name does, so that a crash leaves the old file
-    // or the new one, never an empty one.
-    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    if (::chmod(temp.constData(), mode) != 0 ||
-        ::rename(temp.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        m_committed = true;  // nothing left to remove
-        throw ostrel::Error("cannot write " + text(m_path) + ": " + systemError(err));
-    }
-    m_committed = true;
 }
 
 }  // namespace files

@@ -9,13 +9,14 @@
 
 #include <sqlite3.h>
 
-#include <QFileInfo>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/files/native_name.h"
 #include "platform/localsql/binding.h"
 #include "platform/localsql/table_cache.h"
 
@@ -129,25 +130,48 @@ sqlite3* Connection::database() {
     }
     sqlite3_create_module_v2(db, kTableModuleName, &tableModule(), this, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    if (m_maxLength > 0)
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, m_maxLength);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // Queries may read; everything else is refused, so no query text can change anything.
-    auto authorize = [](void* aux, int action, const char* /*detail1*/, const char* /*detail2*/,
+    auto authorize = [](void* aux, int action, const char* /*detail1*/, const char* detail2,
                         const char* /*schema*/, const char* /*trigger*/) {
         if (static_cast<Connection*>(aux)->m_internal)
             return SQLITE_OK;
         switch (action) {
             case SQLITE_SELECT:
             case SQLITE_READ:
-            case SQLITE_FUNCTION:
             case SQLITE_RECURSIVE:
                 return SQLITE_OK;
+            case SQLITE_FUNCTION:
+                // Even with one argument it hands out the address of a tokenizer's code.
+                return detail2 && sqlite3_stricmp(detail2, "fts3_tokenizer") == 0 ? SQLITE_DENY
+                                                                                  : SQLITE_OK;
             default:
                 return SQLITE_DENY;
         }
     };
     sqlite3_set_authorizer(db, authorize, this);
+    if (m_interruptFlag) {
+        sqlite3_progress_handler(
+            db, 200,
+            [](void* flag) -> int { return *static_cast<const volatile std::sig_atomic_t*>(flag); },
+            const_cast<std::sig_atomic_t*>(m_interruptFlag));
+    }
     m_db = db;
     return m_db;
+}
+
+void Connection::limitValueLength(int maxBytes) {
+    close();
+    m_maxLength = maxBytes;
+}
+
+void Connection::interruptWhen(const volatile std::sig_atomic_t* flag) {
+    close();
+    m_interruptFlag = flag;
 }
 
 void Connection::attachTable(const std::string& name) {
@@ -161,7 +185,8 @@ void Connection::attachTable(const std::string& name) {
     const QString file = qname + QStringLiteral(".DB");
     const QString path =
         files::resolveNoCase(m_folder.isEmpty() ? QStringLiteral("./") : m_folder, file);
-    if (!QFileInfo(path).isFile()) {
+    struct stat st {};
+    if (::stat(files::systemName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         throw ostrel::Error(
             "Table \"" + name + "\" not found: there is no file " + file.toStdString() + " in " +
             (m_folder.isEmpty() ? std::string("the current folder") : m_folder.toStdString()) +
@@ -169,7 +194,7 @@ void Connection::attachTable(const std::string& name) {
     }
     sqlite3* db = database();
     m_internal = true;
-    const std::string sql = tableDeclaration(name, path.toStdString());
+    const std::string sql = tableDeclaration(name, files::systemNameString(path));
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     m_internal = false;
@@ -178,7 +203,7 @@ void Connection::attachTable(const std::string& name) {
         sqlite3_free(error);
         throw ostrel::Error(message);
     }
-    m_tables.push_back({name, path.toStdString()});
+    m_tables.push_back({name, files::systemNameString(path)});
 }
 
 const Connection::KnownTable* Connection::knownTable(const std::string& name) const {

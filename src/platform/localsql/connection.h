@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -56,6 +57,15 @@ public:
     // Number of queries open on the connection.
     std::size_t openQueries() const { return m_queries.size(); }
 
+    // For query texts from outside the program: a text, blob or row longer than maxBytes
+    // fails the query ("string or blob too big") instead of taking the memory. Applies
+    // from the next query (the connection is closed).
+    void limitValueLength(int maxBytes);
+    // Queries of the connection stop, failing with "interrupted", as soon as *flag is
+    // non-zero (a signal handler sets it); null = never. Checked every few hundred steps
+    // of SQLite's machine, so also a query that returns no row for a long time stops.
+    void interruptWhen(const volatile std::sig_atomic_t* flag);
+
 private:
     friend class Query;
     friend struct TableModule;
@@ -79,6 +89,8 @@ private:
     // the connection's statements (a table file changed meanwhile is decoded anew).
     std::vector<std::shared_ptr<const KeptTable>> m_served;
     bool m_internal = false;  // our own statements pass the authorizer
+    int m_maxLength = 0;      // 0 = SQLite's own limit
+    const volatile std::sig_atomic_t* m_interruptFlag = nullptr;
 };
 
 // Column of a query result.

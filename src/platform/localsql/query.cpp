@@ -42,6 +42,12 @@ Query::Query(Connection& connection, const std::string& sql)
                 continue;
             }
         }
+        static constexpr std::string_view kFunction = "not authorized to use function: ";
+        if (message.rfind(kFunction, 0) == 0) {
+            throw ostrel::Error("The function " + message.substr(kFunction.size()) +
+                                " cannot be used in a query (connection " + connection.m_name +
+                                ")");
+        }
         if (message.rfind("not authorized", 0) == 0) {
             throw ostrel::Error("Only queries that read can be run (connection " +
                                 connection.m_name + "): " + sql);

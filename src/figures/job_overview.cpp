@@ -1,0 +1,124 @@
+#include "figures/job_overview.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "figures/length_at_sheet.h"
+#include "figures/rounding.h"
+#include "figures/trend_model.h"
+
+namespace {
+
+constexpr int kStrips = JobLayout::kStrips;
+constexpr int kFields = JobLayout::kFields;
+
+std::int32_t wholeSheet(double sheet) {
+    const double r = roundHalfEven(sheet);
+    if (!(r >= -2147483648.0)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return r > 2147483647.0 ? std::numeric_limits<std::int32_t>::max() : std::int32_t(r);
+}
+
+ScanVerdict verdictOf(const AlarmResult& result) {
+    if (result.status != AlarmStatus::Loaded) {
+        return ScanVerdict::Unknown;
+    }
+    return result.series.scanPassed ? ScanVerdict::Passed : ScanVerdict::Failed;
+}
+
+}  // namespace
+
+JobOverview jobOverview(const OpenJob& job) {
+    JobOverview overview;
+    switch (job.check) {
+        case JobCheck::NoJob:
+            return overview;
+        case JobCheck::JobRowMissing:
+            overview.status = JobOverviewStatus::JobRowMissing;
+            return overview;
+        case JobCheck::OldVersion:
+            overview.status = JobOverviewStatus::OldVersion;
+            return overview;
+        case JobCheck::Ready:
+            break;
+    }
+    overview.status = JobOverviewStatus::Computed;
+    if (!job.measurements) {
+        return overview;
+    }
+    const MeasurementTable& table = *job.measurements;
+    const std::size_t n = table.rowCount();
+    overview.rows = n;
+    overview.sheets = wholeSheet(table.highestSheet());
+    overview.length = LengthAtSheet(overview.sheets, job.paperLength, job.unitLength);
+    if (n == 0) {
+        return overview;
+    }
+    for (const MeasurementColumn c :
+         {MeasurementColumn::Rif, MeasurementColumn::Meas, MeasurementColumn::Alarm,
+          MeasurementColumn::Mk, MeasurementColumn::FeldNr}) {
+        table.requireColumn(c);
+    }
+
+    // One pass over the stored rows counts every field; the trends are drawn for the solid
+    // fields' Cpk only.
+    std::array<std::size_t, kStrips * kFields> rows{};
+    std::array<OutOfAlarmCount, kStrips * kFields> counts{};
+    constexpr std::size_t kChunk = 4096;
+    std::vector<MeasurementRow> chunk(std::min(kChunk, n));
+    for (std::size_t first = 0; first < n; first += kChunk) {
+        const std::size_t count = std::min(kChunk, n - first);
+        table.read(first, count, chunk.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            const MeasurementRow& row = chunk[i];
+            const AlarmVerdict verdict = alarmVerdict(row);
+            const bool judged = verdict != AlarmVerdict::NotJudged;
+            const bool out = verdict == AlarmVerdict::OutOfAlarm;
+            overview.all.judged += judged ? 1 : 0;
+            overview.all.outOfAlarm += out ? 1 : 0;
+            if (row.mk < 0 || row.mk >= kStrips || row.feldNr < 0 || row.feldNr >= kFields) {
+                continue;
+            }
+            const std::size_t k = std::size_t(row.mk) * kFields + std::size_t(row.feldNr);
+            ++rows[k];
+            counts[k].judged += judged ? 1 : 0;
+            counts[k].outOfAlarm += out ? 1 : 0;
+        }
+    }
+
+    double worstShare = 0;
+    for (int s = 1; s <= kStrips; ++s) {
+        for (int f = 1; f <= kFields; ++f) {
+            const std::size_t k = std::size_t(s - 1) * kFields + std::size_t(f - 1);
+            if (rows[k] == 0) {
+                continue;
+            }
+            FieldOverview field;
+            field.strip = s;
+            field.field = f;
+            field.solid = job.layout.FullField(f, s) == f;
+            field.rows = rows[k];
+            field.count = counts[k];
+            OutOfAlarmCount& kind = field.solid ? overview.solids : overview.halftones;
+            kind.judged += field.count.judged;
+            kind.outOfAlarm += field.count.outOfAlarm;
+            if (field.solid) {
+                field.cpk = trendOfField(job, s, f).statistics.cpk;
+                if (field.cpk && (!overview.minSolidCpk || *field.cpk < *overview.minSolidCpk)) {
+                    overview.minSolidCpk = field.cpk;
+                }
+            }
+            const std::optional<double> share = field.count.share();
+            if (share && *share > worstShare) {
+                worstShare = *share;
+                overview.worstField = AlarmField{s, f};
+            }
+            overview.fields.push_back(field);
+        }
+    }
+    overview.densityVerdict = verdictOf(alarmOfJob(job, kDensityAlarm));
+    overview.dotAreaVerdict = verdictOf(alarmOfJob(job, kDotAreaAlarm));
+    return overview;
+}

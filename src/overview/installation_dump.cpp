@@ -1,0 +1,252 @@
+#include "overview/installation_dump.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <QMap>
+
+#include <map>
+#include <memory>
+
+#include "jobdata/data_module.h"
+#include "jobdata/open_job/job_row.h"
+#include "jobdata/open_job/query_values.h"
+#include "overview/overview_store.h"
+#include "overview/sqlite_file.h"
+#include "platform/core/error.h"
+#include "platform/files/files.h"
+#include "platform/files/output_road.h"
+#include "platform/localsql/connection.h"
+#include "platform/localsql/table_cache.h"
+#include "platform/paradox/table.h"
+
+namespace overview {
+
+namespace {
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+const char* declaredType(paradox::ValueKind kind) {
+    switch (kind) {
+        case paradox::ValueKind::Integer:
+        case paradox::ValueKind::Bool:
+            return "INTEGER";
+        case paradox::ValueKind::Real:
+            return "REAL";
+        case paradox::ValueKind::Bytes:
+            return "BLOB";
+        default:
+            return "TEXT";  // text, memos, and dates and times as ISO text
+    }
+}
+
+// A value as the database holds it: numbers as numbers, dates and times as the table
+// command prints them (YYYY-MM-DD, HH:MM:SS), text and memos as text, bytes as a blob.
+void bindValue(Statement& st, int i, const paradox::Column& column, std::size_t row) {
+    if (column.isNull(row)) {
+        st.bindNull(i);
+        return;
+    }
+    switch (column.kind()) {
+        case paradox::ValueKind::Integer:
+        case paradox::ValueKind::Bool:
+            st.bind(i, column.integer(row));
+            return;
+        case paradox::ValueKind::Real:
+            st.bind(i, column.real(row));
+            return;
+        case paradox::ValueKind::Text:
+            st.bind(i, column.text(row));
+            return;
+        case paradox::ValueKind::Bytes:
+            st.bindBlob(i, column.text(row));
+            return;
+        default:
+            st.bind(i, std::string_view(paradox::formatValueTsv(column, row)));
+            return;
+    }
+}
+
+std::shared_ptr<const localsql::KeptTable> readTable(const QString& path) {
+    return localsql::keptTable(path.toStdString(), {localsql::registeredPasswords(), true});
+}
+
+// The columns of a table of the database, named without regard to case as the table
+// engine names them; the first column creates the table, a column met later is added.
+class Columns {
+public:
+    Columns(SqliteFile& db, std::string table) : m_db(db), m_table(std::move(table)) {}
+    void add(const std::string& name, paradox::ValueKind kind) {
+        const QString key = QString::fromStdString(name).toLower();
+        if (m_names.contains(key)) {
+            return;
+        }
+        const std::string column = quoted(name) + " " + declaredType(kind);
+        m_db.exec(m_names.isEmpty() ? "CREATE TABLE " + m_table + "(" + column + ")"
+                                    : "ALTER TABLE " + m_table + " ADD COLUMN " + column);
+        m_names.insert(key, name);
+    }
+    // The spelling the column was created with.
+    std::string name(const std::string& name) const {
+        return m_names.value(QString::fromStdString(name).toLower());
+    }
+
+private:
+    SqliteFile& m_db;
+    std::string m_table;
+    QMap<QString, std::string> m_names;
+};
+
+// Appends every row of table to the database's table, with extra leading values (job_nr).
+std::int64_t copyRows(SqliteFile& db, const std::string& target, Columns& columns,
+                      const paradox::DecodedTable& table, const std::string& extraName,
+                      std::int64_t extraValue) {
+    const paradox::TableInfo& info = table.info();
+    std::string names;
+    std::string marks;
+    if (!extraName.empty()) {
+        names = quoted(extraName);
+        marks = "?";
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t c = 0; c < info.fields.size(); ++c) {
+        const std::string name = columns.name(info.fields[c].name);
+        // A table naming one column twice keeps the first, as the table engine's queries do.
+        if (names.find(quoted(name)) != std::string::npos) {
+            continue;
+        }
+        names += (names.empty() ? "" : ",") + quoted(name);
+        marks += marks.empty() ? "?" : ",?";
+        order.push_back(c);
+    }
+    Statement insert(db, "INSERT INTO " + target + "(" + names + ") VALUES (" + marks + ")");
+    const int first = extraName.empty() ? 1 : 2;
+    const std::size_t rows = table.rowCount();
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (!extraName.empty()) {
+            insert.bind(1, extraValue);
+        }
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            bindValue(insert, first + int(k), table.column(order[k]), r);
+        }
+        insert.step();
+        insert.rewind();
+    }
+    return std::int64_t(rows);
+}
+
+}  // namespace
+
+DumpResult dumpInstallation(const QString& installationFolder, const QString& output,
+                            const DumpProgress& progress, const QString& storeFile) {
+    const QString base = files::AddPathDelimiter(files::normalized(installationFolder));
+    const QString dataFolder = files::resolveNoCase(base, QStringLiteral("Data"));
+    const QString measFolder = files::resolveNoCase(base, QStringLiteral("Meas"));
+    if (!QFileInfo(dataFolder).isDir()) {
+        throw ostrel::Error("no Data folder in the installation folder " +
+                            installationFolder.toStdString());
+    }
+    // The output's place is checked before any work: never the installation's own folders.
+    files::OutputRules rules;
+    rules.installations = {installationFolder};
+    rules.binary = true;
+    files::OutputRoad road(output, rules);
+
+    // The overview's figures first: they come from the summary store, brought up to date.
+    OverviewStore store(installationFolder, storeFile);
+    store.update();
+
+    DumpResult result;
+    {
+        // The database is written whole into a file of its own before the road puts it in
+        // place (or copies it into a pipe): no journal is needed.
+        SqliteFile db(road.producerFile(), false);
+        db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = 4096;");
+        Transaction t(db);
+
+        localsql::Connection dbJob("dumpJob");
+        PointConnection(dbJob, dataFolder);
+        const QString jobTable = files::resolveNoCase(dataFolder, QStringLiteral("job.db"));
+        const auto jobs = readTable(jobTable);
+        const paradox::DecodedTable& jobDecoded = jobs->table();
+        const int nrColumn = jobDecoded.info().fieldIndex("Nr");
+        const int codeColumn = jobDecoded.info().fieldIndex("Code");
+        if (nrColumn < 0 || codeColumn < 0) {
+            throw ostrel::Error("the job table " + jobTable.toStdString() +
+                                " has no columns Nr and Code");
+        }
+        Columns jobColumns(db, "job");
+        for (const paradox::FieldInfo& f : jobDecoded.info().fields) {
+            jobColumns.add(f.name, paradox::valueKindOf(f.type));
+        }
+        copyRows(db, "job", jobColumns, jobDecoded, std::string(), 0);
+
+        const std::size_t jobCount = jobDecoded.rowCount();
+        result.jobs = int(jobCount);
+        Columns measColumns(db, "measurement");
+        measColumns.add("job_nr", paradox::ValueKind::Integer);
+        for (std::size_t j = 0; j < jobCount; ++j) {
+            const auto nr = std::int32_t(jobDecoded.column(std::size_t(nrColumn)).integer(j));
+            const QString code =
+                QString::fromUtf8(jobDecoded.column(std::size_t(codeColumn)).text(j));
+            try {
+                if (code.isEmpty()) {
+                    throw ostrel::Error("the job has no Code");
+                }
+                const auto kept =
+                    readTable(files::resolveNoCase(measFolder, code + QStringLiteral(".DB")));
+                const paradox::DecodedTable& table = kept->table();
+                for (const paradox::FieldInfo& f : table.info().fields) {
+                    measColumns.add(f.name, paradox::valueKindOf(f.type));
+                }
+                result.rows += copyRows(db, "measurement", measColumns, table, "job_nr", nr);
+                ++result.tables;
+            } catch (const std::exception& e) {
+                result.skipped.push_back({nr, code, QString::fromUtf8(e.what())});
+            }
+            if (progress) {
+                progress(int(j) + 1, int(jobCount));
+            }
+        }
+        localsql::clearKeptTables();
+        t.commit();
+
+        db.exec("ATTACH DATABASE " + quoted(store.file().toStdString()) + " AS store");
+        db.exec(
+            "CREATE TABLE overview_job AS SELECT nr, job, code, customer, start, paper_length, "
+            "reason, sheets, rows, judged, out_of_alarm, solid_judged, solid_out_of_alarm, "
+            "halftone_judged, halftone_out_of_alarm, worst_strip, worst_field, min_solid_cpk, "
+            "density_verdict, dotarea_verdict FROM store.job ORDER BY nr;"
+            "CREATE TABLE overview_field AS SELECT * FROM store.job_field ORDER BY job_nr, "
+            "strip, field;"
+            "DETACH DATABASE store;");
+        std::string index = "CREATE INDEX measurement_job_strip_field ON measurement(job_nr";
+        for (const char* c : {"MK", "FeldNr"}) {
+            const std::string name = measColumns.name(c);
+            if (!name.empty()) {
+                index += "," + quoted(name);
+            }
+        }
+        db.exec(index + ")");
+    }
+    road.commit();
+    return result;
+}
+
+}  // namespace overview

@@ -1,0 +1,438 @@
+#include "overview/overview_store.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTime>
+
+#include <sys/stat.h>
+
+#include <map>
+
+#include "figures/length_at_sheet.h"
+#include "jobdata/data_module.h"
+#include "jobdata/open_job/query_values.h"
+#include "overview/sqlite_file.h"
+#include "platform/core/error.h"
+#include "platform/files/files.h"
+#include "platform/localsql/connection.h"
+
+namespace overview {
+
+namespace {
+
+// Raised with each change of the tables or of how a figure is computed: an older store is
+// rebuilt rather than read with another meaning.
+constexpr std::int64_t kStoreVersion = 1;
+
+constexpr const char* kSchema = R"(
+CREATE TABLE job(
+    nr INTEGER PRIMARY KEY, code TEXT NOT NULL, table_size INTEGER NOT NULL,
+    table_mtime INTEGER NOT NULL, job TEXT, customer TEXT, start TEXT,
+    paper_length INTEGER, reason TEXT, sheets INTEGER, rows INTEGER,
+    judged INTEGER, out_of_alarm INTEGER, solid_judged INTEGER, solid_out_of_alarm INTEGER,
+    halftone_judged INTEGER, halftone_out_of_alarm INTEGER, worst_strip INTEGER,
+    worst_field INTEGER, min_solid_cpk REAL, density_verdict INTEGER, dotarea_verdict INTEGER);
+CREATE TABLE job_field(
+    job_nr INTEGER NOT NULL, strip INTEGER NOT NULL, field INTEGER NOT NULL,
+    solid INTEGER NOT NULL, rows INTEGER NOT NULL, judged INTEGER NOT NULL,
+    out_of_alarm INTEGER NOT NULL, cpk REAL, PRIMARY KEY(job_nr, strip, field)) WITHOUT ROWID;
+)";
+
+// What decides whether a job's figures still hold.
+struct TableKey {
+    QString code;
+    std::int64_t size = -1;  // -1: no table file
+    std::int64_t mtimeNs = 0;
+    bool operator==(const TableKey&) const = default;
+};
+
+TableKey tableKey(const QString& measFolder, const QString& code) {
+    TableKey key;
+    key.code = code;
+    if (code.isEmpty()) {
+        return key;
+    }
+    const QString path = files::resolveNoCase(measFolder, code + QStringLiteral(".DB"));
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        key.size = st.st_size;
+        key.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    }
+    return key;
+}
+
+QString startText(const JobRow& row) {
+    const QVariant date = row.value(QStringLiteral("StartDate"));
+    const QVariant time = row.value(QStringLiteral("StartTime"));
+    QString text;
+    if (date.metaType().id() == QMetaType::QDate && date.toDate().isValid()) {
+        text = date.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (time.metaType().id() == QMetaType::QTime && time.toTime().isValid()) {
+            text += QLatin1Char(' ') + time.toTime().toString(QStringLiteral("HH:mm:ss"));
+        }
+    } else if (date.metaType().id() == QMetaType::QDateTime) {
+        text = date.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return text;
+}
+
+int verdictCode(ScanVerdict v) {
+    return int(v);
+}
+
+ScanVerdict verdictOfCode(std::int64_t code) {
+    return code == 1 ? ScanVerdict::Passed : code == 2 ? ScanVerdict::Failed : ScanVerdict::Unknown;
+}
+
+QString reasonOf(JobOverviewStatus status) {
+    switch (status) {
+        case JobOverviewStatus::NoJob:
+            return QStringLiteral("no job");
+        case JobOverviewStatus::JobRowMissing:
+            return QStringLiteral(" LAVORO NON PRESENTE!");
+        case JobOverviewStatus::OldVersion:
+            return QStringLiteral("ERROR VERSION DB!!");
+        case JobOverviewStatus::Computed:
+            break;
+    }
+    return QString();
+}
+
+std::string canonicalFolder(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return (canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical)
+        .toStdString();
+}
+
+}  // namespace
+
+double OverviewRow::length(std::uint8_t unitLength) const {
+    return LengthAtSheet(sheets, paperLength, unitLength);
+}
+
+QString fieldText(const std::optional<AlarmField>& field) {
+    if (!field) {
+        return QString();
+    }
+    return QString::number(field->strip) + QLatin1Char('/') + QString::number(field->field);
+}
+
+QString verdictText(ScanVerdict verdict) {
+    switch (verdict) {
+        case ScanVerdict::Passed:
+            return QStringLiteral("pass");
+        case ScanVerdict::Failed:
+            return QStringLiteral("fail");
+        case ScanVerdict::Unknown:
+            break;
+    }
+    return QStringLiteral("?");
+}
+
+QString OverviewStore::storePath(const QString& installationFolder) {
+    const std::string canonical = canonicalFolder(installationFolder);
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(canonical), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    QString name = QFileInfo(QString::fromStdString(canonical)).fileName();
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_')) {
+            c = QLatin1Char('_');
+        }
+    }
+    // The viewer's own cache folder, whichever program asks: ostrel-cli uses the same store.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/OstrelViewer");
+    return cache + QStringLiteral("/overview/") + name + QLatin1Char('-') +
+           QString::fromLatin1(hash) + QStringLiteral(".sqlite");
+}
+
+void OverviewStore::remove(const QString& installationFolder) {
+    const QString path = storePath(installationFolder);
+    for (const QString& p : {path, path + QStringLiteral("-journal")}) {
+        QFile::remove(p);
+    }
+}
+
+OverviewStore::OverviewStore(const QString& installationFolder, QString storeFile)
+    : m_folder(files::AddPathDelimiter(files::normalized(installationFolder))),
+      m_file(storeFile.isEmpty() ? storePath(installationFolder) : std::move(storeFile)) {
+    if (!QFileInfo(files::resolveNoCase(m_folder, QStringLiteral("Data"))).isDir()) {
+        throw ostrel::Error("no Data folder in the installation folder " +
+                            installationFolder.toStdString());
+    }
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    open();
+}
+
+OverviewStore::~OverviewStore() = default;
+
+void OverviewStore::open() {
+    if (QFileInfo::exists(m_file)) {
+        try {
+            m_db = std::make_unique<SqliteFile>(m_file, false);
+            const auto version = m_db->integer("PRAGMA user_version");
+            const auto tables = m_db->integer(
+                "SELECT count(*) FROM sqlite_master WHERE name IN ('job','job_field')");
+            if (version == kStoreVersion && tables == 2) {
+                return;
+            }
+        } catch (const ostrel::Error&) {
+            // Not a store we can read: made again below.
+        }
+    }
+    create();
+}
+
+void OverviewStore::create() {
+    m_db.reset();
+    QFile::remove(m_file);
+    QFile::remove(m_file + QStringLiteral("-journal"));
+    m_db = std::make_unique<SqliteFile>(m_file, true);
+    Transaction t(*m_db);
+    m_db->exec(kSchema);
+    m_db->exec("PRAGMA user_version = " + std::to_string(kStoreVersion));
+    t.commit();
+}
+
+UpdateResult OverviewStore::update(const UpdateProgress& progress) {
+    struct Job {
+        JobRow row;
+        std::int32_t nr = 0;
+        TableKey key;
+    };
+    const QString dataFolder = files::resolveNoCase(m_folder, QStringLiteral("Data"));
+    const QString measFolder = files::resolveNoCase(m_folder, QStringLiteral("Meas"));
+    localsql::Connection dbJob("overviewJob");
+    localsql::Connection dbMeas("overviewMeas");
+    PointConnection(dbJob, dataFolder);
+    PointConnection(dbMeas, measFolder);
+    std::vector<Job> jobs;
+    {
+        localsql::Query q(dbJob, "SELECT * FROM Job");
+        while (q.next()) {
+            Job job;
+            job.row = currentRow(q);
+            job.nr = rowInteger(job.row, QStringLiteral("Nr"));
+            job.key = tableKey(measFolder, rowText(job.row, QStringLiteral("Code")));
+            jobs.push_back(std::move(job));
+        }
+    }
+
+    for (int attempt = 0;; ++attempt) {
+        try {
+            UpdateResult result;
+            result.jobs = int(jobs.size());
+            // What the store holds; jobs gone or changed leave it at once, so that a
+            // cancelled update shows no stale figures.
+            std::map<std::int32_t, TableKey> stored;
+            {
+                Statement q(*m_db, "SELECT nr, code, table_size, table_mtime FROM job");
+                while (q.step()) {
+                    stored[std::int32_t(q.integer(0))] = {q.text(1), q.integer(2), q.integer(3)};
+                }
+            }
+            std::map<std::int32_t, const Job*> current;
+            for (const Job& job : jobs) {
+                current.emplace(job.nr, &job);
+            }
+            std::vector<const Job*> todo;
+            {
+                Transaction t(*m_db);
+                Statement dropJob(*m_db, "DELETE FROM job WHERE nr = ?");
+                Statement dropFields(*m_db, "DELETE FROM job_field WHERE job_nr = ?");
+                Statement names(*m_db,
+                                "UPDATE job SET job = ?, customer = ?, start = ?, "
+                                "paper_length = ? WHERE nr = ?");
+                for (const auto& [nr, key] : stored) {
+                    const auto it = current.find(nr);
+                    if (it == current.end() || !(it->second->key == key)) {
+                        dropJob.bind(1, std::int64_t(nr));
+                        dropJob.run();
+                        dropFields.bind(1, std::int64_t(nr));
+                        dropFields.run();
+                    }
+                }
+                for (const Job& job : jobs) {
+                    const auto it = stored.find(job.nr);
+                    if (it != stored.end() && it->second == job.key) {
+                        // The job table's own columns are cheap: always as they stand now.
+                        names.bind(1, rowText(job.row, QStringLiteral("Job")));
+                        names.bind(2, rowText(job.row, QStringLiteral("Customer")));
+                        names.bind(3, startText(job.row));
+                        names.bind(
+                            4, std::int64_t(rowInteger(job.row, QStringLiteral("PaperLength"))));
+                        names.bind(5, std::int64_t(job.nr));
+                        names.run();
+                    } else if (current[job.nr] == &job) {
+                        todo.push_back(&job);
+                    }
+                }
+                t.commit();
+            }
+
+            Statement insertJob(*m_db,
+                                "INSERT OR REPLACE INTO job VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                                "?,?,?,?,?,?,?)");
+            Statement insertField(*m_db,
+                                  "INSERT OR REPLACE INTO job_field VALUES (?,?,?,?,?,?,?,?)");
+            auto transaction = std::make_unique<Transaction>(*m_db);
+            QElapsedTimer sinceCommit;
+            sinceCommit.start();
+            const int total = int(todo.size());
+            for (int i = 0; i < total; ++i) {
+                if (progress && !progress(i, total)) {
+                    result.cancelled = true;
+                    break;
+                }
+                const Job& job = *todo[std::size_t(i)];
+                JobOverview figures;
+                QString reason;
+                if (job.key.size < 0) {
+                    reason = QStringLiteral("measurement table ") + job.key.code +
+                             QStringLiteral(".DB not found");
+                } else {
+                    try {
+                        // Each job's opening declares its table on the connection; a fresh
+                        // connection keeps SQLite's schema from growing with every job.
+                        dbMeas.point(measFolder);
+                        OpenJob open = buildOpenJob(m_folder, job.row, 0);
+                        open.number = job.nr;
+                        openJobForView(open, dbJob, dbMeas);
+                        figures = jobOverview(open);
+                        reason = reasonOf(figures.status);
+                    } catch (const std::exception& e) {
+                        reason = QString::fromUtf8(e.what());
+                    }
+                    if (reason.isEmpty() && figures.status != JobOverviewStatus::Computed) {
+                        reason = QStringLiteral("no figures");
+                    }
+                }
+                int c = 1;
+                insertJob.bind(c++, std::int64_t(job.nr));
+                insertJob.bind(c++, job.key.code);
+                insertJob.bind(c++, job.key.size);
+                insertJob.bind(c++, job.key.mtimeNs);
+                insertJob.bind(c++, rowText(job.row, QStringLiteral("Job")));
+                insertJob.bind(c++, rowText(job.row, QStringLiteral("Customer")));
+                insertJob.bind(c++, startText(job.row));
+                insertJob.bind(c++,
+                               std::int64_t(rowInteger(job.row, QStringLiteral("PaperLength"))));
+                if (!reason.isEmpty()) {
+                    insertJob.bind(c++, reason);
+                    // The figures stay null.
+                } else {
+                    insertJob.bindNull(c++);
+                    insertJob.bind(c++, std::int64_t(figures.sheets));
+                    insertJob.bind(c++, std::int64_t(figures.rows));
+                    for (const OutOfAlarmCount* n :
+                         {&figures.all, &figures.solids, &figures.halftones}) {
+                        insertJob.bind(c++, std::int64_t(n->judged));
+                        insertJob.bind(c++, std::int64_t(n->outOfAlarm));
+                    }
+                    if (figures.worstField) {
+                        insertJob.bind(c++, std::int64_t(figures.worstField->strip));
+                        insertJob.bind(c++, std::int64_t(figures.worstField->field));
+                    } else {
+                        c += 2;
+                    }
+                    insertJob.bind(c++, figures.minSolidCpk);
+                    insertJob.bind(c++, std::int64_t(verdictCode(figures.densityVerdict)));
+                    insertJob.bind(c++, std::int64_t(verdictCode(figures.dotAreaVerdict)));
+                }
+                insertJob.run();
+                for (const FieldOverview& f : figures.fields) {
+                    insertField.bind(1, std::int64_t(job.nr));
+                    insertField.bind(2, std::int64_t(f.strip));
+                    insertField.bind(3, std::int64_t(f.field));
+                    insertField.bind(4, std::int64_t(f.solid ? 1 : 0));
+                    insertField.bind(5, std::int64_t(f.rows));
+                    insertField.bind(6, std::int64_t(f.count.judged));
+                    insertField.bind(7, std::int64_t(f.count.outOfAlarm));
+                    insertField.bind(8, f.cpk);
+                    insertField.run();
+                }
+                ++result.computed;
+                // Committed now and then, so that a cancel or a crash keeps what was done.
+                if (sinceCommit.elapsed() > 250) {
+                    transaction->commit();
+                    transaction = std::make_unique<Transaction>(*m_db);
+                    sinceCommit.restart();
+                }
+            }
+            transaction->commit();
+            if (progress && !result.cancelled) {
+                progress(total, total);
+            }
+            return result;
+        } catch (const ostrel::Error&) {
+            // The store itself failed (a damaged file): made again once, then the error stands.
+            if (attempt > 0) {
+                throw;
+            }
+            create();
+        }
+    }
+}
+
+std::vector<OverviewRow> OverviewStore::rows() const {
+    std::vector<OverviewRow> out;
+    Statement q(*m_db,
+                "SELECT nr, job, code, customer, start, paper_length, reason, sheets, rows, "
+                "judged, out_of_alarm, solid_judged, solid_out_of_alarm, halftone_judged, "
+                "halftone_out_of_alarm, worst_strip, worst_field, min_solid_cpk, "
+                "density_verdict, dotarea_verdict FROM job ORDER BY start DESC, nr DESC");
+    while (q.step()) {
+        OverviewRow r;
+        r.nr = std::int32_t(q.integer(0));
+        r.job = q.text(1);
+        r.code = q.text(2);
+        r.customer = q.text(3);
+        r.start = q.text(4);
+        r.paperLength = std::int32_t(q.integer(5));
+        r.reason = q.text(6);
+        r.sheets = std::int32_t(q.integer(7));
+        r.rows = q.integer(8);
+        int c = 9;
+        for (OutOfAlarmCount* n : {&r.all, &r.solids, &r.halftones}) {
+            n->judged = std::size_t(q.integer(c++));
+            n->outOfAlarm = std::size_t(q.integer(c++));
+        }
+        if (!q.isNull(15)) {
+            r.worstField = AlarmField{std::int32_t(q.integer(15)), std::int32_t(q.integer(16))};
+        }
+        r.minSolidCpk = q.optionalReal(17);
+        r.densityVerdict = verdictOfCode(q.integer(18));
+        r.dotAreaVerdict = verdictOfCode(q.integer(19));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<FieldOverview> OverviewStore::fields(std::int32_t nr) const {
+    std::vector<FieldOverview> out;
+    Statement q(*m_db,
+                "SELECT strip, field, solid, rows, judged, out_of_alarm, cpk FROM job_field "
+                "WHERE job_nr = ? ORDER BY strip, field");
+    q.bind(1, std::int64_t(nr));
+    while (q.step()) {
+        FieldOverview f;
+        f.strip = std::int32_t(q.integer(0));
+        f.field = std::int32_t(q.integer(1));
+        f.solid = q.integer(2) != 0;
+        f.rows = std::size_t(q.integer(3));
+        f.count.judged = std::size_t(q.integer(4));
+        f.count.outOfAlarm = std::size_t(q.integer(5));
+        f.cpk = q.optionalReal(6);
+        out.push_back(f);
+    }
+    return out;
+}
+
+}  // namespace overview

@@ -1,0 +1,192 @@
+#include "overview/overview_store.h"
+
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "demo/demo_installation.h"
+
+using overview::OverviewRow;
+using overview::OverviewStore;
+
+namespace {
+
+// The small demo installation and a store file beside it (not in the user's cache).
+struct Installation {
+    QTemporaryDir dir;
+    QString folder;
+    QString storeFile;
+    std::vector<demo::DemoJob> jobs;
+
+    Installation() {
+        folder = dir.path() + "/inst/";
+        storeFile = dir.path() + "/store.sqlite";
+        demo::DemoOptions options;
+        options.size = demo::DemoSize::Small;
+        options.storedReports = false;
+        demo::writeDemoInstallation(folder, options);
+        jobs = demo::demoJobs(options);
+    }
+    QString tablePath(const demo::DemoJob& job) const {
+        return demo::measurementTablePath(folder, job);
+    }
+    const demo::DemoJob& withTable(int n) const {
+        int seen = 0;
+        for (const demo::DemoJob& job : jobs) {
+            if (job.hasMeasurementTable && seen++ == n) {
+                return job;
+            }
+        }
+        throw std::runtime_error("not enough demo jobs with a table");
+    }
+};
+
+const OverviewRow& rowOf(const std::vector<OverviewRow>& rows, std::int32_t nr) {
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [nr](const OverviewRow& r) { return r.nr == nr; });
+    if (it == rows.end()) {
+        throw std::runtime_error("job " + std::to_string(nr) + " not in the store");
+    }
+    return *it;
+}
+
+}  // namespace
+
+// A table whose file changed (another modification time, other contents) is computed
+// again; the unchanged ones are taken from the store as they are.
+TEST(OverviewStore, ComputesOnlyNewOrChangedTables) {
+    Installation inst;
+    const int jobCount = int(inst.jobs.size());
+    {
+        OverviewStore store(inst.folder, inst.storeFile);
+        const overview::UpdateResult first = store.update();
+        EXPECT_EQ(first.jobs, jobCount);
+        EXPECT_EQ(first.computed, jobCount);
+        EXPECT_EQ(store.update().computed, 0);
+    }
+    // A second opening of the same store: still nothing to compute.
+    OverviewStore store(inst.folder, inst.storeFile);
+    EXPECT_EQ(store.update().computed, 0);
+
+    const demo::DemoJob& a = inst.withTable(0);
+    const demo::DemoJob& b = inst.withTable(1);
+    const std::vector<OverviewRow> before = store.rows();
+    ASSERT_NE(rowOf(before, a.nr).rows, rowOf(before, b.nr).rows);
+
+    // Same bytes, new modification time: computed again, same figures.
+    QFile touched(inst.tablePath(a));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                    QFileDevice::FileModificationTime));
+    touched.close();
+    EXPECT_EQ(store.update().computed, 1);
+    EXPECT_EQ(rowOf(store.rows(), a.nr).rows, rowOf(before, a.nr).rows);
+
+    // Other contents: b's table now holds a's rows.
+    ASSERT_TRUE(QFile::remove(inst.tablePath(b)));
+    ASSERT_TRUE(QFile::copy(inst.tablePath(a), inst.tablePath(b)));
+    EXPECT_EQ(store.update().computed, 1);
+    const std::vector<OverviewRow> after = store.rows();
+    EXPECT_EQ(rowOf(after, b.nr).rows, rowOf(before, a.nr).rows);
+    EXPECT_EQ(rowOf(after, b.nr).all.outOfAlarm, rowOf(before, a.nr).all.outOfAlarm);
+    EXPECT_EQ(store.fields(b.nr).size(), store.fields(a.nr).size());
+}
+
+// A damaged or missing measurement table gives its job a row with the reason and no
+// figures; every other job keeps its figures.
+TEST(OverviewStore, DamagedOrMissingTableGivesAReasonRow) {
+    Installation inst;
+    const demo::DemoJob& damaged = inst.withTable(0);
+    {
+        QFile file(inst.tablePath(damaged));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 3));
+    }
+    OverviewStore store(inst.folder, inst.storeFile);
+    store.update();
+    const std::vector<OverviewRow> rows = store.rows();
+    ASSERT_EQ(rows.size(), inst.jobs.size());
+    int withoutFigures = 0;
+    for (const demo::DemoJob& job : inst.jobs) {
+        const OverviewRow& row = rowOf(rows, job.nr);
+        SCOPED_TRACE(job.code);
+        if (job.nr == damaged.nr || !job.hasMeasurementTable) {
+            EXPECT_FALSE(row.hasFigures());
+            EXPECT_FALSE(row.reason.trimmed().isEmpty());
+            EXPECT_EQ(row.rows, 0);
+            EXPECT_TRUE(store.fields(job.nr).empty());
+            ++withoutFigures;
+        } else {
+            EXPECT_TRUE(row.hasFigures()) << row.reason.toStdString();
+            EXPECT_GT(row.rows, 0);
+        }
+    }
+    EXPECT_GE(withoutFigures, 2);  // the damaged table and the demo's job without one
+    // The reason is kept with the table's size and time: not tried again while unchanged.
+    EXPECT_EQ(store.update().computed, 0);
+}
+
+// The store is ours: one of an older version, or one that is no database at all, is built
+// again from the installation.
+TEST(OverviewStore, OlderOrDamagedStoreIsRebuilt) {
+    Installation inst;
+    const int jobCount = int(inst.jobs.size());
+    { OverviewStore(inst.folder, inst.storeFile).update(); }
+    const QByteArray good = [&] {
+        QFile f(inst.storeFile);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"not a database", QByteArray(4096, 'x')},
+        // user_version sits at offset 60 of the header.
+        {"older version", good.left(60) + QByteArray(4, '\0') + good.mid(64)},
+        {"empty file", QByteArray()},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        {
+            QFile f(inst.storeFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        OverviewStore store(inst.folder, inst.storeFile);
+        EXPECT_EQ(store.update().computed, jobCount);
+        EXPECT_EQ(int(store.rows().size()), jobCount);
+    }
+}
+
+// A cancelled first build keeps the jobs computed before the cancel; the next update
+// computes only the rest.
+TEST(OverviewStore, CancelKeepsWhatWasComputed) {
+    Installation inst;
+    const int jobCount = int(inst.jobs.size());
+    ASSERT_GT(jobCount, 3);
+    OverviewStore store(inst.folder, inst.storeFile);
+    const overview::UpdateResult cancelled = store.update([](int done, int) { return done < 3; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(cancelled.computed, 3);
+    EXPECT_EQ(store.rows().size(), 3u);
+    const overview::UpdateResult rest = store.update();
+    EXPECT_FALSE(rest.cancelled);
+    EXPECT_EQ(rest.computed, jobCount - 3);
+    EXPECT_EQ(int(store.rows().size()), jobCount);
+}
+
+// The store's file is named after the installation's folder, not its place in a list, and
+// two spellings of one folder share it.
+TEST(OverviewStore, StorePathFollowsTheFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Press A/Data"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Press B/Data"));
+    const QString a = OverviewStore::storePath(dir.path() + "/Press A");
+    EXPECT_EQ(a, OverviewStore::storePath(dir.path() + "/Press B/../Press A/"));
+    EXPECT_NE(a, OverviewStore::storePath(dir.path() + "/Press B"));
+    EXPECT_TRUE(QFileInfo(a).fileName().startsWith("Press_A-"));
+}
