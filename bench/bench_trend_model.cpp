@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
         t0 = Stamp();
         OpenJob open = buildOpenJob(folder, jobRow, 0);
         const Span built = since(t0);
+        // What the decoding used for a while and freed goes back to the system first.
+        malloc_trim(0);
         const long after = residentKiB();
         const double fileKiB =
             double(QFileInfo(folder + "Meas/" + QString::fromStdString(job.code) + ".DB").size()) /
@@ -174,6 +178,36 @@ int main(int argc, char** argv) {
     std::printf("trend series held per window: %.0f bytes on average (%zu points)\n",
                 double(round.seriesBytes) / double(std::max<std::size_t>(round.windows, 1)),
                 round.points / std::max<std::size_t>(round.windows, 1));
+
+    {
+        // The loading part: the open job built from the decoded table (kept) and the
+        // 256 trend results computed on it, the view's opening (job row read again) once.
+        localsql::Query row(dm->dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
+        row.next();
+        const JobRow jobRow = currentRow(row);
+        row.close();
+        Span part{1e300, 1e300}, results{1e300, 1e300};
+        std::size_t points = 0;
+        for (int r = 0; r < 3; ++r) {
+            points = 0;
+            t0 = Stamp();
+            OpenJob open = buildOpenJob(folder, jobRow, 0);
+            openJobForView(open, dm->dbJob, dm->dbMeas);
+            const Stamp t1;
+            for (int s = 1; s <= 4; ++s) {
+                for (int f = 1; f <= 64; ++f) {
+                    points += trendOfField(open, s, f).series.pointCount();
+                }
+            }
+            results = best(results, since(t1));
+            part = best(part, since(t0));
+        }
+        std::printf(
+            "loading part: open job built from the decoded table + 256 trend results: "
+            "%.1f ms wall, %.1f ms CPU (of it the 256 results %.1f ms wall; best of 3; "
+            "target at most 100 ms; %zu points)\n",
+            part.wall, part.cpu, results.wall, points);
+    }
 
     const struct {
         const char* name;

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include "app/command_bodies.h"
 #include "app/dispatcher.h"
@@ -40,15 +42,22 @@ double residentBytes() {
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 : 0;
 }
 
-// Counts the paint events the charts of the trend windows receive.
+// Counts the paint events the charts of the trend windows receive, and of them those of a
+// chart already painted at the same size.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    int repeated = 0;
+    std::set<std::tuple<const QObject*, int, int>> sizes;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->inherits("QCustomPlot")) {
             ++paints;
+            const auto* chart = static_cast<const QWidget*>(watched);
+            if (!sizes.insert({watched, chart->width(), chart->height()}).second) {
+                ++repeated;
+            }
         }
         return false;
     }
@@ -126,8 +135,10 @@ int main(int argc, char** argv) {
         load.wall, load.cpu, loadedPoints);
     std::printf(
         "trend command, 256 fields checked, windows created, loaded, shown, arranged and "
-        "painted: %.0f ms wall, %.0f ms CPU; %lld windows, %zu points, %d chart paints\n",
-        first.wall, first.cpu, static_cast<long long>(opened.size()), points, paints);
+        "painted: %.0f ms wall, %.0f ms CPU (target at most 1500 ms); %lld windows, %zu points, "
+        "%d chart paints, %d of them at a size the chart was painted at already\n",
+        first.wall, first.cpu, static_cast<long long>(opened.size()), points, paints,
+        counter.repeated);
 
     counter.paints = 0;
     const bench::Span again = bench::timed([&] {
@@ -152,10 +163,16 @@ int main(int argc, char** argv) {
             perWindow / 1024, pointBytes / 1024, pointsPerWindow, (perWindow - pointBytes) / 1024);
     }
 
+    // On the open job, its table decoded already: until the window's first paint has run.
     for (const unsigned kind : {kDensityAlarmKind, kDotAreaAlarmKind}) {
-        const bench::Span t = bench::timed([&] { ExecuteCommand(kCmdAlarm, kind); });
-        std::printf("%s alarm window created, loaded and shown: %.0f ms wall, %.0f ms CPU\n",
-                    kind == kDensityAlarmKind ? "density" : "dot area", t.wall, t.cpu);
+        const bench::Span t = bench::timed([&] {
+            ExecuteCommand(kCmdAlarm, kind);
+            ProcessPendingMessages();
+        });
+        std::printf(
+            "%s alarm window created, loaded, shown and first painted: %.0f ms wall, %.0f ms CPU "
+            "(target at most 60 ms)\n",
+            kind == kDensityAlarmKind ? "density" : "dot area", t.wall, t.cpu);
     }
     localsql::clearKeptTables();
     windowRefs().DensityAlarmWindow->parentWidget()->close();

@@ -68,7 +68,7 @@ QString languageCaption(int tag, const char* fallback) {
 }
 
 bool readTrendSeries(InstallationJob& job, std::int32_t strip, std::int32_t field,
-                     TrendSeries& series) {
+                     TrendSeries& series, TrendStatistics* statistics) {
     OpenJob& open = job.job();
     if (strip != 0 && field != 0) {
         openJobForView(open, job.dbJob, job.dbMeas);
@@ -93,6 +93,9 @@ bool readTrendSeries(InstallationJob& job, std::int32_t strip, std::int32_t fiel
             return false;
     }
     series = std::move(result.series);
+    if (statistics != nullptr) {
+        *statistics = result.statistics;
+    }
     return true;
 }
 

@@ -54,8 +54,9 @@ QString languageCaption(int tag, const char* fallback);
 // The readings of the windows for the open job of job. Each returns false, after writing to
 // standard error why, where its window would show nothing or a message instead.
 // The trend of field of strip, as the trend window draws it.
+// statistics (when given) receives the field statistics the window shows.
 bool readTrendSeries(InstallationJob& job, std::int32_t strip, std::int32_t field,
-                     TrendSeries& series);
+                     TrendSeries& series, TrendStatistics* statistics = nullptr);
 // The density (kDensityAlarm) or dot area alarm steps, as the alarm window draws them.
 bool readAlarmSeries(InstallationJob& job, bool density, AlarmSeries& series);
 // The fields of strip (1..4) with their figures, as the strip window draws them (the strip

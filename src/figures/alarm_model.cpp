@@ -97,8 +97,7 @@ AlarmInput alarmInput(const OpenJob& job, std::int32_t kind) {
     const MeasurementTable& table = *job.measurements;
     in.lowestSheet = table.lowestSheet();
     in.highestSheet = table.highestSheet();
-    const std::size_t n = table.rowCount();
-    if (n == 0) {
+    if (table.rowCount() == 0) {
         return in;
     }
     for (const MeasurementColumn c :
@@ -106,17 +105,7 @@ AlarmInput alarmInput(const OpenJob& job, std::int32_t kind) {
           MeasurementColumn::Alarm, MeasurementColumn::Mk, MeasurementColumn::FeldNr}) {
         table.requireColumn(c);
     }
-    constexpr std::size_t kChunk = 4096;
-    std::vector<MeasurementRow> chunk(kChunk);
-    for (std::size_t first = 0; first < n; first += kChunk) {
-        const std::size_t count = std::min(kChunk, n - first);
-        table.read(first, count, chunk.data());
-        for (std::size_t i = 0; i < count; ++i) {
-            if (chunk[i].rif > 0) {
-                in.rows.push_back(chunk[i]);
-            }
-        }
-    }
+    in.table = &table;
     return in;
 }
 
@@ -157,26 +146,33 @@ AlarmSeries FillAlarmSeries(const AlarmInput& input) {
     walk.addPoint(roundHalfEven(length(roundedSheet(input.highestSheet))), 0);
     walk.addPoint(roundHalfEven(length(roundedSheet(input.lowestSheet))), 0);
 
+    // FullField of every strip and field, asked once.
+    std::array<std::int32_t, kStrips * kFields> solids{};
+    for (int s = 1; s <= kStrips; ++s) {
+        for (int f = 1; f <= kFields; ++f) {
+            solids[std::size_t((s - 1) * kFields + (f - 1))] =
+                input.fullField ? input.fullField(f, s) : -1;
+        }
+    }
     int count = 0;
     int first = -1;
     bool any = false;
-    for (const MeasurementRow& row : input.rows) {
+    auto visit = [&](const MeasurementRow& row) {
         if (row.rif <= 0) {
-            continue;
+            return;
         }
         series.anyRow = true;
-        const double position = length(row.sheet);
-        const bool out = alarmVerdict(row) == AlarmVerdict::OutOfAlarm;
         const std::int64_t s = std::int64_t(row.mk) + 1;
         const std::int64_t f = std::int64_t(row.feldNr) + 1;
         if (s < 1 || s > kStrips || f < 1 || f > kFields) {
-            continue;
+            return;
         }
-        const std::int32_t solid = input.fullField ? input.fullField(int(f), int(s)) : -1;
+        const std::int32_t solid = solids[std::size_t((s - 1) * kFields + (f - 1))];
         const bool selected = input.kind == kDensityAlarm ? solid == f : solid != f;
         if (!selected) {
-            continue;
+            return;
         }
+        const bool out = alarmVerdict(row) == AlarmVerdict::OutOfAlarm;
         if (first == -1) {
             first = int(f);  // every scan starts where this field comes round again
         }
@@ -188,9 +184,25 @@ AlarmSeries FillAlarmSeries(const AlarmInput& input) {
             walk.outRows.push_back({std::int32_t(s), std::int32_t(f)});
         }
         walk.scan.outOfAlarm[std::size_t(f - 1)] = out;
-        walk.scan.position[std::size_t(f - 1)] = position;
+        walk.scan.position[std::size_t(f - 1)] = length(row.sheet);
         walk.scan.strip[std::size_t(f - 1)] = std::int32_t(s);
         any = true;
+    };
+    if (input.table != nullptr) {
+        // The open job's table read in stored order, a block of rows at a time.
+        constexpr std::size_t kBlock = 4096;
+        std::vector<MeasurementRow> block(kBlock);
+        const std::size_t n = input.table->rowCount();
+        for (std::size_t begin = 0; begin < n; begin += kBlock) {
+            const std::size_t size = std::min(kBlock, n - begin);
+            input.table->read(begin, size, block.data());
+            for (std::size_t i = 0; i < size; ++i) {
+                visit(block[i]);
+            }
+        }
+    }
+    for (const MeasurementRow& row : input.rows) {
+        visit(row);
     }
     if (any) {
         series.scanPassed = walk.closeScan();

@@ -20,16 +20,18 @@ struct AlarmInput {
     // Min(BogenNr), Max(BogenNr) of the whole table, as the query returns them.
     double lowestSheet = 0;
     double highestSheet = 0;
-    std::vector<MeasurementRow> rows;  // rows with rif > 0, stored order
+    std::vector<MeasurementRow> rows;  // rows in stored order (rows with rif <= 0 are skipped)
+    // Or the open job's measurement table, read in stored order before rows (not owned).
+    const MeasurementTable* table = nullptr;
     // FullField(field, strip) of the open job (field 1..64, strip 1..4).
     std::function<std::int32_t(int field, int strip)> fullField;
     std::int32_t paperLength = 0;
     std::uint8_t unitLength = 0;
 };
 
-// The input of the alarm walk of the open job (job.check Ready): its rows with rif > 0 in
-// stored order, Min and Max(BogenNr), its layout, PaperLength and length unit. Raises
-// ostrel::Error naming a column the walk needs and the table lacks.
+// The input of the alarm walk of the open job (job.check Ready): its measurement table, Min and
+// Max(BogenNr), its layout, PaperLength and length unit. Raises ostrel::Error naming a column the
+// walk needs and the table lacks.
 AlarmInput alarmInput(const OpenJob& job, std::int32_t kind);
 
 // A strip and field out of alarm in a scan.

@@ -33,6 +33,23 @@ double smallest(const std::vector<double>& values) {
 // can land a few 1e-8 to either side of the drawn line.
 constexpr double kOnLine = 1e-6;
 
+// A rounded dot area that remembers its last inputs and result: the same inputs give the
+// same value without the arithmetic again.
+struct RoundedDotArea {
+    double tone = 0, solid = 0, value = 0;
+    bool known = false;
+
+    double operator()(double t, double s) {
+        if (!known || t != tone || s != solid) {
+            tone = t;
+            solid = s;
+            value = roundHalfEven(DotArea(t, s, 0));
+            known = true;
+        }
+        return value;
+    }
+};
+
 }  // namespace
 
 TrendSeries FillTrendSeries(const TrendInput& input) {
@@ -46,6 +63,9 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
     std::vector<double> x(n), measured(n), upperWarning(n), upperAlarm(n), reference(n),
         lowerWarning(n), lowerAlarm(n);
     std::size_t solid = 0;  // row of the solid paired with the current tint row
+    // The reference and its band change seldom from row to row: each line keeps its last
+    // dot area, computed again only for other values.
+    RoundedDotArea referenceArea, measuredArea, warningArea, alarmArea;
     for (std::size_t k = 0; k < n; ++k) {
         const MeasurementRow& row = input.rows[k];
         x[k] = input.bySheet ? double(row.sheet)
@@ -68,12 +88,11 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
                 solidRif = hundredths(s.rif);
                 solidMeas = hundredths(s.meas);
             }
-            const double R = roundHalfEven(DotArea(r, solidRif, 0));
-            const double M = roundHalfEven(DotArea(m, solidMeas, 0));
-            const double W = roundHalfEven(
-                DotArea(hundredths(std::int64_t(row.rif) + row.prealarm), solidRif, 0));
-            const double A =
-                roundHalfEven(DotArea(hundredths(std::int64_t(row.rif) + row.alarm), solidRif, 0));
+            const double R = referenceArea(r, solidRif);
+            const double M = measuredArea(m, solidMeas);
+            const double W =
+                warningArea(hundredths(std::int64_t(row.rif) + row.prealarm), solidRif);
+            const double A = alarmArea(hundredths(std::int64_t(row.rif) + row.alarm), solidRif);
             measured[k] = M;
             reference[k] = R;
             upperWarning[k] = W;
@@ -305,10 +324,8 @@ TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field
             table.requireColumn(MeasurementColumn::Alarm);
             table.requireColumn(MeasurementColumn::Prealarm);
         }
-        rows.reserve(positions.size());
-        for (const std::uint32_t p : positions) {
-            rows.push_back(table.row(p));
-        }
+        rows.resize(positions.size());
+        table.gather(positions, rows.data());
         return rows;
     };
     in.rows = rowsAt(table.rowsOf(mk, field - 1), false);

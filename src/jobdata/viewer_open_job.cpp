@@ -44,7 +44,11 @@ OpenJob& OpenViewerJob(bool measurements) {
         return job;
     }
     TdatMod& dm = datMod ? *datMod : *CreateDataModule();
-    dm.DataModuleCreate();
+    // The connections follow the open job; pointed at it already, they stay (with the
+    // tables they know), so that 256 windows opening at once do not set them up 256 times.
+    if (dm.Folder != job.folder || dm.dbJob.folder().isEmpty() || dm.dbMeas.folder().isEmpty()) {
+        dm.DataModuleCreate();
+    }
     job.dataFolder = dm.dbJob.folder();
     job.measFolder = dm.dbMeas.folder();
     openJobForView(job, dm.dbJob, dm.dbMeas, measurements);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <map>
@@ -149,8 +150,20 @@ TEST_F(CliViews, TrendOfASolidAsTheChartHoldsIt) {
                                    reference - row.alarm / 100.0};
             ASSERT_EQ(lines[k + 1].size(), 7);
             for (int c = 0; c < 7; ++c) {
-                EXPECT_EQ(lines[k + 1][c].toDouble(), want[c])
-                    << "line " << k + 1 << " column " << c;
+                // Measured and reference are held in single precision: they read back as
+                // exactly that 32-bit value, in its shortest text.
+                const bool single = c == 1 || c == 4;
+                if (single) {
+                    EXPECT_EQ(double(lines[k + 1][c].toFloat()), want[c])
+                        << "line " << k + 1 << " column " << c;
+                    // The stored hundredths, as the press wrote them (1.35).
+                    EXPECT_EQ(lines[k + 1][c],
+                              QString::number((c == 1 ? row.meas : row.rif) / 100.0, 'f',
+                                              QLocale::FloatingPointShortest));
+                } else {
+                    EXPECT_EQ(lines[k + 1][c].toDouble(), want[c])
+                        << "line " << k + 1 << " column " << c;
+                }
                 EXPECT_FALSE(lines[k + 1][c].contains(QLatin1Char('e')));
             }
         }
@@ -274,4 +287,48 @@ TEST_F(CliViews, NoChartGivesTheReasonOnStandardError) {
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message)))
             << c.name << ": " << r.err.toStdString();
     }
+}
+
+// --stats: the field statistics instead of the points, in TSV and in the JSON object.
+TEST_F(CliViews, TrendStatistics) {
+    const demo::DemoJob& job = demoJob(1);
+    const demo::DemoField& solid = job.strips[0].fields[0];
+    const auto rows = fieldRows(job, 1, solid.number);
+    CliRun r = runCli(
+        {"trend", folder, QString::number(job.nr), "1", QString::number(solid.number), "--stats"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto lines = tsvLines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].join(QLatin1Char('|')), "count|mean|std_deviation|out_of_alarm_share|cpk");
+    ASSERT_EQ(lines[1].size(), 5);
+    EXPECT_EQ(lines[1][0].toULongLong(), rows.size());
+    // The share out of alarm in percent, by the one rule on the stored integers.
+    std::size_t judged = 0, out = 0;
+    double sum = 0;
+    for (const auto& row : rows) {
+        sum += double(float(row.meas / 100.0));
+        if (row.rif > 0) {
+            ++judged;
+            out += std::abs(row.meas - row.rif) >= row.alarm ? 1 : 0;
+        }
+    }
+    EXPECT_NEAR(lines[1][1].toDouble(), sum / double(rows.size()), 1e-9);
+    ASSERT_GT(judged, 0u);
+    EXPECT_NEAR(lines[1][3].toDouble(), 100.0 * double(out) / double(judged), 1e-9);
+
+    r = runCli(
+        {"trend", folder, QString::number(job.nr), "1", QString::number(solid.number), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonObject st = o["statistics"].toObject();
+    EXPECT_EQ(st["count"].toInt(), int(rows.size()));
+    EXPECT_EQ(st["out_of_alarm_share"].toDouble(), lines[1][3].toDouble());
+    EXPECT_EQ(o["rows"].toArray().size(), qsizetype(rows.size()));
+
+    r = runCli({"trend", folder, QString::number(job.nr), "1", QString::number(solid.number),
+                "--json", "--stats"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject only = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(only.contains("statistics"));
+    EXPECT_FALSE(only.contains("rows"));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 
 #include <cstdlib>
 
@@ -122,6 +123,17 @@ AlarmStatus alarmStatus() {
     return alarmOfJob(OpenViewerJob(), kDensityAlarm).status;
 }
 
+// The rows the alarm walk reads: those of the table with rif > 0, in stored order.
+std::vector<MeasurementRow> judgedRows(const AlarmInput& input) {
+    std::vector<MeasurementRow> rows;
+    for (std::size_t i = 0; input.table != nullptr && i < input.table->rowCount(); ++i) {
+        if (input.table->row(i).rif > 0) {
+            rows.push_back(input.table->row(i));
+        }
+    }
+    return rows;
+}
+
 std::vector<std::int32_t> sheets(const std::vector<MeasurementRow>& rows) {
     std::vector<std::int32_t> out;
     for (const auto& r : rows) {
@@ -197,9 +209,12 @@ TEST_F(MeasurementRowsTest, TableEngineErrorsPropagate) {
 TEST_F(MeasurementRowsTest, AlarmRows) {
     ASSERT_EQ(alarmStatus(), AlarmStatus::Loaded);
     EXPECT_EQ(viewerOpenJob().code, "A'12");
-    AlarmInput rows = alarmInput(OpenViewerJob(), kDensityAlarm);
-    EXPECT_EQ(rows.lowestSheet, 100);
-    EXPECT_EQ(rows.highestSheet, 250);
+    const AlarmInput input = alarmInput(OpenViewerJob(), kDensityAlarm);
+    EXPECT_EQ(input.lowestSheet, 100);
+    EXPECT_EQ(input.highestSheet, 250);
+    struct {
+        std::vector<MeasurementRow> rows;
+    } rows{judgedRows(input)};
     // Rows with rif > 0 in stored order, strips and fields as stored.
     EXPECT_EQ(rows.rows.size(), 7u);
     EXPECT_EQ(sheets(rows.rows), (std::vector<std::int32_t>{100, 100, 100, 200, 200, 200, 250}));
@@ -281,7 +296,7 @@ TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {
     for (const auto& r : all) {
         positive += r.rif > 0 ? 1 : 0;
     }
-    EXPECT_EQ(alarm.rows.size(), positive);
+    EXPECT_EQ(judgedRows(alarm).size(), positive);
     EXPECT_EQ(alarm.lowestSheet, all.front().bogenNr);
     EXPECT_EQ(alarm.highestSheet, all.back().bogenNr);
 }
@@ -359,4 +374,27 @@ TEST(OpenJobDemo, TrendAndAlarmWalkAgreeRowForRow) {
     }
     EXPECT_GT(judgedRows, 0u);
     EXPECT_GT(outRows, 0u);
+}
+
+// A job whose measurement table is damaged opens at the confirmation (the table is left for
+// the views) and fails in the view that opens it, with the table engine's message.
+TEST_F(MeasurementRowsTest, ADamagedMeasurementTableFailsInTheViewNotAtOk) {
+    {
+        QFile table(folder + "Meas/A'12.DB");
+        ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(table.resize(100));
+    }
+    JobRow row;
+    {
+        localsql::Connection dbJob("damagedJob");
+        PointConnection(dbJob, folder + "Data/");
+        localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=7");
+        ASSERT_TRUE(q.next());
+        row = currentRow(q);
+    }
+    ASSERT_NO_THROW(LoadJobState(0, folder, row));
+    EXPECT_EQ(viewerOpenJob().number, 7);
+    EXPECT_FALSE(viewerOpenJob().measurements);
+    EXPECT_THROW(trendResult(1, 5), ostrel::Error);
+    EXPECT_THROW(alarmStatus(), ostrel::Error);
 }

@@ -232,6 +232,30 @@ void MeasurementTable::read(std::size_t first, std::size_t count, MeasurementRow
     fill(MeasurementColumn::FeldNr, &MeasurementRow::feldNr);
 }
 
+void MeasurementTable::gather(const std::vector<std::uint32_t>& positions,
+                              MeasurementRow* out) const {
+    auto fill = [&](MeasurementColumn c, std::int32_t MeasurementRow::*member) {
+        const int index = m_columns[std::size_t(c)];
+        if (index < 0 || m_real[std::size_t(c)]) {
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                out[i].*member = value(c, positions[i]);
+            }
+            return;
+        }
+        const paradox::Column& column = m_kept->table().column(std::size_t(index));
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            out[i].*member = clamped(column.integer(positions[i]));
+        }
+    };
+    fill(MeasurementColumn::Sheet, &MeasurementRow::sheet);
+    fill(MeasurementColumn::Rif, &MeasurementRow::rif);
+    fill(MeasurementColumn::Meas, &MeasurementRow::meas);
+    fill(MeasurementColumn::Prealarm, &MeasurementRow::prealarm);
+    fill(MeasurementColumn::Alarm, &MeasurementRow::alarm);
+    fill(MeasurementColumn::Mk, &MeasurementRow::mk);
+    fill(MeasurementColumn::FeldNr, &MeasurementRow::feldNr);
+}
+
 std::vector<std::uint32_t> MeasurementTable::rowsOf(std::int32_t mk, std::int32_t feldNr) const {
     const int mkColumn = m_columns[std::size_t(MeasurementColumn::Mk)];
     const int fieldColumn = m_columns[std::size_t(MeasurementColumn::FeldNr)];

@@ -76,6 +76,9 @@ public:
     void requireColumn(MeasurementColumn c) const;
     // The row at a stored position; a column the table lacks reads 0.
     MeasurementRow row(std::size_t position) const;
+    // The rows at the stored positions into out (positions.size() entries), a column at a
+    // time.
+    void gather(const std::vector<std::uint32_t>& positions, MeasurementRow* out) const;
     // Rows [first, first + count) in stored order into out (count entries).
     void read(std::size_t first, std::size_t count, MeasurementRow* out) const;
     // Stored positions of the rows of MK = mk and FeldNr = feldNr, in stored order.
