@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "demo/demo_installation.h"
 #include "platform/core/error.h"
+#include "platform/files/native_name.h"
 #include "platform/files/output_road.h"
 
 namespace {
@@ -45,13 +46,13 @@ void moveFilesInto(const QString& from, const QString& to) {
         for (const QString& part : relative.split(QLatin1Char('/')).mid(0, relative.count('/'))) {
             folder += QLatin1Char('/') + part;
             struct stat st {};
-            if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            if (::lstat(files::systemName(folder).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
                 throw ostrel::Error(folder.toStdString() +
                                     " is in the way and no folder; nothing is written into it");
         }
         const QString target = QDir(to).filePath(relative);
         struct stat st {};
-        if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        if (::lstat(files::systemName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
             throw ostrel::Error(target.toStdString() +
                                 " is in the way and no regular file; it is not replaced");
         moved.append(file);
@@ -59,7 +60,7 @@ void moveFilesInto(const QString& from, const QString& to) {
     for (const QString& file : moved) {
         const QString target = QDir(to).filePath(source.relativeFilePath(file));
         QDir().mkpath(QFileInfo(target).path());
-        if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) !=
+        if (::rename(files::systemName(file).constData(), files::systemName(target).constData()) !=
             0)
             cannotMove(file, target);
     }
@@ -110,13 +111,13 @@ int runDemo(const QStringList& arguments) {
     const demo::DemoSummary summary = demo::writeDemoInstallation(work.path(), options);
 
     if (!exists || (empty && !info.isSymLink() && QDir().rmdir(folder))) {
-        if (::rename(QFile::encodeName(work.path()).constData(),
-                     QFile::encodeName(folder).constData()) != 0)
+        if (::rename(files::systemName(work.path()).constData(),
+                     files::systemName(folder).constData()) != 0)
             cannotMove(work.path(), folder);
         // The working folder was private; the installation gets the mode of a new folder.
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::chmod(QFile::encodeName(folder).constData(), 0777 & ~mask);
+        ::chmod(files::systemName(folder).constData(), 0777 & ~mask);
         work.setAutoRemove(false);
     } else {
         moveFilesInto(work.path(), folder);

@@ -16,7 +16,7 @@ InstallationJob::InstallationJob(const QString& folder, std::int32_t jobNr, bool
                                  int language) {
     const QString base = files::AddPathDelimiter(files::normalized(folder));
     const QString dataFolder = files::resolveNoCase(base, QStringLiteral("Data"));
-    if (!QFileInfo(dataFolder).isDir()) {
+    if (!files::isFolder(dataFolder)) {
         throw ostrel::Error("no Data folder in the installation folder " + folder.toStdString());
     }
     m_name = QDir(base).dirName();

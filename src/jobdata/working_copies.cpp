@@ -11,6 +11,7 @@
 
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/files/native_name.h"
 #include "platform/paradox/table.h"
 #include "settings/access_settings.h"
 
@@ -70,7 +71,7 @@ qint64 declaredOrWhole(const std::function<std::uint64_t()>& declared) {
 
 qint64 tableLength(const QString& path) {
     return declaredOrWhole(
-        [&] { return paradox::declaredTableLength(QFile::encodeName(path).toStdString()); });
+        [&] { return paradox::declaredTableLength(files::systemName(path).toStdString()); });
 }
 
 // The length of one of the job table's files: the table's and the memo file's as their
@@ -88,8 +89,8 @@ files::ContentLength jobFileLength(const QString& folder, const QString& name,
             const QString tablePath = folder + table;
             return [tablePath](const QString& memo) {
                 return declaredOrWhole([&] {
-                    return paradox::declaredMemoLength(QFile::encodeName(memo).toStdString(),
-                                                       QFile::encodeName(tablePath).toStdString());
+                    return paradox::declaredMemoLength(files::systemName(memo).toStdString(),
+                                                       files::systemName(tablePath).toStdString());
                 });
             };
         }

@@ -22,6 +22,7 @@
 #include "overview/sqlite_file.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/files/native_name.h"
 #include "platform/files/output_road.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
@@ -84,7 +85,8 @@ void bindValue(Statement& st, int i, const paradox::Column& column, std::size_t 
 }
 
 std::shared_ptr<const localsql::KeptTable> readTable(const QString& path) {
-    return localsql::keptTable(path.toStdString(), {localsql::registeredPasswords(), true});
+    return localsql::keptTable(files::systemNameString(path),
+                               {localsql::registeredPasswords(), true});
 }
 
 // The columns of a table of the database, named without regard to case as the table
@@ -158,7 +160,7 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
     const QString base = files::AddPathDelimiter(files::normalized(installationFolder));
     const QString dataFolder = files::resolveNoCase(base, QStringLiteral("Data"));
     const QString measFolder = files::resolveNoCase(base, QStringLiteral("Meas"));
-    if (!QFileInfo(dataFolder).isDir()) {
+    if (!files::isFolder(dataFolder)) {
         throw ostrel::Error("no Data folder in the installation folder " +
                             installationFolder.toStdString());
     }

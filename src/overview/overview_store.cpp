@@ -19,6 +19,7 @@
 #include "overview/sqlite_file.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/files/native_name.h"
 #include "platform/localsql/connection.h"
 
 namespace overview {
@@ -59,7 +60,7 @@ TableKey tableKey(const QString& measFolder, const QString& code) {
     }
     const QString path = files::resolveNoCase(measFolder, code + QStringLiteral(".DB"));
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::stat(files::systemName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         key.size = st.st_size;
         key.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     }
@@ -163,7 +164,7 @@ void OverviewStore::remove(const QString& installationFolder) {
 OverviewStore::OverviewStore(const QString& installationFolder, QString storeFile)
     : m_folder(files::AddPathDelimiter(files::normalized(installationFolder))),
       m_file(storeFile.isEmpty() ? storePath(installationFolder) : std::move(storeFile)) {
-    if (!QFileInfo(files::resolveNoCase(m_folder, QStringLiteral("Data"))).isDir()) {
+    if (!files::isFolder(files::resolveNoCase(m_folder, QStringLiteral("Data")))) {
         throw ostrel::Error("no Data folder in the installation folder " +
                             installationFolder.toStdString());
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -62,8 +63,11 @@ std::pair<int, std::string> runCliBytes(const std::vector<std::string>& args) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(err[1], STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
+        // Standard output into an unnamed file of its own, never a device of the machine.
+        char out[] = "/tmp/ostrel-cli-out-XXXXXX";
+        const int sink = ::mkstemp(out);
+        ::unlink(out);
+        ::dup2(sink, STDOUT_FILENO);
         std::vector<char*> argv{const_cast<char*>(OSTREL_CLI_PATH)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -333,6 +337,35 @@ TEST_F(CliOutputRoad, FileNamesThatAreNotUtf8ReachTheirFiles) {
     for (const std::string& name : {folder + "/job.DB", folder + "/job.mb", out})
         ::unlink(name.c_str());
     ::rmdir(folder.c_str());
+}
+
+// Removes a folder tree whose names Qt cannot spell.
+void removeTree(const std::string& root) {
+    ::nftw(
+        root.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+TEST_F(CliOutputRoad, AnInstallationInAFolderNamedInBytesIsReadByEveryView) {
+    const std::string folder = QFile::encodeName(m_tmp.path()).toStdString() + "/press\xff\xfe";
+    const auto [demoStatus, demoErr] = runCliBytes({"demo", folder, "--size", "small"});
+    ASSERT_EQ(demoStatus, 0) << demoErr;
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/Data").c_str(), &st), 0) << "the folder keeps its bytes";
+    const std::string out = QFile::encodeName(m_tmp.path()).toStdString();
+    const std::vector<std::vector<std::string>> commands = {
+        {"trend", folder, "3", "1", "1"},
+        {"strip", folder, "3", "1"},
+        {"alarm", folder, "3", "--kind", "density"},
+        {"export", folder, "3", out + "/job.txt"},
+        {"report", folder, "3", "--strip", "1", out + "/strip.pdf"},
+    };
+    for (const auto& args : commands) {
+        const auto [status, err] = runCliBytes(args);
+        EXPECT_EQ(status, 0) << args[0] << ": " << err;
+    }
+    removeTree(folder);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "jobdata/open_job/strip_memos.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
+#include "platform/files/native_name.h"
 #include "platform/localsql/connection.h"
 #include "platform/localsql/table_cache.h"
 
@@ -63,7 +64,8 @@ QString withSeparator(const QString& folder) {
 std::shared_ptr<const localsql::KeptTable> keptMeasurements(const QString& measFolder,
                                                             const QString& code) {
     const QString path = files::resolveNoCase(measFolder, code + QStringLiteral(".DB"));
-    return localsql::keptTable(path.toStdString(), {localsql::registeredPasswords(), true});
+    return localsql::keptTable(files::systemNameString(path),
+                               {localsql::registeredPasswords(), true});
 }
 
 }  // namespace

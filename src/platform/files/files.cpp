@@ -55,7 +55,7 @@ QRegularExpression patternRegex(const QString& pattern) {
 }
 
 QString resolveFolderNoCase(const QString& folder) {
-    if (QFileInfo(folder).isDir())
+    if (isFolder(folder))
         return folder;
     if (folder.startsWith(QLatin1Char('/')))
         return resolveNoCase(QStringLiteral("/"), folder.mid(1));
@@ -65,6 +65,15 @@ QString resolveFolderNoCase(const QString& folder) {
 QByteArray nativePath(const QString& path) {
     return files::systemName(normalized(path));
 }
+
+}  // namespace
+
+bool isFolder(const QString& path) {
+    struct stat st {};
+    return ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
 
 // The file path leads to (a link followed): true when it is a regular file.
 bool regularFile(const QString& path, struct stat* st) {

@@ -61,6 +61,9 @@ bool CopyFileOver(const QString& source, const QString& destination,
 // names, folders and what a link leads to are left alone, and so is a folder that is a link.
 void RemovePartialCopies(const QString& folder);
 
+// True when path leads to a folder (a link followed); the name need not be UTF-8.
+bool isFolder(const QString& path);
+
 // Creates path and every missing folder above it with mode 0700. Returns whether path is a
 // folder afterwards (an existing folder keeps its mode).
 bool MakePrivatePath(const QString& path);
