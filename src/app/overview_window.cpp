@@ -51,21 +51,8 @@ constexpr int kPassText = 10;
 constexpr int kFailText = 11;
 
 // The header of the exported list: ostrel-cli overview's.
-constexpr const char* kExportHeader[kOvColumns] = {"nr",
-                                                   "job",
-                                                   "code",
-                                                   "customer",
-                                                   "start",
-                                                   "sheets",
-                                                   "length",
-                                                   "rows",
-                                                   "out_of_alarm_share",
-                                                   "solid_out_of_alarm_share",
-                                                   "halftone_out_of_alarm_share",
-                                                   "worst_field",
-                                                   "min_solid_cpk",
-                                                   "density_verdict",
-                                                   "dotarea_verdict"};
+constexpr const auto& kExportHeader = overview::kOverviewColumns;
+static_assert(kExportHeader.size() == kOvColumns);
 
 QString caption(int number, const char* fallback) {
     const QString t = LanguageText(number);

@@ -54,6 +54,9 @@ bool looksLikeOption(const QString& word);
 // still an option or there are not exactly count of them.
 void expectArguments(const QStringList& args, int count);
 
+// text as a JSON string: in quotes, with " and \ escaped and control characters as \u00XX.
+std::string jsonString(const QString& text);
+
 // Tab-separated output to standard output, written in large pieces: fields of a line are
 // separated by tabs, each line ends with a line feed.
 class TsvOut {

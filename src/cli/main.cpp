@@ -28,6 +28,24 @@ QString takeOption(QStringList& args, const QString& name, const QString& fallba
     return value;
 }
 
+std::string jsonString(const QString& text) {
+    std::string out = "\"";
+    for (const char c : text.toStdString()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(u));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 bool takeFlag(QStringList& args, const QString& name) {
     return args.removeAll(name) > 0;
 }

@@ -24,24 +24,6 @@ std::string percent(const OutOfAlarmCount& count) {
     return share ? shortest(*share * 100.0) : std::string();
 }
 
-std::string jsonText(const QString& text) {
-    std::string out = "\"";
-    for (const char c : text.toStdString()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(u));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // A TSV field holds no tab or line break of its own.
 std::string tsvText(const QString& text) {
     QString t = text;
@@ -51,21 +33,7 @@ std::string tsvText(const QString& text) {
     return t.toStdString();
 }
 
-constexpr const char* kColumns[] = {"nr",
-                                    "job",
-                                    "code",
-                                    "customer",
-                                    "start",
-                                    "sheets",
-                                    "length",
-                                    "rows",
-                                    "out_of_alarm_share",
-                                    "solid_out_of_alarm_share",
-                                    "halftone_out_of_alarm_share",
-                                    "worst_field",
-                                    "min_solid_cpk",
-                                    "density_verdict",
-                                    "dotarea_verdict"};
+constexpr const auto& kColumns = overview::kOverviewColumns;
 
 int runOverview(const QStringList& arguments) {
     QStringList args = arguments;
@@ -133,11 +101,11 @@ int runOverview(const QStringList& arguments) {
             } else if (f[k].second) {
                 text += f[k].first;
             } else {
-                text += jsonText(QString::fromStdString(f[k].first));
+                text += jsonString(QString::fromStdString(f[k].first));
             }
         }
         if (!rows[i].hasFigures()) {
-            text += ", \"reason\": " + jsonText(rows[i].reason);
+            text += ", \"reason\": " + jsonString(rows[i].reason);
         }
         text += "}";
     }

@@ -2,9 +2,6 @@
 // from an installation folder where it lies. Nothing is written: no settings file, no
 // working copies.
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <cstdio>
 #include <string>
 
@@ -18,12 +15,6 @@
 namespace {
 
 constexpr const char* kUsage = "INSTALLATION JOB STRIP [--feet] [--json]";
-
-std::string jsonString(const QString& text) {
-    // A one-element array serialises the string with JSON's escapes; its brackets go.
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2).toStdString();
-}
 
 int runStrip(const QStringList& arguments) {
     QStringList args = arguments;

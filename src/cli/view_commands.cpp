@@ -76,24 +76,6 @@ std::vector<std::string> statisticsTexts(const TrendStatistics& st) {
             number(st.outOfAlarmShare * 100), st.cpk ? number(*st.cpk) : std::string()};
 }
 
-std::string jsonString(const QString& text) {
-    std::string out = "\"";
-    for (const char c : text.toStdString()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(u));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 int runTrend(const QStringList& arguments) {
     QStringList args = arguments;
     const bool feet = takeFlag(args, "--feet");

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,24 @@
 #include "figures/job_overview.h"
 
 namespace overview {
+
+// The columns of the job overview as ostrel-cli overview names them, in order; the viewer's
+// exported list carries the same header.
+inline constexpr std::array<const char*, 15> kOverviewColumns = {"nr",
+                                                                 "job",
+                                                                 "code",
+                                                                 "customer",
+                                                                 "start",
+                                                                 "sheets",
+                                                                 "length",
+                                                                 "rows",
+                                                                 "out_of_alarm_share",
+                                                                 "solid_out_of_alarm_share",
+                                                                 "halftone_out_of_alarm_share",
+                                                                 "worst_field",
+                                                                 "min_solid_cpk",
+                                                                 "density_verdict",
+                                                                 "dotarea_verdict"};
 
 class SqliteFile;
 
