@@ -102,8 +102,8 @@ TEST_P(LanguageFileTest, LanguageMenuNamesEachLanguage) {
 }
 
 // The captions that share one dialog or one menu: in every language each has an accelerator
-// of its own, so Alt and a letter always reaches one control. Numbers below 9000 are Tags,
-// 9520 the window list's entry of the Window menu (a message).
+// of its own, so Alt and a letter always reaches one control. A number is a caption's Tag,
+// or a message where no caption has it (9520, the Window menu's entry of the window list).
 TEST_P(LanguageFileTest, AcceleratorsAreUniqueInEveryDialogAndMenu) {
     struct Group {
         const char* name;
@@ -115,20 +115,18 @@ TEST_P(LanguageFileTest, AcceleratorsAreUniqueInEveryDialogAndMenu) {
         {"field selection",
          {7001, 7002, 7003, 7004, 7006, 7007, 7008, 7009, 7010, 7011, 7012, 7013, 7014, 50, 51}},
         {"menu bar", {20, 22, 27, 37, 35}},
-        {"job menu", {23, 24, 25, 26}},
+        {"job menu", {23, 24, 25, 26, 9600}},
         {"options menu", {28, 52, 29}},
         {"window menu", {38, 39, 40, 41, 42, 9520}},
     };
     const int language = GetParam();
     ASSERT_TRUE(LoadLanguageFile(kFile, language));
     auto caption = [](int number) {
-        if (number >= 9000)
-            return LanguageText(number);
         for (const TObjLanguage& e : CaptionEntries()) {
             if (e.number == number && e.kind == 'C')
                 return e.text;
         }
-        return QString();
+        return LanguageText(number);
     };
     for (const Group& g : groups) {
         QSet<QChar> keys;
