@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/cli_runner.h"
+#include "support/small_demo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,11 +23,7 @@ protected:
         // The summary store goes to the cache folder: a private one for the test.
         qputenv("XDG_CACHE_HOME", (tmp.path() + "/cache").toUtf8());
         folder = tmp.path() + "/inst/";
-        demo::DemoOptions options;
-        options.size = demo::DemoSize::Small;
-        options.storedReports = false;
-        demo::writeDemoInstallation(folder, options);
-        jobs = demo::demoJobs(options);
+        jobs = writeSmallDemo(folder);
     }
     void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
 

@@ -13,6 +13,7 @@
 #include "jobdata/open_job/query_values.h"
 #include "platform/localsql/connection.h"
 #include "support/program_folder.h"
+#include "support/small_demo.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ ScanVerdict windowVerdict(const AlarmResult& result) {
 TEST(JobOverviewDemo, FiguresEqualTheWindowsForEveryJob) {
     ProgramFolder program;
     const QString folder = program.path() + "/inst/";
-    demo::DemoOptions options;
-    options.size = demo::DemoSize::Small;
-    options.storedReports = false;
-    demo::writeDemoInstallation(folder, options);
+    const std::vector<demo::DemoJob> demoJobs = writeSmallDemo(folder);
 
     localsql::Connection dbJob("dbJob");
     localsql::Connection dbMeas("dbMeas");
@@ -42,7 +40,7 @@ TEST(JobOverviewDemo, FiguresEqualTheWindowsForEveryJob) {
     PointConnection(dbMeas, folder + "Meas/");
     int jobs = 0;
     bool someOut = false;
-    for (const demo::DemoJob& demoJob : demo::demoJobs(options)) {
+    for (const demo::DemoJob& demoJob : demoJobs) {
         if (!demoJob.hasMeasurementTable) {
             continue;
         }

@@ -18,6 +18,7 @@
 #include "platform/paradox/table.h"
 #include "settings/viewer_state.h"
 #include "support/program_folder.h"
+#include "support/small_demo.h"
 
 using paradox::FieldType;
 using paradox::Value;
@@ -236,11 +237,7 @@ TEST_F(MeasurementRowsTest, AlarmRows) {
 TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {
     ProgramFolder program;
     const QString folder = program.path() + "/inst/";
-    demo::DemoOptions options;
-    options.size = demo::DemoSize::Small;
-    options.storedReports = false;
-    demo::writeDemoInstallation(folder, options);
-    const demo::DemoJob job = demo::demoJobs(options).front();
+    const demo::DemoJob job = writeSmallDemo(folder).front();
 
     localsql::Connection dbJob("dbJob");
     localsql::Connection dbMeas("dbMeas");
@@ -307,10 +304,7 @@ TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {
 TEST(OpenJobDemo, TrendAndAlarmWalkAgreeRowForRow) {
     ProgramFolder program;
     const QString folder = program.path() + "/inst/";
-    demo::DemoOptions options;
-    options.size = demo::DemoSize::Small;
-    options.storedReports = false;
-    demo::writeDemoInstallation(folder, options);
+    const std::vector<demo::DemoJob> jobs = writeSmallDemo(folder);
 
     localsql::Connection dbJob("dbJob");
     localsql::Connection dbMeas("dbMeas");
@@ -318,7 +312,7 @@ TEST(OpenJobDemo, TrendAndAlarmWalkAgreeRowForRow) {
     PointConnection(dbMeas, folder + "Meas/");
     std::size_t judgedRows = 0;
     std::size_t outRows = 0;
-    for (const demo::DemoJob& job : demo::demoJobs(options)) {
+    for (const demo::DemoJob& job : jobs) {
         if (!job.hasMeasurementTable) {
             continue;
         }

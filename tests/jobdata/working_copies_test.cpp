@@ -19,6 +19,7 @@
 #include "platform/paradox/table.h"
 #include "settings/access_settings.h"
 #include "settings/viewer_state.h"
+#include "support/ended_process.h"
 #include "support/file_bytes.h"
 #include "support/program_folder.h"
 
@@ -208,11 +209,8 @@ TEST_F(WorkingCopiesTest, TablesAreCopiedAsFarAsTheirHeadersDeclareAndOnce) {
 }
 
 TEST_F(WorkingCopiesTest, ARefreshRemovesWhatCopiesCutShortLeftBehind) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const pid_t child = endedProcessId();
+    ASSERT_GT(child, 0);
     const QString ended = QString::number(child), running = QString::number(::getpid());
     const QString inst = root() + "inst/", work = root() + "Temp/1/";
     writeFile(inst + "Data/job.db", "db", 1'600'000'000);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "demo/demo_installation.h"
+#include "support/small_demo.h"
 
 using overview::OverviewRow;
 using overview::OverviewStore;
@@ -26,11 +27,7 @@ struct Installation {
     Installation() {
         folder = dir.path() + "/inst/";
         storeFile = dir.path() + "/store.sqlite";
-        demo::DemoOptions options;
-        options.size = demo::DemoSize::Small;
-        options.storedReports = false;
-        demo::writeDemoInstallation(folder, options);
-        jobs = demo::demoJobs(options);
+        jobs = writeSmallDemo(folder);
     }
     QString tablePath(const demo::DemoJob& job) const {
         return demo::measurementTablePath(folder, job);

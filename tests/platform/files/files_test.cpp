@@ -16,6 +16,7 @@
 
 using namespace files;
 
+#include "support/ended_process.h"
 #include "support/file_bytes.h"
 
 namespace {
@@ -263,11 +264,8 @@ TEST_F(FilesTest, OnlyTheContentIsCopiedAndACutCopyStaysCurrent) {
 }
 
 TEST_F(FilesTest, PartialCopiesOfEndedProcessesAreRemoved) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const pid_t child = endedProcessId();
+    ASSERT_GT(child, 0);
     const QString ended = QString::number(child), running = QString::number(::getpid());
     const QString work = root() + "work/";
     writeFile(root() + "victim", "keep");
