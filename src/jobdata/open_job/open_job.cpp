@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "jobdata/open_job/query_values.h"
 #include "jobdata/open_job/strip_memos.h"
@@ -191,15 +192,26 @@ std::int32_t MeasurementTable::value(MeasurementColumn c, std::size_t position) 
     return clamped(column.integer(position));
 }
 
+namespace {
+
+// Each column of a row and the member it fills.
+constexpr std::pair<MeasurementColumn, std::int32_t MeasurementRow::*> kRowMembers[] = {
+    {MeasurementColumn::Sheet, &MeasurementRow::sheet},
+    {MeasurementColumn::Rif, &MeasurementRow::rif},
+    {MeasurementColumn::Meas, &MeasurementRow::meas},
+    {MeasurementColumn::Prealarm, &MeasurementRow::prealarm},
+    {MeasurementColumn::Alarm, &MeasurementRow::alarm},
+    {MeasurementColumn::Mk, &MeasurementRow::mk},
+    {MeasurementColumn::FeldNr, &MeasurementRow::feldNr},
+};
+
+}  // namespace
+
 MeasurementRow MeasurementTable::row(std::size_t position) const {
     MeasurementRow r;
-    r.sheet = value(MeasurementColumn::Sheet, position);
-    r.rif = value(MeasurementColumn::Rif, position);
-    r.meas = value(MeasurementColumn::Meas, position);
-    r.prealarm = value(MeasurementColumn::Prealarm, position);
-    r.alarm = value(MeasurementColumn::Alarm, position);
-    r.mk = value(MeasurementColumn::Mk, position);
-    r.feldNr = value(MeasurementColumn::FeldNr, position);
+    for (const auto& [column, member] : kRowMembers) {
+        r.*member = value(column, position);
+    }
     return r;
 }
 
@@ -225,13 +237,9 @@ void MeasurementTable::read(std::size_t first, std::size_t count, MeasurementRow
             out[i].*member = clamped(values[i]);
         }
     };
-    fill(MeasurementColumn::Sheet, &MeasurementRow::sheet);
-    fill(MeasurementColumn::Rif, &MeasurementRow::rif);
-    fill(MeasurementColumn::Meas, &MeasurementRow::meas);
-    fill(MeasurementColumn::Prealarm, &MeasurementRow::prealarm);
-    fill(MeasurementColumn::Alarm, &MeasurementRow::alarm);
-    fill(MeasurementColumn::Mk, &MeasurementRow::mk);
-    fill(MeasurementColumn::FeldNr, &MeasurementRow::feldNr);
+    for (const auto& [column, member] : kRowMembers) {
+        fill(column, member);
+    }
 }
 
 void MeasurementTable::gather(const std::vector<std::uint32_t>& positions,
@@ -249,13 +257,9 @@ void MeasurementTable::gather(const std::vector<std::uint32_t>& positions,
             out[i].*member = clamped(column.integer(positions[i]));
         }
     };
-    fill(MeasurementColumn::Sheet, &MeasurementRow::sheet);
-    fill(MeasurementColumn::Rif, &MeasurementRow::rif);
-    fill(MeasurementColumn::Meas, &MeasurementRow::meas);
-    fill(MeasurementColumn::Prealarm, &MeasurementRow::prealarm);
-    fill(MeasurementColumn::Alarm, &MeasurementRow::alarm);
-    fill(MeasurementColumn::Mk, &MeasurementRow::mk);
-    fill(MeasurementColumn::FeldNr, &MeasurementRow::feldNr);
+    for (const auto& [column, member] : kRowMembers) {
+        fill(column, member);
+    }
 }
 
 std::vector<std::uint32_t> MeasurementTable::rowsOf(std::int32_t mk, std::int32_t feldNr) const {
