@@ -14,13 +14,7 @@ void FillJobState(std::int32_t machineIndex, const QString& workingFolder, const
     st.JobCode = rowText(row, QStringLiteral("Code"));
     st.PaperLength = rowInteger(row, QStringLiteral("PaperLength"));
 
-    const JobLayout layout = jobLayoutFromRow(row);
-    st.FieldCountArr = layout.FieldCountArr;
-    st.EqualStripeArr = layout.EqualStripeArr;
-    st.StripeNrArr = layout.StripeNrArr;
-    st.SysFieldArr = layout.SysFieldArr;
-    st.StripeColorArr = layout.StripeColorArr;
-    st.FullFieldArr = layout.FullFieldArr;
+    setStateLayout(st, jobLayoutFromRow(row));
 
     QString folder = workingFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) &&

@@ -12,6 +12,26 @@ OpenJob& held() {
 
 }  // namespace
 
+void setStateLayout(ViewerState& state, const JobLayout& layout) {
+    state.FieldCountArr = layout.FieldCountArr;
+    state.EqualStripeArr = layout.EqualStripeArr;
+    state.StripeNrArr = layout.StripeNrArr;
+    state.SysFieldArr = layout.SysFieldArr;
+    state.StripeColorArr = layout.StripeColorArr;
+    state.FullFieldArr = layout.FullFieldArr;
+}
+
+JobLayout stateLayout(const ViewerState& state) {
+    JobLayout layout;
+    layout.FieldCountArr = state.FieldCountArr;
+    layout.EqualStripeArr = state.EqualStripeArr;
+    layout.StripeNrArr = state.StripeNrArr;
+    layout.SysFieldArr = state.SysFieldArr;
+    layout.StripeColorArr = state.StripeColorArr;
+    layout.FullFieldArr = state.FullFieldArr;
+    return layout;
+}
+
 void setViewerOpenJob(OpenJob job) {
     held() = std::move(job);
 }
@@ -27,13 +47,7 @@ OpenJob& viewerOpenJob() {
     job.name = st.JobName;
     job.paperLength = st.PaperLength;
     job.unitLength = st.UnitLength;
-    JobLayout& l = job.layout;
-    l.FieldCountArr = st.FieldCountArr;
-    l.EqualStripeArr = st.EqualStripeArr;
-    l.StripeNrArr = st.StripeNrArr;
-    l.SysFieldArr = st.SysFieldArr;
-    l.StripeColorArr = st.StripeColorArr;
-    l.FullFieldArr = st.FullFieldArr;
+    job.layout = stateLayout(st);
     return job;
 }
 
