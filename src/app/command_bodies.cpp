@@ -73,6 +73,10 @@ void showAlarmWindow(TfrMain* main, unsigned kind) {
 
 }  // namespace
 
+TfrJob::Hooks viewerJobDialogHooks() {
+    return TfrJob::Hooks{[] { CloseChildWindows(0); }, [] { frDisplays->FillFieldLists(); }};
+}
+
 void installCommandBodies(TfrMain* main) {
     CreateDataModule();
     CreateFieldSelectionDialogs(main);
@@ -95,8 +99,7 @@ void installCommandBodies(TfrMain* main) {
         }
     };
     bodies.jobDialog = [main] {
-        TfrJob dialog(main, TfrJob::Hooks{[] { CloseChildWindows(0); },
-                                          [] { frDisplays->FillFieldLists(); }});
+        TfrJob dialog(main, viewerJobDialogHooks());
         windowRefs().JobDialog = &dialog;
         return dialog.exec() == QDialog::Accepted;
     };
