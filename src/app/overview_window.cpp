@@ -12,20 +12,22 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <charconv>
 
+#include "app/command_bodies.h"
 #include "app/dispatcher.h"
 #include "charts/overview_chart.h"
 #include "jobdata/guard.h"
 #include "jobdata/job_dialog.h"
 #include "jobdata/open_job/job_row.h"
 #include "jobdata/window_refs.h"
+#include "output/output_locations.h"
 #include "platform/core/error.h"
+#include "platform/files/output_road.h"
 #include "settings/language.h"
 #include "settings/viewer_state.h"
 #include "views/field_selection_dialog.h"
@@ -503,18 +505,25 @@ void OverviewWindow::exportTo(const QString& path) const {
         }
         out += QLatin1Char('\n');
     }
-    QSaveFile file(path);
-    const QByteArray bytes = out.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw ostrel::Error("cannot write " + path.toStdString() + ": " +
-                            file.errorString().toStdString());
-    }
+    files::writeOutput(path, outputRules(), out.toUtf8());
+}
+
+files::OutputRules OverviewWindow::outputRules() const {
+    files::OutputRules rules;
+    const int index = cbInstallation->currentIndex();
+    const QStringList& installations = viewerState().MachinePaths;
+    if (index >= 0 && index < installations.size())
+        rules.installations << installations[index];
+    return rules;
 }
 
 void OverviewWindow::exportList() {
+    QFileDialog dialog(this, caption(kExportText, "Export..."));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(caption(kExportFilesText, "Text (*.txt)"));
     const QString path =
-        QFileDialog::getSaveFileName(this, caption(kExportText, "Export..."), QString(),
-                                     caption(kExportFilesText, "Text (*.txt)"));
+        chooseOutputFile(dialog, this, outputRules(),
+                         safeFileName(cbInstallation->currentText()) + QStringLiteral(".txt"));
     if (!path.isEmpty()) {
         exportTo(path);
     }
@@ -530,8 +539,7 @@ void openJobAsJobDialog(QWidget* parent, int installation, std::int32_t nr) {
         ~Restore() { bodies.jobDialog = std::move(saved); }
     } restore{bodies, bodies.jobDialog};
     bodies.jobDialog = [parent, installation, nr] {
-        TfrJob dialog(parent, TfrJob::Hooks{[] { CloseChildWindows(0); },
-                                            [] { frDisplays->FillFieldLists(); }});
+        TfrJob dialog(parent, viewerJobDialogHooks());
         windowRefs().JobDialog = &dialog;
         dialog.cbMac->setCurrentIndex(installation);
         dialog.cbMacChange();

@@ -15,6 +15,8 @@
 
 #include "overview/overview_store.h"
 
+#include "platform/files/output_road.h"
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -118,6 +120,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The places the export refuses: the chosen installation's tables.
+    files::OutputRules outputRules() const;
     void refreshChart();
     void refreshCount();
     void exportList();

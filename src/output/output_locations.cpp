@@ -1,10 +1,13 @@
 #include "output/output_locations.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+
+#include "jobdata/guard.h"
 
 namespace {
 
@@ -70,4 +73,23 @@ void rememberPrintFile(const QPrinter& printer) {
     locations().printedToFile = toFile;
     if (toFile)
         rememberOutputFolder(printer.outputFileName());
+}
+
+QString chooseOutputFile(QFileDialog& dialog, QWidget* parent, const files::OutputRules& rules,
+                         const QString& name) {
+    dialog.setDirectory(lastOutputFolder());
+    dialog.selectFile(name);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty())
+            return QString();
+        if (const auto why = files::outputRefusal(chosen.first(), rules)) {
+            showMessage(parent, *why);
+            continue;
+        }
+        rememberOutputFolder(chosen.first());
+        return chosen.first();
+    }
 }

@@ -6,7 +6,11 @@
 
 #include <QString>
 
+#include "platform/files/output_road.h"
+
+class QFileDialog;
 class QPrinter;
+class QWidget;
 
 // The folder to open a save dialog in.
 QString lastOutputFolder();
@@ -26,3 +30,9 @@ QString safeFileName(const QString& name);
 void offerPrintFileName(QPrinter& printer, const QString& jobName);
 // After printing: a print to a file remembers its folder.
 void rememberPrintFile(const QPrinter& printer);
+
+// Shows dialog, opened in lastOutputFolder() with name offered, until the user cancels
+// (empty result) or chooses a file that rules allow; a refused file is said in a message to
+// parent and the dialog comes again. The chosen file's folder is remembered.
+QString chooseOutputFile(QFileDialog& dialog, QWidget* parent, const files::OutputRules& rules,
+                         const QString& name);

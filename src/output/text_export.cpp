@@ -287,20 +287,9 @@ void ExportJobTextWithDialog(QWidget* parent) {
     SavDiag.setNameFilter(QStringLiteral("Text files (*.txt)"));
     SavDiag.setDefaultSuffix(QStringLiteral("txt"));
     SavDiag.setOption(QFileDialog::DontConfirmOverwrite);
-    SavDiag.setDirectory(lastOutputFolder());
-    SavDiag.selectFile(safeFileName(viewerState().JobName) + QStringLiteral(".txt"));
-    for (;;) {
-        if (SavDiag.exec() != QDialog::Accepted)
-            return;
-        const QStringList chosen = SavDiag.selectedFiles();
-        if (chosen.isEmpty())
-            return;
-        if (const auto why = files::outputRefusal(chosen.first(), openJobOutputRules())) {
-            showMessage(parent, *why);
-            continue;
-        }
-        rememberOutputFolder(chosen.first());
-        ExportJobText(chosen.first());
-        return;
-    }
+    const QString chosen =
+        chooseOutputFile(SavDiag, parent, openJobOutputRules(),
+                         safeFileName(viewerState().JobName) + QStringLiteral(".txt"));
+    if (!chosen.isEmpty())
+        ExportJobText(chosen);
 }

@@ -1,6 +1,10 @@
 #include "app/overview_window.h"
+#include "platform/core/error.h"
+#include "platform/files/files.h"
+#include "settings/viewer_state.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -119,5 +123,12 @@ TEST_F(OverviewWindowTest, FilterChartAndExportFollowTheShownRows) {
     EXPECT_TRUE(lines[0].startsWith("nr\tjob\tcode\tcustomer\tstart\tsheets\tlength\trows\t"));
     EXPECT_EQ(lines[1].split('\t').value(1), "Wine Labels");
     EXPECT_EQ(lines[1].split('\t').size(), kOvColumns);
+
+    // The list, like every output, never lands among the installation's tables.
+    const QString installation =
+        viewerState().MachinePaths.value(w->cbInstallation->currentIndex());
+    const QString refused = files::resolveNoCase(installation, "Data") + "/list.tsv";
+    EXPECT_THROW(w->exportTo(refused), ostrel::Error);
+    EXPECT_FALSE(QFile::exists(refused));
     delete w;
 }
