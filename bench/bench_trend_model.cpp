@@ -194,10 +194,16 @@ int main(int argc, char** argv) {
             OpenJob open = buildOpenJob(folder, jobRow, 0);
             openJobForView(open, dm->dbJob, dm->dbMeas);
             const Stamp t1;
+            // As command 3 asks: the rows of every checked field gathered at once.
+            std::vector<TrendBatch::Field> fields;
             for (int s = 1; s <= 4; ++s) {
                 for (int f = 1; f <= 64; ++f) {
-                    points += trendOfField(open, s, f).series.pointCount();
+                    fields.emplace_back(s, f);
                 }
+            }
+            const TrendBatch batch(open, fields);
+            for (const auto& [s, f] : fields) {
+                points += batch.trendOf(s, f).series.pointCount();
             }
             results = best(results, since(t1));
             part = best(part, since(t0));

@@ -112,11 +112,18 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
     // Points sorted by x; equal x keep the order of the rows.
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
-    if (!std::is_sorted(x.begin(), x.end())) {
+    const bool sorted = std::is_sorted(x.begin(), x.end());
+    if (!sorted) {
         std::stable_sort(order.begin(), order.end(),
                          [&x](std::uint32_t a, std::uint32_t b) { return x[a] < x[b]; });
     }
-    auto gather = [&order](const std::vector<double>& from, std::vector<double>& to) {
+    // Rows written in press order are nearly always in x order already: then the lines
+    // are the point lists as computed.
+    auto gather = [&order, sorted](std::vector<double>& from, std::vector<double>& to) {
+        if (sorted) {
+            to = std::move(from);
+            return;
+        }
         to.resize(order.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
             to[i] = from[order[i]];
@@ -298,7 +305,21 @@ TrendStatistics trendStatistics(const TrendSeries& series) {
     return st;
 }
 
-TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field) {
+namespace {
+
+// The columns the rows of a field need, looked up at the first row as the query read them:
+// a table without rows of the field raises nothing.
+void requireTrendColumns(const MeasurementTable& table, bool solid) {
+    table.requireColumn(MeasurementColumn::Rif);
+    table.requireColumn(MeasurementColumn::Meas);
+    if (!solid) {
+        table.requireColumn(MeasurementColumn::Sheet);
+        table.requireColumn(MeasurementColumn::Alarm);
+        table.requireColumn(MeasurementColumn::Prealarm);
+    }
+}
+
+TrendInput trendInputFrame(const OpenJob& job, std::int32_t strip, std::int32_t field) {
     TrendInput in;
     in.field = field;
     in.solidNo = job.layout.FullField(field, strip);
@@ -306,36 +327,12 @@ TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field
     in.bySheet = job.layout.bySheet(strip);
     in.paperLength = job.paperLength;
     in.unitLength = job.unitLength;
-    if (!job.measurements) {
-        return in;
-    }
-    const MeasurementTable& table = *job.measurements;
-    const std::int32_t mk = strip - 1;
-    auto rowsAt = [&table](const std::vector<std::uint32_t>& positions, bool solid) {
-        std::vector<MeasurementRow> rows;
-        if (positions.empty()) {
-            return rows;
-        }
-        // The columns the rows need, looked up at the first row as the query read them.
-        table.requireColumn(MeasurementColumn::Rif);
-        table.requireColumn(MeasurementColumn::Meas);
-        if (!solid) {
-            table.requireColumn(MeasurementColumn::Sheet);
-            table.requireColumn(MeasurementColumn::Alarm);
-            table.requireColumn(MeasurementColumn::Prealarm);
-        }
-        rows.resize(positions.size());
-        table.gather(positions, rows.data());
-        return rows;
-    };
-    in.rows = rowsAt(table.rowsOf(mk, field - 1), false);
-    if (in.dotAreaMode) {
-        in.solidRows = rowsAt(table.rowsOf(mk, in.solidNo - 1), true);
-    }
     return in;
 }
 
-TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t field) {
+// LoadTrend's results around the rows that input() reads.
+template <typename Input>
+TrendResult trendWith(const OpenJob& job, std::int32_t strip, std::int32_t field, Input input) {
     TrendResult result;
     if (strip == 0 || field == 0) {
         result.status = TrendStatus::NoMeasurement;
@@ -359,7 +356,7 @@ TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t fi
         result.status = TrendStatus::OldVersion;
         return result;
     }
-    result.series = FillTrendSeries(trendInput(job, strip, field));
+    result.series = FillTrendSeries(input());
     if (result.series.empty()) {
         result.status = TrendStatus::NoMeasurement;
         return result;
@@ -367,4 +364,82 @@ TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t fi
     result.statistics = trendStatistics(result.series);
     result.status = TrendStatus::Loaded;
     return result;
+}
+
+}  // namespace
+
+TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field) {
+    TrendInput in = trendInputFrame(job, strip, field);
+    if (!job.measurements) {
+        return in;
+    }
+    const MeasurementTable& table = *job.measurements;
+    const std::int32_t mk = strip - 1;
+    auto rowsAt = [&table](const std::vector<std::uint32_t>& positions, bool solid) {
+        std::vector<MeasurementRow> rows;
+        if (positions.empty()) {
+            return rows;
+        }
+        requireTrendColumns(table, solid);
+        rows.resize(positions.size());
+        table.gather(positions, rows.data());
+        return rows;
+    };
+    in.rows = rowsAt(table.rowsOf(mk, field - 1), false);
+    if (in.dotAreaMode) {
+        in.solidRows = rowsAt(table.rowsOf(mk, in.solidNo - 1), true);
+    }
+    return in;
+}
+
+TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t field) {
+    return trendWith(job, strip, field, [&] { return trendInput(job, strip, field); });
+}
+
+TrendBatch::TrendBatch(const OpenJob& job, const std::vector<Field>& fields) : m_job(job) {
+    if (job.check != JobCheck::Ready || !job.measurements) {
+        return;
+    }
+    std::vector<MeasurementTable::GroupKey> groups;
+    for (const auto& [strip, field] : fields) {
+        if (strip == 0 || field == 0) {
+            continue;
+        }
+        groups.emplace_back(strip - 1, field - 1);
+        const std::int32_t solidNo = job.layout.FullField(field, strip);
+        if (solidNo != field) {
+            groups.emplace_back(strip - 1, solidNo - 1);
+        }
+    }
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    std::vector<std::vector<MeasurementRow>> rows = job.measurements->rowsOfGroups(groups);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        m_rows.emplace(groups[g], std::move(rows[g]));
+    }
+}
+
+TrendResult TrendBatch::trendOf(std::int32_t strip, std::int32_t field) const {
+    const auto rowsOf = [this](std::int32_t mk, std::int32_t feldNr) {
+        return m_rows.find({mk, feldNr});
+    };
+    const std::int32_t solidNo = m_job.layout.FullField(field, strip);
+    const auto own = rowsOf(strip - 1, field - 1);
+    const auto solid = rowsOf(strip - 1, solidNo - 1);
+    if (own == m_rows.end() || (solidNo != field && solid == m_rows.end())) {
+        return trendOfField(m_job, strip, field);
+    }
+    return trendWith(m_job, strip, field, [&] {
+        TrendInput in = trendInputFrame(m_job, strip, field);
+        const MeasurementTable& table = *m_job.measurements;
+        if (!own->second.empty()) {
+            requireTrendColumns(table, false);
+            in.rows = own->second;
+        }
+        if (in.dotAreaMode && !solid->second.empty()) {
+            requireTrendColumns(table, true);
+            in.solidRows = solid->second;
+        }
+        return in;
+    });
 }

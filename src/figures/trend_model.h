@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -149,3 +151,19 @@ TrendInput trendInput(const OpenJob& job, std::int32_t strip, std::int32_t field
 
 // LoadTrend and FillTrend on the open job as the last view opening (openJobForView) left it.
 TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t field);
+
+// The trends of many fields of one job (a batch of trend windows, the printed report, the
+// job overview): the rows of all of them and of their solids gathered at once
+// (MeasurementTable::rowsOfGroups). trendOf gives for each field exactly what trendOfField
+// gives, and raises what it raises, when it is asked; a field outside the batch is read as
+// trendOfField reads it. The job must outlive the batch.
+class TrendBatch {
+public:
+    using Field = std::pair<std::int32_t, std::int32_t>;  // strip, field
+    TrendBatch(const OpenJob& job, const std::vector<Field>& fields);
+    TrendResult trendOf(std::int32_t strip, std::int32_t field) const;
+
+private:
+    const OpenJob& m_job;
+    std::map<MeasurementTable::GroupKey, std::vector<MeasurementRow>> m_rows;  // by MK, FeldNr
+};

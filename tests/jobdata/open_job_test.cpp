@@ -15,6 +15,7 @@
 #include "jobdata/viewer_open_job.h"
 #include "platform/core/error.h"
 #include "platform/localsql/connection.h"
+#include "platform/localsql/table_cache.h"
 #include "platform/paradox/table.h"
 #include "settings/viewer_state.h"
 #include "support/program_folder.h"
@@ -201,6 +202,13 @@ TEST_F(MeasurementRowsTest, TableEngineErrorsPropagate) {
     EXPECT_EQ(trendResult(2, 5), 1);
     EXPECT_EQ(alarmStatus(), AlarmStatus::Loaded);  // the alarm walk needs no prealarm
 
+    // A batch of trend windows raises where the single window raises, field by field.
+    {
+        const TrendBatch batch(OpenViewerJob(), {{1, 5}, {2, 5}});
+        EXPECT_THROW(batch.trendOf(1, 5), ostrel::Error);
+        EXPECT_EQ(loadTrendResult(batch.trendOf(2, 5).status), 1);
+    }
+
     // The code stays one quoted name: no table of that name, whatever the code says.
     viewerState().JobNr = 10;
     EXPECT_THROW(trendResult(1, 5), ostrel::Error);
@@ -230,6 +238,54 @@ TEST_F(MeasurementRowsTest, AlarmRows) {
     EXPECT_EQ(alarmStatus(), AlarmStatus::OldVersion);
     viewerState().JobDataPath.clear();
     EXPECT_EQ(alarmStatus(), AlarmStatus::NoJob);
+}
+
+// The rows of several groups at once are the rows each group's gather gives: a group asked
+// twice gets its rows twice, a group without rows none, and a row whose MK or FeldNr is
+// null belongs to no group (it is not the group 0/0).
+TEST_F(MeasurementRowsTest, RowsOfGroupsAreEachGroupsRows) {
+    const Value n = Value::null();
+    auto v = [](int i) { return Value::ofInteger(i); };
+    writeTable(folder + "Meas/NULLS.DB",
+               {{"BogenNr", FieldType::Long, 0},
+                {"MK", FieldType::Short, 0},
+                {"FeldNr", FieldType::Short, 0},
+                {"meas", FieldType::Short, 0}},
+               {{v(1), v(0), v(0), v(10)},
+                {v(1), n, v(0), v(11)},
+                {v(1), v(0), n, v(12)},
+                {v(2), v(0), v(1), v(13)},
+                {v(2), v(0), v(0), v(14)},
+                {v(3), v(1), v(0), v(15)}});
+    const MeasurementTable table(localsql::keptTable((folder + "Meas/NULLS.DB").toStdString(),
+                                                     {{std::string(kTablePassword)}, true}),
+                                 "NULLS");
+    const std::vector<MeasurementTable::GroupKey> groups = {{0, 0}, {0, 1}, {5, 5}, {0, 0}, {1, 0}};
+    const auto rows = table.rowsOfGroups(groups);
+    ASSERT_EQ(rows.size(), groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto positions = table.rowsOf(groups[g].first, groups[g].second);
+        std::vector<MeasurementRow> want(positions.size());
+        table.gather(positions, want.data());
+        std::vector<std::int32_t> got, wanted;
+        for (const auto& r : rows[g]) {
+            got.push_back(r.meas);
+        }
+        for (const auto& r : want) {
+            wanted.push_back(r.meas);
+        }
+        EXPECT_EQ(got, wanted) << "group " << g;
+    }
+    auto meas = [](const std::vector<MeasurementRow>& rs) {
+        std::vector<std::int32_t> out;
+        for (const auto& r : rs) {
+            out.push_back(r.meas);
+        }
+        return out;
+    };
+    EXPECT_EQ(meas(rows[0]), (std::vector<std::int32_t>{10, 14}));
+    EXPECT_EQ(meas(rows[3]), (std::vector<std::int32_t>{10, 14}));
+    EXPECT_TRUE(rows[2].empty());
 }
 
 // The demo installation read where it lies: the job state filled from its job row, then
@@ -368,6 +424,57 @@ TEST(OpenJobDemo, TrendAndAlarmWalkAgreeRowForRow) {
     }
     EXPECT_GT(judgedRows, 0u);
     EXPECT_GT(outRows, 0u);
+}
+
+// A batch of every field of a job gives each field exactly the trend of its own window.
+TEST(OpenJobDemo, ABatchGivesEachFieldItsOwnTrend) {
+    ProgramFolder program;
+    const QString folder = program.path() + "/inst/";
+    const std::vector<demo::DemoJob> jobs = writeSmallDemo(folder);
+    localsql::Connection dbJob("dbJob");
+    localsql::Connection dbMeas("dbMeas");
+    PointConnection(dbJob, folder + "Data/");
+    PointConnection(dbMeas, folder + "Meas/");
+    std::size_t compared = 0;
+    for (const demo::DemoJob& job : jobs) {
+        if (!job.hasMeasurementTable) {
+            continue;
+        }
+        JobRow row;
+        {
+            localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
+            ASSERT_TRUE(q.next());
+            row = currentRow(q);
+        }
+        OpenJob open = buildOpenJob(folder, row, 1);
+        ASSERT_EQ(openJobForView(open, dbJob, dbMeas), JobCheck::Ready) << job.code;
+        std::vector<TrendBatch::Field> fields;
+        for (int s = 1; s <= 4; ++s) {
+            for (int f = 1; f <= 64; ++f) {
+                fields.emplace_back(s, f);
+            }
+        }
+        const TrendBatch batch(open, fields);
+        for (const auto& [s, f] : fields) {
+            const TrendResult one = trendOfField(open, s, f);
+            const TrendResult many = batch.trendOf(s, f);
+            ASSERT_EQ(many.status, one.status) << job.code << " " << s << "/" << f;
+            const TrendSeries& a = one.series;
+            const TrendSeries& b = many.series;
+            EXPECT_EQ(b.x, a.x);
+            EXPECT_EQ(b.measured, a.measured);
+            EXPECT_EQ(b.upperWarning, a.upperWarning);
+            EXPECT_EQ(b.upperAlarm, a.upperAlarm);
+            EXPECT_EQ(b.reference, a.reference);
+            EXPECT_EQ(b.lowerWarning, a.lowerWarning);
+            EXPECT_EQ(b.lowerAlarm, a.lowerAlarm);
+            EXPECT_EQ(b.rowIndex, a.rowIndex);
+            EXPECT_EQ(b.verdict, a.verdict);
+            EXPECT_EQ(many.statistics.cpk, one.statistics.cpk);
+            compared += a.pointCount();
+        }
+    }
+    EXPECT_GT(compared, 0u);
 }
 
 // A job whose measurement table is damaged opens at the confirmation (the table is left for

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "jobdata/open_job/query_values.h"
@@ -244,6 +245,7 @@ void MeasurementTable::read(std::size_t first, std::size_t count, MeasurementRow
 
 void MeasurementTable::gather(const std::vector<std::uint32_t>& positions,
                               MeasurementRow* out) const {
+    std::vector<std::int64_t> values(positions.size());
     auto fill = [&](MeasurementColumn c, std::int32_t MeasurementRow::*member) {
         const int index = m_columns[std::size_t(c)];
         if (index < 0 || m_real[std::size_t(c)]) {
@@ -252,9 +254,11 @@ void MeasurementTable::gather(const std::vector<std::uint32_t>& positions,
             }
             return;
         }
-        const paradox::Column& column = m_kept->table().column(std::size_t(index));
+        m_kept->table()
+            .column(std::size_t(index))
+            .gatherIntegers(positions.data(), positions.size(), values.data());
         for (std::size_t i = 0; i < positions.size(); ++i) {
-            out[i].*member = clamped(column.integer(positions[i]));
+            out[i].*member = clamped(values[i]);
         }
     };
     for (const auto& [column, member] : kRowMembers) {
@@ -290,6 +294,54 @@ std::vector<std::uint32_t> MeasurementTable::rowsOf(std::int32_t mk, std::int32_
         }
     }
     return rows;
+}
+
+std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
+    const std::vector<GroupKey>& groups) const {
+    std::vector<std::vector<MeasurementRow>> out(groups.size());
+    // Each row belongs to one group at most: its slot (1 + the first request of its group).
+    std::vector<std::vector<std::uint32_t>> positions(groups.size());
+    std::map<GroupKey, std::size_t> first;
+    std::size_t wanted = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (first.emplace(groups[g], g).second) {
+            positions[g] = rowsOf(groups[g].first, groups[g].second);
+            wanted += positions[g].size();
+        }
+    }
+    if (wanted * 8 < m_rowCount || groups.size() >= 0xFFFF) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            out[g].resize(positions[g].size());
+            gather(positions[g], out[g].data());
+        }
+    } else {
+        std::vector<std::uint16_t> slot(m_rowCount, 0);
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            out[g].reserve(positions[g].size());
+            for (const std::uint32_t p : positions[g]) {
+                slot[p] = std::uint16_t(g + 1);
+            }
+        }
+        constexpr std::size_t kChunk = 4096;
+        std::vector<MeasurementRow> chunk(std::min(kChunk, m_rowCount));
+        for (std::size_t at = 0; at < m_rowCount; at += kChunk) {
+            const std::size_t count = std::min(kChunk, m_rowCount - at);
+            read(at, count, chunk.data());
+            for (std::size_t i = 0; i < count; ++i) {
+                if (const std::uint16_t s = slot[at + i]) {
+                    out[s - 1u].push_back(chunk[i]);
+                }
+            }
+        }
+    }
+    // A group asked for twice gets the rows of its first request again.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::size_t f = first.at(groups[g]);
+        if (f != g) {
+            out[g] = out[f];
+        }
+    }
+    return out;
 }
 
 std::size_t MeasurementTable::memoryBytes() const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jobdata/open_job/job_row.h"
@@ -83,6 +84,13 @@ public:
     void read(std::size_t first, std::size_t count, MeasurementRow* out) const;
     // Stored positions of the rows of MK = mk and FeldNr = feldNr, in stored order.
     std::vector<std::uint32_t> rowsOf(std::int32_t mk, std::int32_t feldNr) const;
+    // The rows of each group (MK, FeldNr), in stored order, as rowsOf and gather give them.
+    // Where the groups hold a good part of the table, one pass over it in stored order
+    // instead of a gather per group: the rows of one field lie a scan apart, so each group's
+    // gather would read every cache line of the table again.
+    using GroupKey = std::pair<std::int32_t, std::int32_t>;
+    std::vector<std::vector<MeasurementRow>> rowsOfGroups(
+        const std::vector<GroupKey>& groups) const;
     // Min(BogenNr), Max(BogenNr) over the non-null values; 0 when there is none.
     double lowestSheet() const { return m_lowestSheet; }
     double highestSheet() const { return m_highestSheet; }

@@ -44,6 +44,18 @@ public:
             out[i] = static_cast<std::int64_t>(m_values[first + i]);
     }
 
+    void gatherIntegers(const std::uint32_t* positions, std::size_t count,
+                        std::int64_t* out) const override {
+        // The rows of one strip and field lie a scan apart: fetching a few rows ahead keeps
+        // several cache misses in flight instead of one at a time.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                __builtin_prefetch(&m_values[positions[i + kAhead]]);
+            out[i] = static_cast<std::int64_t>(m_values[positions[i]]);
+        }
+    }
+
     T* values() { return m_values.get(); }
     NullBits& nulls() { return m_nulls; }
 

@@ -1041,6 +1041,12 @@ void Column::copyIntegers(std::size_t first, std::size_t count, std::int64_t* ou
         out[i] = integer(first + i);
 }
 
+void Column::gatherIntegers(const std::uint32_t* positions, std::size_t count,
+                            std::int64_t* out) const {
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = integer(positions[i]);
+}
+
 std::string memoFilePath(const std::string& tablePath) {
     namespace fs = std::filesystem;
     fs::path p(tablePath);

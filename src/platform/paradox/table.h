@@ -141,6 +141,10 @@ public:
     // integer() of the rows [first, first + count) into out, nulls as 0: the fast road for
     // views that read millions of values of one column.
     virtual void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const;
+    // integer() of the rows at positions[0..count) into out, nulls as 0: one field of a
+    // group of rows scattered over the table, without a call per value.
+    virtual void gatherIntegers(const std::uint32_t* positions, std::size_t count,
+                                std::int64_t* out) const;
     // True when every text value is followed in memory by a zero byte that is not part of it,
     // so that text(row).data() is a C string of the value when the value holds no zero byte.
     virtual bool textTerminated() const { return false; }
