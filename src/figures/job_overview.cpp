@@ -88,6 +88,18 @@ JobOverview jobOverview(const OpenJob& job) {
         }
     }
 
+    // The solid fields' trends, their rows gathered at once.
+    std::vector<TrendBatch::Field> solids;
+    for (int s = 1; s <= kStrips; ++s) {
+        for (int f = 1; f <= kFields; ++f) {
+            if (rows[std::size_t(s - 1) * kFields + std::size_t(f - 1)] != 0 &&
+                job.layout.FullField(f, s) == f) {
+                solids.emplace_back(s, f);
+            }
+        }
+    }
+    const TrendBatch trends(job, solids);
+
     double worstShare = 0;
     for (int s = 1; s <= kStrips; ++s) {
         for (int f = 1; f <= kFields; ++f) {
@@ -105,7 +117,7 @@ JobOverview jobOverview(const OpenJob& job) {
             kind.judged += field.count.judged;
             kind.outOfAlarm += field.count.outOfAlarm;
             if (field.solid) {
-                field.cpk = trendOfField(job, s, f).statistics.cpk;
+                field.cpk = trends.trendOf(s, f).statistics.cpk;
                 if (field.cpk && (!overview.minSolidCpk || *field.cpk < *overview.minSolidCpk)) {
                     overview.minSolidCpk = field.cpk;
                 }

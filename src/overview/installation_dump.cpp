@@ -12,8 +12,10 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "jobdata/data_module.h"
 #include "jobdata/open_job/job_row.h"
@@ -179,7 +181,11 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
         // The database is written whole into a file of its own before the road puts it in
         // place (or copies it into a pipe): no journal is needed.
         SqliteFile db(road.producerFile(), false);
-        db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = 4096;");
+        db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = 16384;");
+        // The index over every measurement row is sorted at the end: in memory and on the
+        // machine's cores rather than through temporary files one merge at a time.
+        db.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA threads = " +
+                std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) + ";");
         Transaction t(db);
 
         localsql::Connection dbJob("dumpJob");
@@ -229,7 +235,11 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
         localsql::clearKeptTables();
         t.commit();
 
-        db.exec("ATTACH DATABASE " + quoted(store.file().toStdString()) + " AS store");
+        std::string storeName = "'";
+        for (const char c : files::systemName(store.file())) {
+            storeName += c == '\'' ? std::string("''") : std::string(1, c);
+        }
+        db.exec("ATTACH DATABASE " + storeName + "' AS store");
         db.exec(
             "CREATE TABLE overview_job AS SELECT nr, job, code, customer, start, paper_length, "
             "reason, sheets, rows, judged, out_of_alarm, solid_judged, solid_out_of_alarm, "

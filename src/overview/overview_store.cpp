@@ -11,7 +11,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "figures/length_at_sheet.h"
 #include "jobdata/data_module.h"
@@ -52,15 +59,16 @@ struct TableKey {
     bool operator==(const TableKey&) const = default;
 };
 
-TableKey tableKey(const QString& measFolder, const QString& code) {
+// The key of the measurement table of code in measFolder; path receives the table's file.
+TableKey tableKey(const QString& measFolder, const QString& code, QString* path) {
     TableKey key;
     key.code = code;
     if (code.isEmpty()) {
         return key;
     }
-    const QString path = files::resolveNoCase(measFolder, code + QStringLiteral(".DB"));
+    *path = files::resolveNoCase(measFolder, code + QStringLiteral(".DB"));
     struct stat st {};
-    if (::stat(files::systemName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::stat(files::systemName(*path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         key.size = st.st_size;
         key.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     }
@@ -109,6 +117,104 @@ std::string canonicalFolder(const QString& folder) {
     return (canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical)
         .toStdString();
 }
+
+struct Job {
+    JobRow row;
+    std::int32_t nr = 0;
+    TableKey key;
+    QString table;  // the measurement table's file
+};
+
+// A job's figures, or the reason why there are none.
+struct ComputedJob {
+    JobOverview figures;
+    QString reason;
+};
+
+ComputedJob computeJob(const QString& folder, const Job& job,
+                       const std::vector<std::string>& passwords) {
+    ComputedJob out;
+    if (job.key.size < 0) {
+        out.reason =
+            QStringLiteral("measurement table ") + job.key.code + QStringLiteral(".DB not found");
+        return out;
+    }
+    try {
+        // The row just read from the job table stands for the view's reading it again.
+        const OpenJob open = readOpenJob(folder, job.row, job.table, passwords, 0);
+        out.figures = jobOverview(open);
+        out.reason = reasonOf(out.figures.status);
+    } catch (const std::bad_alloc&) {
+        out.reason = QStringLiteral("not enough memory for the measurement table");
+    } catch (const std::exception& e) {
+        out.reason = QString::fromUtf8(e.what());
+    }
+    if (out.reason.isEmpty() && out.figures.status != JobOverviewStatus::Computed) {
+        out.reason = QStringLiteral("no figures");
+    }
+    return out;
+}
+
+// The jobs' figures computed on as many threads as the machine has cores, taken in the
+// order of the jobs: each table is read and computed on its own, the store is written by
+// the one thread that asks.
+class JobComputation {
+public:
+    JobComputation(const QString& folder, const std::vector<std::string>& passwords,
+                   const std::vector<const Job*>& jobs)
+        : m_folder(folder), m_passwords(passwords), m_jobs(jobs), m_done(jobs.size()) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t threads = std::min<std::size_t>(std::min(cores, 16u), jobs.size());
+        for (std::size_t t = 0; t < threads; ++t) {
+            m_threads.emplace_back([this] { work(); });
+        }
+    }
+    ~JobComputation() {
+        m_stop = true;
+        for (std::thread& t : m_threads) {
+            t.join();
+        }
+    }
+    JobComputation(const JobComputation&) = delete;
+    JobComputation& operator=(const JobComputation&) = delete;
+
+    // The figures of job i once computed; nullopt when they are not ready within wait.
+    std::optional<ComputedJob> take(std::size_t i, std::chrono::milliseconds wait) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_ready.wait_for(lock, wait, [&] { return m_done[i].has_value(); })) {
+            return std::nullopt;
+        }
+        std::optional<ComputedJob> out = std::move(m_done[i]);
+        m_done[i].reset();
+        return out;
+    }
+
+private:
+    void work() {
+        for (;;) {
+            const std::size_t i = m_next++;
+            if (m_stop || i >= m_jobs.size()) {
+                return;
+            }
+            ComputedJob computed = computeJob(m_folder, *m_jobs[i], m_passwords);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_done[i] = std::move(computed);
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    const QString m_folder;
+    const std::vector<std::string> m_passwords;
+    const std::vector<const Job*>& m_jobs;
+    std::vector<std::optional<ComputedJob>> m_done;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 }  // namespace
 
@@ -203,17 +309,11 @@ void OverviewStore::create() {
 }
 
 UpdateResult OverviewStore::update(const UpdateProgress& progress) {
-    struct Job {
-        JobRow row;
-        std::int32_t nr = 0;
-        TableKey key;
-    };
     const QString dataFolder = files::resolveNoCase(m_folder, QStringLiteral("Data"));
     const QString measFolder = files::resolveNoCase(m_folder, QStringLiteral("Meas"));
     localsql::Connection dbJob("overviewJob");
-    localsql::Connection dbMeas("overviewMeas");
     PointConnection(dbJob, dataFolder);
-    PointConnection(dbMeas, measFolder);
+    const std::vector<std::string> passwords = localsql::registeredPasswords();
     std::vector<Job> jobs;
     {
         localsql::Query q(dbJob, "SELECT * FROM Job");
@@ -221,7 +321,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             Job job;
             job.row = currentRow(q);
             job.nr = rowInteger(job.row, QStringLiteral("Nr"));
-            job.key = tableKey(measFolder, rowText(job.row, QStringLiteral("Code")));
+            job.key = tableKey(measFolder, rowText(job.row, QStringLiteral("Code")), &job.table);
             jobs.push_back(std::move(job));
         }
     }
@@ -287,34 +387,27 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             QElapsedTimer sinceCommit;
             sinceCommit.start();
             const int total = int(todo.size());
+            JobComputation computation(m_folder, passwords, todo);
             for (int i = 0; i < total; ++i) {
                 if (progress && !progress(i, total)) {
                     result.cancelled = true;
                     break;
                 }
-                const Job& job = *todo[std::size_t(i)];
-                JobOverview figures;
-                QString reason;
-                if (job.key.size < 0) {
-                    reason = QStringLiteral("measurement table ") + job.key.code +
-                             QStringLiteral(".DB not found");
-                } else {
-                    try {
-                        // Each job's opening declares its table on the connection; a fresh
-                        // connection keeps SQLite's schema from growing with every job.
-                        dbMeas.point(measFolder);
-                        OpenJob open = buildOpenJob(m_folder, job.row, 0);
-                        open.number = job.nr;
-                        openJobForView(open, dbJob, dbMeas);
-                        figures = jobOverview(open);
-                        reason = reasonOf(figures.status);
-                    } catch (const std::exception& e) {
-                        reason = QString::fromUtf8(e.what());
-                    }
-                    if (reason.isEmpty() && figures.status != JobOverviewStatus::Computed) {
-                        reason = QStringLiteral("no figures");
+                // Asked again while a long job is computed, so that a cancel takes effect.
+                std::optional<ComputedJob> computed;
+                while (!(computed =
+                             computation.take(std::size_t(i), std::chrono::milliseconds(100)))) {
+                    if (progress && !progress(i, total)) {
+                        break;
                     }
                 }
+                if (!computed) {
+                    result.cancelled = true;
+                    break;
+                }
+                const Job& job = *todo[std::size_t(i)];
+                const JobOverview& figures = computed->figures;
+                const QString& reason = computed->reason;
                 int c = 1;
                 insertJob.bind(c++, std::int64_t(job.nr));
                 insertJob.bind(c++, job.key.code);

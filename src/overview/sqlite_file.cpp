@@ -3,12 +3,15 @@
 #include <sqlite3.h>
 
 #include "platform/core/error.h"
+#include "platform/files/native_name.h"
 
 namespace overview {
 
 SqliteFile::SqliteFile(const QString& path, bool create) : m_path(path) {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+    // One thread uses a connection at a time: no lock around every call.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(files::systemName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
         m_db = nullptr;

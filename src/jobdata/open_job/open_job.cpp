@@ -348,7 +348,10 @@ std::size_t MeasurementTable::memoryBytes() const {
     return m_kept->memoryBytes();
 }
 
-OpenJob buildOpenJob(const QString& folder, const JobRow& row, std::uint8_t unitLength) {
+namespace {
+
+// Everything of the open job that comes from the row: folders, number, code, name, layout.
+OpenJob openJobFrame(const QString& folder, const JobRow& row, std::uint8_t unitLength) {
     OpenJob job;
     job.folder = withSeparator(folder);
     job.dataFolder = files::resolveNoCase(job.folder, QStringLiteral("Data")) + QLatin1Char('/');
@@ -360,6 +363,13 @@ OpenJob buildOpenJob(const QString& folder, const JobRow& row, std::uint8_t unit
     job.layout = jobLayoutFromRow(row);
     job.paperLength = rowInteger(row, QStringLiteral("PaperLength"));
     job.unitLength = unitLength;
+    return job;
+}
+
+}  // namespace
+
+OpenJob buildOpenJob(const QString& folder, const JobRow& row, std::uint8_t unitLength) {
+    OpenJob job = openJobFrame(folder, row, unitLength);
     if (!job.code.isEmpty()) {
         try {
             job.measurements = std::make_shared<MeasurementTable>(
@@ -403,4 +413,15 @@ JobCheck openJobForView(OpenJob& job, localsql::Connection& dbJob, localsql::Con
         job.measurements = std::make_shared<MeasurementTable>(std::move(kept), code);
     }
     return job.check = JobCheck::Ready;
+}
+
+OpenJob readOpenJob(const QString& folder, const JobRow& row, const QString& tablePath,
+                    const std::vector<std::string>& passwords, std::uint8_t unitLength) {
+    OpenJob job = openJobFrame(folder, row, unitLength);
+    auto decoded = paradox::readTable(files::systemNameString(tablePath), {passwords, true});
+    job.measurements = std::make_shared<MeasurementTable>(
+        std::make_shared<localsql::KeptTable>(std::move(decoded)), job.code.toStdString());
+    job.check = job.measurements->hasColumn(MeasurementColumn::Rif) ? JobCheck::Ready
+                                                                    : JobCheck::OldVersion;
+    return job;
 }

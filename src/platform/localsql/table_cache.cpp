@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <list>
 
 #include "platform/core/error.h"
@@ -38,6 +39,10 @@ const KeptTable::Index& KeptTable::index(const std::vector<std::size_t>& columns
     const std::size_t n = m_table->rowCount();
     auto idx = std::make_unique<Index>();
     idx->columns = columns;
+    if (denseIndex(*idx, cols)) {
+        m_indexes.push_back(std::move(idx));
+        return *m_indexes.back();
+    }
     // Two passes: count each key, then place the rows, which keeps stored order inside a group.
     // A row with a null in any of the columns matches no equality and is left out.
     std::vector<std::int64_t> key(cols.size());
@@ -66,6 +71,74 @@ const KeptTable::Index& KeptTable::index(const std::vector<std::size_t>& columns
     }
     m_indexes.push_back(std::move(idx));
     return *m_indexes.back();
+}
+
+bool KeptTable::denseIndex(Index& idx, const std::vector<const paradox::Column*>& cols) const {
+    // Where every column's values lie in a small range (a measurement table's strip and
+    // field numbers), a key is a cell of the box of those ranges: the rows are counted and
+    // placed by cell, without hashing a key per row.
+    const std::size_t n = m_table->rowCount();
+    const std::size_t limit = std::max<std::size_t>(std::size_t{1} << 16, n);
+    std::vector<Range> ranges;
+    std::size_t cells = 1;
+    for (std::size_t c : idx.columns) {
+        const std::optional<Range> r = range(c);
+        if (!r)
+            return false;
+        const std::uint64_t width = std::uint64_t(r->max) - std::uint64_t(r->min) + 1;
+        if (width == 0 || width > limit || cells * width > limit)
+            return false;
+        cells *= std::size_t(width);
+        ranges.push_back(*r);
+    }
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> cell(n, 0);
+    std::vector<std::int64_t> values(std::min<std::size_t>(n, 4096));
+    std::size_t stride = 1;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        for (std::size_t first = 0; first < n; first += values.size()) {
+            const std::size_t count = std::min(values.size(), n - first);
+            cols[k]->copyIntegers(first, count, values.data());
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint32_t& c = cell[first + i];
+                if (c == kNone)
+                    continue;
+                // A row with a null in any of the columns matches no equality.
+                if (cols[k]->isNull(first + i)) {
+                    c = kNone;
+                    continue;
+                }
+                c += std::uint32_t(std::size_t(values[i] - ranges[k].min) * stride);
+            }
+        }
+        stride *= std::size_t(ranges[k].max - ranges[k].min + 1);
+    }
+    std::vector<std::uint32_t> start(cells + 1, 0);
+    for (const std::uint32_t c : cell) {
+        if (c != kNone)
+            ++start[c + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    idx.rows.resize(start[cells]);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (cell[r] != kNone)
+            idx.rows[next[cell[r]]++] = static_cast<std::uint32_t>(r);
+    }
+    std::vector<std::int64_t> key(cols.size());
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (start[c] == start[c + 1])
+            continue;
+        std::size_t rest = c;
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            const std::size_t width = std::size_t(ranges[k].max - ranges[k].min + 1);
+            key[k] = ranges[k].min + std::int64_t(rest % width);
+            rest /= width;
+        }
+        idx.groups.emplace(key, std::pair<std::uint32_t, std::uint32_t>{start[c], start[c + 1]});
+    }
+    return true;
 }
 
 std::span<const std::uint32_t> KeptTable::rowsWhere(const std::vector<std::size_t>& columns,

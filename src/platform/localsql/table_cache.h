@@ -75,6 +75,7 @@ private:
             groups;  // begin, end
     };
     const Index& index(const std::vector<std::size_t>& columns) const;
+    bool denseIndex(Index& idx, const std::vector<const paradox::Column*>& cols) const;
 
     std::shared_ptr<const paradox::DecodedTable> m_table;
     mutable std::vector<std::unique_ptr<Index>> m_indexes;

@@ -336,3 +336,49 @@ TEST_F(SqlTest, TableFileIsReadOnceWhileUnchanged) {
 }
 
 }  // namespace
+
+// The equality index gives each key's rows in stored order whether the keys lie in a small
+// box (strip and field numbers) or far apart, and leaves out rows with a null in a column.
+TEST(KeptTableIndex, RowsOfEachKeyInStoredOrder) {
+    using paradox::FieldType;
+    using paradox::Value;
+    const Value n = Value::null();
+    auto v = [](std::int64_t i) { return Value::ofInteger(i); };
+    const std::vector<std::vector<Value>> rows = {
+        {v(0), v(5), v(-3)}, {v(1), v(5), v(7)},      {v(0), n, v(1000000)}, {n, v(6), v(-3)},
+        {v(1), v(6), v(7)},  {v(0), v(5), v(-3)},     {v(3), v(5), n},       {v(1), v(6), v(7)},
+        {v(0), v(6), v(-3)}, {v(3), v(5), v(1000000)}};
+    const auto table = std::make_shared<testing_tables::MemTable>(
+        "t.db",
+        std::vector<paradox::FieldInfo>{{"MK", FieldType::Short, 2},
+                                        {"FeldNr", FieldType::Short, 2},
+                                        {"Nr", FieldType::Long, 4}},
+        rows);
+    const localsql::KeptTable kept(table);
+    auto brute = [&](const std::vector<std::size_t>& columns,
+                     const std::vector<std::int64_t>& key) {
+        std::vector<std::uint32_t> out;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            bool match = true;
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                const Value& value = rows[r][columns[k]];
+                match = match && value.kind != paradox::ValueKind::Null && value.integer == key[k];
+            }
+            if (match)
+                out.push_back(std::uint32_t(r));
+        }
+        return out;
+    };
+    const std::vector<std::vector<std::size_t>> indexes = {{0, 1}, {2}, {0, 2}, {1}};
+    for (const auto& columns : indexes) {
+        for (std::int64_t a : {-3, 0, 1, 2, 3, 5, 6, 7, 1000000}) {
+            for (std::int64_t b : {-3, 0, 5, 6, 7, 1000000}) {
+                std::vector<std::int64_t> key = {a, b};
+                key.resize(columns.size());
+                const auto got = kept.rowsWhere(columns, key);
+                EXPECT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), brute(columns, key))
+                    << "columns " << columns.front() << " key " << a << " " << b;
+            }
+        }
+    }
+}
