@@ -13,6 +13,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -209,24 +210,55 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
         result.jobs = int(jobCount);
         Columns measColumns(db, "measurement");
         measColumns.add("job_nr", paradox::ValueKind::Integer);
-        for (std::size_t j = 0; j < jobCount; ++j) {
-            const auto nr = std::int32_t(jobDecoded.column(std::size_t(nrColumn)).integer(j));
-            const QString code =
-                QString::fromUtf8(jobDecoded.column(std::size_t(codeColumn)).text(j));
+        // Each measurement table is decoded on another core while the one before it is
+        // written, and dropped once written.
+        struct Decoded {
+            std::int32_t nr = 0;
+            QString code;
+            std::shared_ptr<const paradox::DecodedTable> table;
+            QString error;
+        };
+        const std::vector<std::string> passwords = localsql::registeredPasswords();
+        auto decode = [&](std::size_t j) {
+            Decoded d;
+            d.nr = std::int32_t(jobDecoded.column(std::size_t(nrColumn)).integer(j));
+            d.code = QString::fromUtf8(jobDecoded.column(std::size_t(codeColumn)).text(j));
             try {
-                if (code.isEmpty()) {
+                if (d.code.isEmpty()) {
                     throw ostrel::Error("the job has no Code");
                 }
-                const auto kept =
-                    readTable(files::resolveNoCase(measFolder, code + QStringLiteral(".DB")));
-                const paradox::DecodedTable& table = kept->table();
-                for (const paradox::FieldInfo& f : table.info().fields) {
-                    measColumns.add(f.name, paradox::valueKindOf(f.type));
-                }
-                result.rows += copyRows(db, "measurement", measColumns, table, "job_nr", nr);
-                ++result.tables;
+                const QString path =
+                    files::resolveNoCase(measFolder, d.code + QStringLiteral(".DB"));
+                d.table = paradox::readTable(files::systemNameString(path), {passwords, true});
+            } catch (const std::bad_alloc&) {
+                d.error = QStringLiteral("not enough memory for the measurement table");
             } catch (const std::exception& e) {
-                result.skipped.push_back({nr, code, QString::fromUtf8(e.what())});
+                d.error = QString::fromUtf8(e.what());
+            }
+            return d;
+        };
+        std::future<Decoded> next;
+        if (jobCount > 0) {
+            next = std::async(std::launch::async, decode, std::size_t{0});
+        }
+        for (std::size_t j = 0; j < jobCount; ++j) {
+            const Decoded d = next.get();
+            if (j + 1 < jobCount) {
+                next = std::async(std::launch::async, decode, j + 1);
+            }
+            if (!d.table) {
+                result.skipped.push_back({d.nr, d.code, d.error});
+            } else {
+                try {
+                    for (const paradox::FieldInfo& f : d.table->info().fields) {
+                        measColumns.add(f.name, paradox::valueKindOf(f.type));
+                    }
+                    result.rows +=
+                        copyRows(db, "measurement", measColumns, *d.table, "job_nr", d.nr);
+                    ++result.tables;
+                } catch (const std::exception& e) {
+                    result.skipped.push_back({d.nr, d.code, QString::fromUtf8(e.what())});
+                }
             }
             if (progress) {
                 progress(int(j) + 1, int(jobCount));
