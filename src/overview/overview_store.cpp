@@ -381,8 +381,20 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             Statement insertJob(*m_db,
                                 "INSERT OR REPLACE INTO job VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
                                 "?,?,?,?,?,?,?)");
-            Statement insertField(*m_db,
-                                  "INSERT OR REPLACE INTO job_field VALUES (?,?,?,?,?,?,?,?)");
+            // A job's fields go in by the row-full: one statement for up to kFieldRows rows.
+            constexpr std::size_t kFieldRows = 64;
+            std::map<std::size_t, std::unique_ptr<Statement>> insertFields;
+            auto insertFieldsOf = [&](std::size_t rows) -> Statement& {
+                std::unique_ptr<Statement>& st = insertFields[rows];
+                if (!st) {
+                    std::string sql = "INSERT OR REPLACE INTO job_field VALUES ";
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        sql += r == 0 ? "(?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?)";
+                    }
+                    st = std::make_unique<Statement>(*m_db, sql);
+                }
+                return *st;
+            };
             auto transaction = std::make_unique<Transaction>(*m_db);
             QElapsedTimer sinceCommit;
             sinceCommit.start();
@@ -441,15 +453,21 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                     insertJob.bind(c++, std::int64_t(verdictCode(figures.dotAreaVerdict)));
                 }
                 insertJob.run();
-                for (const FieldOverview& f : figures.fields) {
-                    insertField.bind(1, std::int64_t(job.nr));
-                    insertField.bind(2, std::int64_t(f.strip));
-                    insertField.bind(3, std::int64_t(f.field));
-                    insertField.bind(4, std::int64_t(f.solid ? 1 : 0));
-                    insertField.bind(5, std::int64_t(f.rows));
-                    insertField.bind(6, std::int64_t(f.count.judged));
-                    insertField.bind(7, std::int64_t(f.count.outOfAlarm));
-                    insertField.bind(8, f.cpk);
+                for (std::size_t first = 0; first < figures.fields.size(); first += kFieldRows) {
+                    const std::size_t rows = std::min(kFieldRows, figures.fields.size() - first);
+                    Statement& insertField = insertFieldsOf(rows);
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        const FieldOverview& f = figures.fields[first + r];
+                        const int p = int(r) * 8;
+                        insertField.bind(p + 1, std::int64_t(job.nr));
+                        insertField.bind(p + 2, std::int64_t(f.strip));
+                        insertField.bind(p + 3, std::int64_t(f.field));
+                        insertField.bind(p + 4, std::int64_t(f.solid ? 1 : 0));
+                        insertField.bind(p + 5, std::int64_t(f.rows));
+                        insertField.bind(p + 6, std::int64_t(f.count.judged));
+                        insertField.bind(p + 7, std::int64_t(f.count.outOfAlarm));
+                        insertField.bind(p + 8, f.cpk);
+                    }
                     insertField.run();
                 }
                 ++result.computed;
