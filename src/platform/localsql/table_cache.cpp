@@ -92,15 +92,18 @@ bool KeptTable::denseIndex(Index& idx, const std::vector<const paradox::Column*>
         ranges.push_back(*r);
     }
     constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> cell(n, 0);
-    std::vector<std::int64_t> values(std::min<std::size_t>(n, 4096));
-    std::size_t stride = 1;
-    for (std::size_t k = 0; k < cols.size(); ++k) {
-        for (std::size_t first = 0; first < n; first += values.size()) {
-            const std::size_t count = std::min(values.size(), n - first);
+    // The cells of the rows are worked out a piece at a time, once to count and once to
+    // place, so that the index costs no more memory than its own rows.
+    constexpr std::size_t kPiece = 4096;
+    std::vector<std::uint32_t> cell(std::min(n, kPiece));
+    std::vector<std::int64_t> values(cell.size());
+    auto cellsOf = [&](std::size_t first, std::size_t count) {
+        std::fill_n(cell.begin(), count, 0u);
+        std::size_t stride = 1;
+        for (std::size_t k = 0; k < cols.size(); ++k) {
             cols[k]->copyIntegers(first, count, values.data());
             for (std::size_t i = 0; i < count; ++i) {
-                std::uint32_t& c = cell[first + i];
+                std::uint32_t& c = cell[i];
                 if (c == kNone)
                     continue;
                 // A row with a null in any of the columns matches no equality.
@@ -110,21 +113,29 @@ bool KeptTable::denseIndex(Index& idx, const std::vector<const paradox::Column*>
                 }
                 c += std::uint32_t(std::size_t(values[i] - ranges[k].min) * stride);
             }
+            stride *= std::size_t(ranges[k].max - ranges[k].min + 1);
         }
-        stride *= std::size_t(ranges[k].max - ranges[k].min + 1);
-    }
+    };
     std::vector<std::uint32_t> start(cells + 1, 0);
-    for (const std::uint32_t c : cell) {
-        if (c != kNone)
-            ++start[c + 1];
+    for (std::size_t first = 0; first < n; first += kPiece) {
+        const std::size_t count = std::min(kPiece, n - first);
+        cellsOf(first, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (cell[i] != kNone)
+                ++start[cell[i] + 1];
+        }
     }
     for (std::size_t c = 0; c < cells; ++c)
         start[c + 1] += start[c];
     idx.rows.resize(start[cells]);
     std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-    for (std::size_t r = 0; r < n; ++r) {
-        if (cell[r] != kNone)
-            idx.rows[next[cell[r]]++] = static_cast<std::uint32_t>(r);
+    for (std::size_t first = 0; first < n; first += kPiece) {
+        const std::size_t count = std::min(kPiece, n - first);
+        cellsOf(first, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (cell[i] != kNone)
+                idx.rows[next[cell[i]]++] = static_cast<std::uint32_t>(first + i);
+        }
     }
     std::vector<std::int64_t> key(cols.size());
     for (std::size_t c = 0; c < cells; ++c) {
