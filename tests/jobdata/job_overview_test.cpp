@@ -12,6 +12,7 @@
 #include "jobdata/data_module.h"
 #include "jobdata/open_job/query_values.h"
 #include "platform/localsql/connection.h"
+#include "support/demo_open_jobs.h"
 #include "support/program_folder.h"
 #include "support/small_demo.h"
 
@@ -34,10 +35,7 @@ TEST(JobOverviewDemo, FiguresEqualTheWindowsForEveryJob) {
     const QString folder = program.path() + "/inst/";
     const std::vector<demo::DemoJob> demoJobs = writeSmallDemo(folder);
 
-    localsql::Connection dbJob("dbJob");
-    localsql::Connection dbMeas("dbMeas");
-    PointConnection(dbJob, folder + "Data/");
-    PointConnection(dbMeas, folder + "Meas/");
+    DemoJobOpener opener(folder);
     int jobs = 0;
     bool someOut = false;
     for (const demo::DemoJob& demoJob : demoJobs) {
@@ -45,15 +43,9 @@ TEST(JobOverviewDemo, FiguresEqualTheWindowsForEveryJob) {
             continue;
         }
         SCOPED_TRACE(demoJob.code);
-        JobRow row;
-        {
-            localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(demoJob.nr));
-            ASSERT_TRUE(q.next());
-            row = currentRow(q);
-        }
         for (std::uint8_t unit : {std::uint8_t(0), std::uint8_t(1)}) {
-            OpenJob open = buildOpenJob(folder, row, unit);
-            ASSERT_EQ(openJobForView(open, dbJob, dbMeas), JobCheck::Ready);
+            const OpenJob open = opener.open(demoJob, unit);
+            ASSERT_EQ(open.check, JobCheck::Ready);
             const JobOverview overview = jobOverview(open);
             ASSERT_EQ(overview.status, JobOverviewStatus::Computed);
             EXPECT_EQ(overview.rows, open.measurements->rowCount());

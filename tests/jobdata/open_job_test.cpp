@@ -18,6 +18,7 @@
 #include "platform/localsql/table_cache.h"
 #include "platform/paradox/table.h"
 #include "settings/viewer_state.h"
+#include "support/demo_open_jobs.h"
 #include "support/program_folder.h"
 #include "support/small_demo.h"
 
@@ -362,24 +363,15 @@ TEST(OpenJobDemo, TrendAndAlarmWalkAgreeRowForRow) {
     const QString folder = program.path() + "/inst/";
     const std::vector<demo::DemoJob> jobs = writeSmallDemo(folder);
 
-    localsql::Connection dbJob("dbJob");
-    localsql::Connection dbMeas("dbMeas");
-    PointConnection(dbJob, folder + "Data/");
-    PointConnection(dbMeas, folder + "Meas/");
+    DemoJobOpener opener(folder);
     std::size_t judgedRows = 0;
     std::size_t outRows = 0;
     for (const demo::DemoJob& job : jobs) {
         if (!job.hasMeasurementTable) {
             continue;
         }
-        JobRow row;
-        {
-            localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
-            ASSERT_TRUE(q.next());
-            row = currentRow(q);
-        }
-        OpenJob open = buildOpenJob(folder, row, 0);
-        ASSERT_EQ(openJobForView(open, dbJob, dbMeas), JobCheck::Ready) << job.code;
+        const OpenJob open = opener.open(job);
+        ASSERT_EQ(open.check, JobCheck::Ready) << job.code;
         const AlarmSeries density = alarmOfJob(open, kDensityAlarm).series;
         const AlarmSeries dotArea = alarmOfJob(open, kDotAreaAlarm).series;
         auto scansOut = [](const AlarmSeries& series, int strip, int field) {
@@ -431,23 +423,14 @@ TEST(OpenJobDemo, ABatchGivesEachFieldItsOwnTrend) {
     ProgramFolder program;
     const QString folder = program.path() + "/inst/";
     const std::vector<demo::DemoJob> jobs = writeSmallDemo(folder);
-    localsql::Connection dbJob("dbJob");
-    localsql::Connection dbMeas("dbMeas");
-    PointConnection(dbJob, folder + "Data/");
-    PointConnection(dbMeas, folder + "Meas/");
+    DemoJobOpener opener(folder);
     std::size_t compared = 0;
     for (const demo::DemoJob& job : jobs) {
         if (!job.hasMeasurementTable) {
             continue;
         }
-        JobRow row;
-        {
-            localsql::Query q(dbJob, "SELECT * FROM Job WHERE Nr=" + std::to_string(job.nr));
-            ASSERT_TRUE(q.next());
-            row = currentRow(q);
-        }
-        OpenJob open = buildOpenJob(folder, row, 1);
-        ASSERT_EQ(openJobForView(open, dbJob, dbMeas), JobCheck::Ready) << job.code;
+        const OpenJob open = opener.open(job, 1);
+        ASSERT_EQ(open.check, JobCheck::Ready) << job.code;
         std::vector<TrendBatch::Field> fields;
         for (int s = 1; s <= 4; ++s) {
             for (int f = 1; f <= 64; ++f) {
