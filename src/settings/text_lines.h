@@ -16,8 +16,6 @@ public:
     explicit TextLineCursor(QByteArrayView text) : m_text(text) {}
     // The next line, without its break; false (line untouched) after the last one.
     bool next(QByteArrayView& line);
-    // Position of the next line in the text; the text's size after the last one.
-    qsizetype position() const { return m_pos; }
 
 private:
     QByteArrayView m_text;
