@@ -154,6 +154,11 @@ TEST(StripTable, FewerColumnsThanTheViewReadsLeaveCellsEmpty) {
     // Two columns: the field key is never written, so no row can match.
     const StripTable narrow = StripTable::fromMemos(memos({"|2|2|", dataRow("1", "1")}));
     EXPECT_EQ(narrow.StatText(kColStrip, 1, 1), "");
+    // A later memo's wider header does not fill the cells of rows read before it.
+    const StripTable widened =
+        StripTable::fromMemos(memos({"|3|3|", dataRow("1", "1")}, {"|3|19|", dataRow("1", "2")}));
+    EXPECT_EQ(widened.StatText(kColReference, 1, 1), "");
+    EXPECT_EQ(widened.StatText(kColReference, 1, 2), "ref 1.2");
 }
 
 TEST(StripTable, HugeHeaderCountsTakeNoMemory) {
