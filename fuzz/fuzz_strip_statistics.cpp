@@ -1,21 +1,26 @@
-// Strip memos of any text: the colour list, the statistics table and the figures drawn for
-// every field must neither crash nor take memory in proportion to a number in the text.
+// Strip memos of any bytes: the colour list, the statistics table and the figures drawn for
+// every field must neither crash nor take memory in proportion to a number in the text, and
+// the memo's lines read from its bytes must be those of the memo read as one text.
 #include "figures/strip_model.h"
 #include "platform/core/error.h"
+#include "settings/text_lines.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
     // The input feeds all four memos in turn, split at a form feed.
-    const QStringList parts = text.split(QLatin1Char('\f'));
+    const QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
     StripMemos memos;
-    for (int s = 0; s < 4 && s < parts.size(); ++s) {
-        QString memo = parts[s];
-        memo.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        memos[std::size_t(s)] = memo.split(QLatin1Char('\n'));
+    qsizetype start = 0;
+    for (std::size_t s = 0; s < 4 && start <= input.size(); ++s) {
+        qsizetype end = input.indexOf('\f', start);
+        if (end < 0) {
+            end = input.size();
+        }
+        memos.bytes[s] = input.sliced(start, end - start).toByteArray();
+        start = end + 1;
     }
     StripColorTable colours;
     fillStripColors(colours, memos);
@@ -26,9 +31,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // a header that is no pair of numbers
     }
     // Rows are kept only as the memos hold them.
+    // Lines read from the bytes show what the memo decoded as one text shows, line by line,
+    // and read as the same numbers.
     std::size_t lines = 0;
-    for (const QStringList& memo : memos) {
-        lines += std::size_t(memo.size());
+    for (const QByteArray& memo : memos.bytes) {
+        const QStringList texts = splitTextLines(QString::fromUtf8(memo));
+        TextLineCursor cursor = memoLines(memo);
+        QByteArrayView line;
+        for (const QString& text : texts) {
+            bool ok = false;
+            const int value = text.toInt(&ok, 10);
+            if (!cursor.next(line) || memoLineText(line) != text ||
+                memoLineInteger(line) != (ok ? value : 0)) {
+                std::abort();
+            }
+        }
+        if (cursor.next(line)) {
+            std::abort();
+        }
+        lines += std::size_t(texts.size());
     }
     if (table.storedRows() > lines) {
         std::abort();

@@ -4,23 +4,34 @@
 #include <limits>
 
 #include "platform/core/error.h"
-#include "settings/language.h"
 
-QString PipeItem(int n, const QString& line) {
-    // The item must be closed by its own "|"; the tail of a line without one is not an item.
-    if (n < 1 || line.count(QLatin1Char('|')) < qsizetype(n) + 1) {
-        return QString();
+QByteArrayView PipeItem(int n, QByteArrayView line) {
+    // The item must be closed by its own "|"; the tail of a line without one is not an item,
+    // nor is the text before the first "|".
+    if (n < 1) {
+        return {};
     }
-    // The splitter of the language file treats the line's start as a separator, so item n
-    // of a table line is its field n + 1.
-    return ExtractField(n + 1, line, QLatin1Char('|'));
+    int bars = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != '|') {
+            continue;
+        }
+        ++bars;
+        if (bars == n) {
+            start = i + 1;
+        } else if (bars == n + 1) {
+            return line.sliced(start, i - start);
+        }
+    }
+    return {};
 }
 
-bool decimalInteger(const QString& text, std::int32_t& value) {
+bool decimalInteger(QByteArrayView text, std::int32_t& value) {
     qsizetype i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
     }
     if (i >= text.size()) {
@@ -28,11 +39,11 @@ bool decimalInteger(const QString& text, std::int32_t& value) {
     }
     std::int64_t v = 0;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
             return false;
         }
-        v = v * 10 + (c - u'0');
+        v = v * 10 + (c - '0');
         if (v > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1) {
             return false;
         }
@@ -45,19 +56,35 @@ bool decimalInteger(const QString& text, std::int32_t& value) {
     return true;
 }
 
+bool decimalInteger(const QString& text, std::int32_t& value) {
+    // Beyond ASCII nothing is a sign or a digit.
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            return false;
+        }
+    }
+    return decimalInteger(QByteArrayView(text.toLatin1()), value);
+}
+
 namespace {
 
-bool isTableLine(const QString& line) {
-    return line.startsWith(QLatin1Char('|'));
+bool isTableLine(QByteArrayView line) {
+    return line.startsWith('|');
 }
 
 constexpr std::array<int, 10> kKept = {
     kColStrip,   kColField, kColOutOfAlarmLength, kColOutOfAlarmShare, kColAverage, kColDeviation,
     kColWarning, kColAlarm, kColReference,        kColWavelength};
 
-QString rowKey(const QString& strip, const QString& field) {
-    // "|" never stands inside an item, so it cannot make two keys equal.
-    return strip + QLatin1Char('|') + field;
+quint64 rowKey(std::int32_t strip, std::int32_t field) {
+    return (quint64(quint32(strip)) << 32) | quint32(field);
+}
+
+// The number an item stands for when it is the plain decimal form of one (as a number is
+// written: no sign but a minus, no leading zero, no blank); only such items can equal the
+// text of a strip or field number.
+bool plainNumber(QByteArrayView item, std::int32_t& value) {
+    return decimalInteger(item, value) && item == QByteArray::number(value);
 }
 
 }  // namespace
@@ -65,38 +92,33 @@ QString rowKey(const QString& strip, const QString& field) {
 void fillStripColors(StripColorTable& colours, const StripMemos& memos) {
     colours.values.fill(-1);
     for (int s = 1; s <= StripColorTable::kStrips; ++s) {
-        const QStringList& lines = memos[std::size_t(s - 1)];
-        const qsizetype n = std::min<qsizetype>(lines.size(), StripColorTable::kFields);
-        for (qsizetype k = 0; k < n; ++k) {
-            if (isTableLine(lines[k])) {
+        TextLineCursor lines = memoLines(memos.bytes[std::size_t(s - 1)]);
+        QByteArrayView line;
+        for (int k = 0; k < StripColorTable::kFields && lines.next(line); ++k) {
+            if (isTableLine(line)) {
                 break;
             }
             std::int32_t value = 0;
-            if (!decimalInteger(lines[k], value)) {
+            if (!decimalInteger(line, value)) {
                 value = 0;
             }
             if (value == -1) {
                 break;
             }
-            colours.set(s, int(k) + 1, value);
+            colours.set(s, k + 1, value);
         }
     }
-}
-
-int StripTable::slotOf(int column) {
-    for (std::size_t i = 0; i < kKept.size(); ++i) {
-        if (kKept[i] == column) {
-            return int(i);
-        }
-    }
-    return -1;
 }
 
 StripTable StripTable::fromMemos(const StripMemos& memos) {
     StripTable table;
-    for (int s = 1; s <= 4; ++s) {
+    table.m_memos = memos;
+    for (std::size_t m = 0; m < memos.bytes.size(); ++m) {
+        const QByteArray& memo = memos.bytes[m];
         bool headerSeen = false;
-        for (const QString& line : memos[std::size_t(s - 1)]) {
+        TextLineCursor lines = memoLines(memo);
+        QByteArrayView line;
+        while (lines.next(line)) {
             if (!isTableLine(line)) {
                 continue;
             }
@@ -105,47 +127,56 @@ StripTable StripTable::fromMemos(const StripMemos& memos) {
                 std::int32_t columns = 0;
                 if (!decimalInteger(PipeItem(1, line), rows) ||
                     !decimalInteger(PipeItem(2, line), columns)) {
+                    // 80 characters take at most 320 bytes.
                     throw ostrel::Error(
-                        "The statistics table of strip " + std::to_string(s) +
+                        "The statistics table of strip " + std::to_string(m + 1) +
                         " of the job row does not start with a number of rows and columns: " +
-                        line.left(80).toStdString());
+                        memoLineText(line.first(std::min<qsizetype>(line.size(), 320)))
+                            .left(80)
+                            .toStdString());
                 }
                 table.m_rowCount = rows;
                 table.m_columnCount = columns;
                 headerSeen = true;
                 continue;
             }
-            Row row;
-            for (std::size_t i = 0; i < kKept.size(); ++i) {
-                if (kKept[i] < table.m_columnCount) {
-                    row[i] = PipeItem(kKept[i] + 1, line);
+            const std::size_t row = table.m_storedRows++;
+            // A key is read from cells 0 and 2, which the row holds only when the table has
+            // those columns.
+            std::int32_t strip = 0;
+            std::int32_t field = 0;
+            if (kColField < table.m_columnCount &&
+                plainNumber(PipeItem(kColStrip + 1, line), strip) &&
+                plainNumber(PipeItem(kColField + 1, line), field)) {
+                const quint64 key = rowKey(strip, field);
+                if (!table.m_firstRow.contains(key)) {
+                    table.m_firstRow.insert(key, FirstRow{row, m, line.data() - memo.constData(),
+                                                          line.size(), table.m_columnCount});
                 }
             }
-            table.m_rows.push_back(std::move(row));
-        }
-    }
-    // Rows 1 .. rowCount - 1 are searched in ascending order; the first row of each key wins.
-    const std::int64_t searched =
-        std::clamp<std::int64_t>(table.m_rowCount - 1, 0, std::int64_t(table.m_rows.size()));
-    table.m_firstRow.reserve(qsizetype(searched));
-    for (std::int64_t r = 0; r < searched; ++r) {
-        const Row& row = table.m_rows[std::size_t(r)];
-        const QString key =
-            rowKey(row[std::size_t(slotOf(kColStrip))], row[std::size_t(slotOf(kColField))]);
-        if (!table.m_firstRow.contains(key)) {
-            table.m_firstRow.insert(key, std::size_t(r));
         }
     }
     return table;
 }
 
 QString StripTable::StatText(int column, int strip, int field) const {
-    const int slot = slotOf(column);
-    if (slot < 0) {
+    if (std::find(kKept.begin(), kKept.end(), column) == kKept.end()) {
         return QString();
     }
-    const auto it = m_firstRow.constFind(rowKey(QString::number(strip), QString::number(field)));
-    return it == m_firstRow.cend() ? QString() : m_rows[*it][std::size_t(slot)];
+    const auto it = m_firstRow.constFind(rowKey(strip, field));
+    if (it == m_firstRow.cend()) {
+        return QString();
+    }
+    // Rows 1 .. rowCount - 1 are searched, as the last header counts them; the first row of
+    // a key is the one found, so a key whose first row lies beyond has none.
+    const std::int64_t searched =
+        std::clamp<std::int64_t>(m_rowCount - 1, 0, std::int64_t(m_storedRows));
+    if (std::int64_t(it->row) >= searched || column >= it->columns) {
+        return QString();
+    }
+    const QByteArrayView line =
+        QByteArrayView(m_memos.bytes[it->memo]).sliced(it->offset, it->length);
+    return memoLineText(PipeItem(column + 1, line));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 // lines begin with "|" and hold items between "|" characters (|a|b|c|). The first table line
 // of a memo is its header |rows|columns|; every further table line is one data row.
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QRect>
 #include <QString>
@@ -21,11 +22,12 @@
 #include "jobdata/open_job/open_job.h"
 #include "jobdata/open_job/strip_memos.h"
 
-// Item n (from 1) of a table line: the text after the n-th "|" and before the (n + 1)-th.
+// Item n (from 1) of a table line: the bytes after the n-th "|" and before the (n + 1)-th.
 // Empty when n < 1 or the line has fewer than n + 1 "|". |12|abc||x| gives 12, abc, "", x.
-QString PipeItem(int n, const QString& line);
+QByteArrayView PipeItem(int n, QByteArrayView line);
 
 // Strict decimal integer: optional sign and digits, within 32 bits; false otherwise.
+bool decimalInteger(QByteArrayView text, std::int32_t& value);
 bool decimalInteger(const QString& text, std::int32_t& value);
 
 // Fills colours from the four memos: every entry -1 first, then for each strip the memo's
@@ -49,9 +51,10 @@ enum StripColumn : int {
 
 // The statistics table of the four memos. Data rows are numbered from 1 across the memos in
 // memo order; each memo's header sets the number of rows and columns anew, and the number
-// of rows in force after the last memo bounds the lookup. Only the columns in StripColumn
-// are kept, and only rows that a memo holds take memory: the counts in a header are
-// numbers from a file and never size anything.
+// of rows in force after the last memo bounds the lookup. The table keeps the memos (their
+// bytes are shared, not copied) and, for each strip and field number, where the first row
+// of that key lies; a cell is decoded to text when it is asked for. The counts in a header
+// are numbers from a file and never size anything.
 class StripTable {
 public:
     // The grid before any header: 2 rows, 1 column.
@@ -69,18 +72,25 @@ public:
     std::int64_t rowCount() const { return m_rowCount; }
     std::int64_t columnCount() const { return m_columnCount; }
     // Data rows the memos held.
-    std::size_t storedRows() const { return m_rows.size(); }
+    std::size_t storedRows() const { return m_storedRows; }
 
 private:
-    static constexpr int kKeptColumns = 10;
-    static int slotOf(int column);
-    using Row = std::array<QString, kKeptColumns>;
+    // The first data row of a key: its number (from 0) and where its line lies.
+    struct FirstRow {
+        std::size_t row = 0;
+        std::size_t memo = 0;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        std::int64_t columns = 0;  // the number of columns in force when it was read
+    };
 
     std::int64_t m_rowCount = 2;
     std::int64_t m_columnCount = 1;
-    std::vector<Row> m_rows;  // data row k at index k - 1
-    // First searched row of each (strip text, field text), as an index into m_rows.
-    QHash<QString, std::size_t> m_firstRow;
+    std::size_t m_storedRows = 0;
+    StripMemos m_memos;
+    // Keyed by strip and field number: rows whose cells 0 and 2 are no decimal numbers in
+    // their plain form never match a lookup and are not kept.
+    QHash<quint64, FirstRow> m_firstRow;
 };
 
 // The out-of-alarm length in the viewer's unit (0 metres, 1 feet; other values convert

@@ -147,9 +147,27 @@ JobRow JobListModel::row(int i) const {
     const Values& values = m_rows.at(static_cast<std::size_t>(i));
     JobRow out;
     for (qsizetype c = 0; c < m_names.size(); ++c) {
-        out.append(m_names[c], static_cast<std::size_t>(c) < values.size()
-                                   ? variantOf(values[static_cast<std::size_t>(c)])
-                                   : QVariant());
+        if (static_cast<std::size_t>(c) >= values.size()) {
+            out.append(m_names[c], QVariant());
+            continue;
+        }
+        const Cell& cell = values[static_cast<std::size_t>(c)];
+        if (!cell.memo) {
+            out.append(m_names[c], variantOf(cell));
+        } else if (!cell.shared.empty()) {
+            // The row keeps the list's decoded tables, so the memo is viewed where it lies.
+            out.append(m_names[c],
+                       QByteArray::fromRawData(cell.shared.data(), qsizetype(cell.shared.size())));
+            for (const std::shared_ptr<const void>& owner : m_owners) {
+                if (std::find(out.owners.begin(), out.owners.end(), owner) == out.owners.end())
+                    out.owners.push_back(owner);
+            }
+        } else if (cell.value.kind == paradox::ValueKind::Text ||
+                   cell.value.kind == paradox::ValueKind::Bytes) {
+            out.append(m_names[c], QByteArray::fromStdString(cell.value.bytes));
+        } else {
+            out.append(m_names[c], variantOf(cell));
+        }
     }
     return out;
 }
@@ -436,7 +454,9 @@ void TfrJob::OpenJobList() {
         BusyCursor busy;
         localsql::Query query(m_dbMach, kJobListQuery);
         std::vector<paradox::ValueKind> shareable;  // Text or Bytes for a memo or blob column
+        std::vector<bool> memo;
         for (const localsql::ResultColumn& c : query.columns()) {
+            memo.push_back(isMemoColumn(c));
             names << QString::fromStdString(c.name);
             const paradox::ValueKind kind =
                 c.hasFieldType ? paradox::valueKindOf(c.fieldType) : paradox::ValueKind::Null;
@@ -448,6 +468,7 @@ void TfrJob::OpenJobList() {
         while (query.next()) {
             JobListModel::Values values(query.columnCount());
             for (std::size_t i = 0; i < query.columnCount(); ++i) {
+                values[i].memo = memo[i];
                 if (shareable[i] != paradox::ValueKind::Null) {
                     localsql::Query::SharedBytes shared = query.sharedBytes(i);
                     if (shared.owner) {

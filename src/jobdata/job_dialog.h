@@ -52,6 +52,7 @@ public:
     struct Cell {
         paradox::Value value;
         std::string_view shared;
+        bool memo = false;  // a memo field's value: a job row holds it as its bytes
     };
     using Values = std::vector<Cell>;
     // names: the result's columns; each row holds one value per name; owners keep the

@@ -1,5 +1,7 @@
 #include "settings/text_lines.h"
 
+#include <algorithm>
+
 QStringList splitTextLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
@@ -15,4 +17,23 @@ QStringList splitTextLines(const QString& text) {
     if (start < text.size())
         lines << text.mid(start);
     return lines;
+}
+
+bool TextLineCursor::next(QByteArrayView& line) {
+    const qsizetype size = m_text.size();
+    if (m_pos >= size)
+        return false;
+    const char* begin = m_text.data();
+    const char* end = begin + size;
+    const char* at =
+        std::find_if(begin + m_pos, end, [](char c) { return c == '\r' || c == '\n'; });
+    line = QByteArrayView(begin + m_pos, at - (begin + m_pos));
+    if (at == end) {
+        m_pos = size;
+        return true;
+    }
+    m_pos = at - begin + 1;
+    if (*at == '\r' && m_pos < size && begin[m_pos] == '\n')
+        ++m_pos;
+    return true;
 }

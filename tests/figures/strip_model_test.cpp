@@ -30,17 +30,25 @@ QString dataRow(const QString& strip, const QString& field) {
     return "|" + cells.join("|") + "|";
 }
 
+// The memos of the lines given, each line ended by CR LF as the press writes them.
 StripMemos memos(QStringList m1, QStringList m2 = {}, QStringList m3 = {}, QStringList m4 = {}) {
-    return {m1, m2, m3, m4};
+    StripMemos m;
+    const QStringList lines[] = {m1, m2, m3, m4};
+    for (std::size_t s = 0; s < 4; ++s) {
+        for (const QString& line : lines[s]) {
+            m.bytes[s] += line.toUtf8() + "\r\n";
+        }
+    }
+    return m;
 }
 
 }  // namespace
 
 TEST(PipeItem, ItemsBetweenBars) {
     struct Case {
-        QString line;
+        QByteArray line;
         int n;
-        QString expected;
+        QByteArray expected;
     };
     for (const Case& c :
          {Case{"|12|abc||x|", 0, ""}, Case{"|12|abc||x|", 1, "12"}, Case{"|12|abc||x|", 2, "abc"},
@@ -49,7 +57,7 @@ TEST(PipeItem, ItemsBetweenBars) {
           // An item needs its closing bar; text before the first bar is none.
           Case{"|5|19", 2, ""}, Case{"ab|5|", 1, "5"}, Case{"", 1, ""}, Case{"| 7 |", 1, " 7 "}}) {
         SCOPED_TRACE(c.line.toStdString() + " item " + std::to_string(c.n));
-        EXPECT_EQ(PipeItem(c.n, c.line), c.expected);
+        EXPECT_EQ(PipeItem(c.n, c.line).toByteArray(), c.expected);
     }
 }
 
@@ -146,6 +154,11 @@ TEST(StripTable, FewerColumnsThanTheViewReadsLeaveCellsEmpty) {
     // Two columns: the field key is never written, so no row can match.
     const StripTable narrow = StripTable::fromMemos(memos({"|2|2|", dataRow("1", "1")}));
     EXPECT_EQ(narrow.StatText(kColStrip, 1, 1), "");
+    // A later memo's wider header does not fill the cells of rows read before it.
+    const StripTable widened =
+        StripTable::fromMemos(memos({"|3|3|", dataRow("1", "1")}, {"|3|19|", dataRow("1", "2")}));
+    EXPECT_EQ(widened.StatText(kColReference, 1, 1), "");
+    EXPECT_EQ(widened.StatText(kColReference, 1, 2), "ref 1.2");
 }
 
 TEST(StripTable, HugeHeaderCountsTakeNoMemory) {

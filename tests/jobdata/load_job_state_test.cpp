@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include "jobdata/open_job/job_row.h"
+#include "settings/text_lines.h"
 #include "support/program_folder.h"
 
 namespace {
@@ -47,9 +49,19 @@ protected:
     ProgramFolder m_dir;
 };
 
-TEST(SplitMemoLines, BreaksAtCrLfOrBoth) {
+// The lines of a memo, each as the text it shows.
+QStringList memoTexts(const QByteArray& memo) {
+    QStringList out;
+    TextLineCursor cursor = memoLines(memo);
+    QByteArrayView line;
+    while (cursor.next(line))
+        out << memoLineText(line);
+    return out;
+}
+
+TEST(MemoLines, BreaksAtCrLfOrBoth) {
     struct Row {
-        const char* memo;
+        QByteArray memo;
         QStringList lines;
     };
     const Row rows[] = {
@@ -60,10 +72,74 @@ TEST(SplitMemoLines, BreaksAtCrLfOrBoth) {
         {"1\n\n2", {"1", "", "2"}},
         {"1\n\r2", {"1", "", "2"}},
         {"\n", {""}},
+        {"\r\n\r", {"", ""}},
+        {"a\xC3\xA9|\r\n", {QStringLiteral(u"a\u00E9|")}},
+        // A byte order mark opening the memo is no part of it; elsewhere it is a character.
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF"
+         "1\n\xEF\xBB\xBF"
+         "2",
+         {"1", QStringLiteral(u"\uFEFF2")}},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(splitMemoLines(r.memo), r.lines)
-            << QString(r.memo).toUtf8().toPercentEncoding().toStdString();
+        EXPECT_EQ(memoTexts(r.memo), r.lines) << r.memo.toPercentEncoding().toStdString();
+    }
+}
+
+// Memo lines read from the bytes must show what the whole memo decoded to text and split
+// into lines showed, and give the same numbers, whatever bytes the memo holds.
+TEST(MemoLines, AgreeWithTheMemoReadAsOneText) {
+    const char alphabet[] = {'\r',   '\n',   ' ',    '\t',   '\0',   '+',    '-',    '0',
+                             '7',    '9',    '|',    'x',    '\xEF', '\xBB', '\xBF', '\xC2',
+                             '\xA0', '\xE2', '\x80', '\x83', '\xF0', '\x9F', '\xFF', '\xC0'};
+    std::uint32_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray memo;
+        const int length = int(random() % 16);
+        for (int i = 0; i < length; ++i)
+            memo += alphabet[random() % sizeof alphabet];
+        const QStringList expected = splitTextLines(QString::fromUtf8(memo));
+        SCOPED_TRACE(memo.toPercentEncoding().toStdString());
+        ASSERT_EQ(memoTexts(memo), expected);
+        TextLineCursor cursor = memoLines(memo);
+        QByteArrayView line;
+        for (const QString& text : expected) {
+            ASSERT_TRUE(cursor.next(line));
+            bool ok = false;
+            const int value = text.toInt(&ok, 10);
+            ASSERT_EQ(memoLineInteger(line), ok ? value : 0) << text.toStdString();
+        }
+    }
+}
+
+TEST(MemoLines, IntegersAsTheTextLibraryReadsThem) {
+    struct Row {
+        QByteArray line;
+        std::int32_t value;
+    };
+    const Row rows[] = {
+        {"42", 42},
+        {" \t42 \v", 42},
+        {"+7", 7},
+        {"-0007", -7},
+        {"2147483647", 2147483647},
+        {"2147483648", 0},
+        {"-2147483648", -2147483647 - 1},
+        {"00000000000000000000012", 12},
+        {"99999999999999999999", 0},
+        {QByteArray("5\0x", 3), 5},  // a zero byte ends the number
+        {"1,000", 0},
+        {"1 2", 0},
+        {"0x10", 0},
+        {"+", 0},
+        {"", 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(memoLineInteger(r.line), r.value) << r.line.toPercentEncoding().toStdString();
     }
 }
 

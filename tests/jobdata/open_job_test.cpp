@@ -8,6 +8,7 @@
 
 #include "demo/demo_installation.h"
 #include "figures/alarm_model.h"
+#include "figures/strip_model.h"
 #include "figures/trend_model.h"
 #include "jobdata/data_module.h"
 #include "jobdata/load_job_state.h"
@@ -481,4 +482,55 @@ TEST_F(MeasurementRowsTest, ADamagedMeasurementTableFailsInTheViewNotAtOk) {
     EXPECT_FALSE(viewerOpenJob().measurements);
     EXPECT_THROW(trendResult(1, 5), ostrel::Error);
     EXPECT_THROW(alarmStatus(), ostrel::Error);
+}
+
+// A job row views its memos where the decoded job table holds them: the strip figures read
+// from them must stay sound after the query, the connection, the row itself and the kept
+// table are gone.
+TEST(JobRowMemos, StripFiguresOutliveTheRowTheyWereReadFrom) {
+    ProgramFolder program;
+    const QString data = program.path() + "/Data/";
+    QDir().mkpath(data);
+    QStringList cells(19);
+    cells[0] = "1";
+    cells[2] = "2";
+    cells[kColReference] = "ref \u00E9";
+    const QString table = "|" + cells.join("|") + "|";
+    writeTable(data + "job.db",
+               {{"Nr", FieldType::Long, 0},
+                {"Code", FieldType::Alpha, 20},
+                {"stripecolor1", FieldType::Memo, 10},
+                {"FullField", FieldType::Memo, 10}},
+               {{Value::ofInteger(1), Value::ofText("A12"),
+                 Value::ofText(("255\r\n65280\r\n-1\r\n|2|19|\r\n" + table + "\r\n").toStdString()),
+                 Value::ofText("1\r\n 1 \r\n+3\r\n")}});
+
+    StripTable strip;
+    StripColorTable colours;
+    JobLayout layout;
+    {
+        localsql::Connection db("memos");
+        PointConnection(db, data);
+        localsql::Query query(db, "SELECT * FROM Job WHERE Nr=1");
+        ASSERT_TRUE(query.next());
+        const JobRow copy = [&] {
+            const JobRow row = currentRow(query);
+            return JobRow(row);
+        }();
+        EXPECT_EQ(copy.value("Code").typeId(), QMetaType::QString);
+        EXPECT_EQ(rowMemo(copy, "stripecolor1").left(5), "255\r\n");
+        const StripMemos memos = stripMemos(copy);
+        fillStripColors(colours, memos);
+        strip = StripTable::fromMemos(memos);
+        layout = jobLayoutFromRow(copy);
+    }
+    localsql::clearKeptTables();
+    EXPECT_EQ(colours.at(1, 1), 255);
+    EXPECT_EQ(colours.at(1, 2), 65280);
+    EXPECT_EQ(colours.at(1, 3), -1);
+    EXPECT_EQ(strip.StatText(kColReference, 1, 2), "ref \u00E9");
+    EXPECT_EQ(layout.FullField(1, 1), 1);
+    EXPECT_EQ(layout.FullField(2, 1), 1);
+    EXPECT_EQ(layout.FullField(3, 1), 3);
+    EXPECT_EQ(layout.FullField(4, 1), -1);
 }

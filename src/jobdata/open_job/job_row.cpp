@@ -1,21 +1,33 @@
 #include "jobdata/open_job/job_row.h"
 
-#include <QByteArray>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
-
-#include "settings/text_lines.h"
+#include <limits>
 
 namespace {
 
-// A memo line that is not a decimal integer counts as 0.
-std::int32_t lineValue(const QString& line) {
-    bool ok = false;
-    const int value = line.toInt(&ok, 10);
-    return ok ? value : 0;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+bool isBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The memo's text as a whole never shows the mark; inside a line it is a character.
+QByteArrayView withoutByteOrderMark(QByteArrayView memo) {
+    return memo.startsWith(QByteArrayView(kByteOrderMark)) ? memo.sliced(3) : memo;
 }
 
 }  // namespace
+
+void JobRow::appendShared(const QString& name, QByteArrayView bytes,
+                          const std::shared_ptr<const void>& owner) {
+    append(name,
+           bytes.isEmpty() ? QByteArray("") : QByteArray::fromRawData(bytes.data(), bytes.size()));
+    if (owner && std::find(owners.begin(), owners.end(), owner) == owners.end())
+        owners.push_back(owner);
+}
 
 std::int32_t rowInteger(const JobRow& row, const QString& name) {
     const QVariant v = row.value(name);
@@ -31,9 +43,13 @@ std::int32_t rowInteger(const JobRow& row, const QString& name) {
             }
             return std::int32_t(std::nearbyint(d));
         }
-        case QMetaType::QString:
+        case QMetaType::QString: {
+            bool ok = false;
+            const int value = v.toString().toInt(&ok, 10);
+            return ok ? value : 0;
+        }
         case QMetaType::QByteArray:
-            return lineValue(v.toString());
+            return memoLineInteger(withoutByteOrderMark(v.toByteArray()));
         default: {
             bool ok = false;
             const qlonglong n = v.toLongLong(&ok);
@@ -45,15 +61,70 @@ std::int32_t rowInteger(const JobRow& row, const QString& name) {
 QString rowText(const JobRow& row, const QString& name) {
     const QVariant v = row.value(name);
     if (v.typeId() == QMetaType::QByteArray) {
-        return QString::fromLatin1(v.toByteArray());
+        return QString::fromUtf8(v.toByteArray());
     }
     return v.isNull() ? QString() : v.toString();
 }
 
-QStringList splitMemoLines(const QString& memo) {
-    return splitTextLines(memo);
+QByteArray rowMemo(const JobRow& row, const QString& name) {
+    const QVariant v = row.value(name);
+    if (v.typeId() == QMetaType::QByteArray) {
+        return v.toByteArray();
+    }
+    return v.isNull() ? QByteArray() : v.toString().toUtf8();
 }
 
-QStringList rowMemoLines(const JobRow& row, const QString& name) {
-    return splitMemoLines(rowText(row, name));
+TextLineCursor memoLines(QByteArrayView memo) {
+    return TextLineCursor(withoutByteOrderMark(memo));
+}
+
+QString memoLineText(QByteArrayView line) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(line);
+}
+
+std::int32_t memoLineInteger(QByteArrayView line) {
+    if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
+        // Blanks and digits beyond ASCII are the text library's to judge.
+        bool ok = false;
+        const int value = memoLineText(line).toInt(&ok, 10);
+        return ok ? value : 0;
+    }
+    // The text library reads a number up to a zero byte and ignores the rest.
+    const qsizetype zero = line.indexOf('\0');
+    if (zero >= 0) {
+        line = line.first(zero);
+    }
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && isBlank(line[begin])) {
+        ++begin;
+    }
+    while (end > begin && isBlank(line[end - 1])) {
+        --end;
+    }
+    bool negative = false;
+    if (begin < end && (line[begin] == '+' || line[begin] == '-')) {
+        negative = line[begin] == '-';
+        ++begin;
+    }
+    if (begin >= end) {
+        return 0;
+    }
+    constexpr std::int64_t kBeyond = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 2;
+    std::int64_t v = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        const char c = line[i];
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        v = std::min(v * 10 + (c - '0'), kBeyond);
+    }
+    v = negative ? -v : v;
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max()) {
+        return 0;
+    }
+    return std::int32_t(v);
 }

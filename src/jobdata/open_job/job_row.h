@@ -2,13 +2,25 @@
 // One row of the job table as a query returned it: column names and values side by side.
 // Column names are matched without regard to case (the job list names "Fieldcount1", the
 // views "FieldCount1"). The job dialog fills it from the current row of its job list.
+//
+// A memo column's value is its bytes (a QByteArray of UTF-8 text, as the table engine
+// decoded the table's code page), never a copy in UTF-16: a job row carries memos of
+// hundreds of megabytes. When the bytes lie in a decoded table the row holds them without
+// a copy and keeps that table alive in owners, so copies of the row cost nothing; the bytes
+// (and every line read from them) are valid while the row or a copy of it lives.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "settings/text_lines.h"
 
 // Position of the first of names equal to name without regard to case, -1 when none.
 inline qsizetype columnIndex(const QStringList& names, const QString& name) {
@@ -22,11 +34,16 @@ inline qsizetype columnIndex(const QStringList& names, const QString& name) {
 struct JobRow {
     QStringList names;
     QVariantList values;  // parallel to names; a missing value reads as null
+    // What keeps the memo bytes alive that the values view without owning them.
+    std::vector<std::shared_ptr<const void>> owners;
 
     void append(const QString& name, const QVariant& value) {
         names << name;
         values << value;
     }
+    // A memo whose bytes lie in owner's memory: held as a view, owner kept with the row.
+    void appendShared(const QString& name, QByteArrayView bytes,
+                      const std::shared_ptr<const void>& owner);
     // Position of the first column of that name, -1 when there is none.
     qsizetype indexOf(const QString& name) const { return columnIndex(names, name); }
     // The value of the column, a null QVariant when the row has no such column.
@@ -39,9 +56,18 @@ struct JobRow {
 // How the row's columns are read. Integer: null 0; a number as it stands (a fraction
 // rounded to the nearest, halves to even); text as a decimal integer, 0 when it is not one.
 std::int32_t rowInteger(const JobRow& row, const QString& column);
-// Text: null is empty.
+// Text: null is empty; a memo's bytes decoded as UTF-8.
 QString rowText(const JobRow& row, const QString& column);
-// Memo lines: split at CR, LF or CR LF; a break at the very end opens no further line; an
-// empty memo has no lines.
-QStringList rowMemoLines(const JobRow& row, const QString& column);
-QStringList splitMemoLines(const QString& memo);
+// A memo's bytes: empty for null; a text value (a row built in memory) as UTF-8. Valid
+// while the row lives.
+QByteArray rowMemo(const JobRow& row, const QString& column);
+
+// The lines of a memo's bytes: split at CR, LF or CR LF; a break at the very end opens no
+// further line; an empty memo has no lines. A byte order mark opening the memo is no part
+// of its first line.
+TextLineCursor memoLines(QByteArrayView memo);
+// A memo line as text, exactly as the memo holds it.
+QString memoLineText(QByteArrayView line);
+// A memo line as a whole number: blanks around it, a sign and leading zeros are allowed,
+// and a zero byte ends the line; 0 when it is not a decimal integer of 32 bits.
+std::int32_t memoLineInteger(QByteArrayView line);

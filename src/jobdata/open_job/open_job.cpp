@@ -18,13 +18,6 @@
 
 namespace {
 
-// A memo line that is not a decimal integer counts as 0.
-std::int32_t lineValue(const QString& line) {
-    bool ok = false;
-    const int value = line.toInt(&ok, 10);
-    return ok ? value : 0;
-}
-
 std::uint8_t low8(std::int32_t value) {
     return std::uint8_t(std::uint32_t(value) & 0xFFu);
 }
@@ -75,9 +68,9 @@ std::shared_ptr<const localsql::KeptTable> keptMeasurements(const QString& measF
 StripMemos stripMemos(const JobRow& row) {
     StripMemos memos;
     for (int s = 1; s <= 4; ++s) {
-        memos[std::size_t(s - 1)] =
-            rowMemoLines(row, QStringLiteral("stripecolor") + QString::number(s));
+        memos.bytes[std::size_t(s - 1)] = rowMemo(row, column("stripecolor", s));
     }
+    memos.owners = row.owners;
     return memos;
 }
 
@@ -102,20 +95,23 @@ JobLayout jobLayoutFromRow(const JobRow& row) {
     }
 
     // Lines past a strip's 64 entries have nowhere to go and are dropped.
+    // Only the lines that have a place are read: a memo may run to hundreds of megabytes.
     for (int s = 1; s <= JobLayout::kStrips; ++s) {
-        const QStringList lines = rowMemoLines(row, column("SysField", s));
-        const qsizetype n = std::min<qsizetype>(lines.size(), JobLayout::kUnits);
-        for (qsizetype k = 0; k < n; ++k) {
-            l.SysFieldArr[size_t((s - 1) * JobLayout::kUnits + k)] = low8(lineValue(lines[k]));
+        const QByteArray memo = rowMemo(row, column("SysField", s));
+        TextLineCursor lines = memoLines(memo);
+        QByteArrayView line;
+        for (int k = 0; k < JobLayout::kUnits && lines.next(line); ++k) {
+            l.SysFieldArr[size_t((s - 1) * JobLayout::kUnits + k)] = low8(memoLineInteger(line));
         }
     }
 
     l.StripeColorArr.fill(-1);
     for (int s = 1; s <= JobLayout::kStrips; ++s) {
-        const QStringList lines = rowMemoLines(row, column("stripecolor", s));
-        const qsizetype n = std::min<qsizetype>(lines.size(), JobLayout::kFields);
-        for (qsizetype k = 0; k < n; ++k) {
-            const std::int32_t colour = lineValue(lines[k]);
+        const QByteArray memo = rowMemo(row, column("stripecolor", s));
+        TextLineCursor lines = memoLines(memo);
+        QByteArrayView line;
+        for (int k = 0; k < JobLayout::kFields && lines.next(line); ++k) {
+            const std::int32_t colour = memoLineInteger(line);
             if (colour == -1) {
                 break;  // the lines after it hold the strip view's statistics table
             }
@@ -123,18 +119,16 @@ JobLayout jobLayoutFromRow(const JobRow& row) {
         }
     }
 
-    // A memo shorter than 256 lines leaves the fields it does not reach at -1.
+    // A memo shorter than 256 lines leaves the fields it does not reach at -1. Its lines run
+    // strip by strip, field by field.
     l.FullFieldArr.fill(-1);
-    const QStringList solids = rowMemoLines(row, QStringLiteral("FullField"));
-    constexpr int kFullFieldLines = JobLayout::kFields * JobLayout::kStrips;
-    for (int s = 1; s <= JobLayout::kStrips; ++s) {
-        for (int f = 1; f <= JobLayout::kFields; ++f) {
-            const int line = (s - 1) * JobLayout::kFields + (f - 1);
-            if (line < solids.size() && line < kFullFieldLines) {
-                l.FullFieldArr[size_t((f - 1) * JobLayout::kStrips + (s - 1))] =
-                    lineValue(solids[line]);
-            }
-        }
+    const QByteArray solids = rowMemo(row, QStringLiteral("FullField"));
+    TextLineCursor lines = memoLines(solids);
+    QByteArrayView line;
+    for (int k = 0; k < JobLayout::kFields * JobLayout::kStrips && lines.next(line); ++k) {
+        const int s = k / JobLayout::kFields + 1;
+        const int f = k % JobLayout::kFields + 1;
+        l.FullFieldArr[size_t((f - 1) * JobLayout::kStrips + (s - 1))] = memoLineInteger(line);
     }
     return l;
 }

@@ -43,10 +43,31 @@ QVariant toVariant(const paradox::Value& value) {
     return {};
 }
 
+bool isMemoColumn(const localsql::ResultColumn& column) {
+    return column.hasFieldType && (column.fieldType == paradox::FieldType::Memo ||
+                                   column.fieldType == paradox::FieldType::FormattedMemo);
+}
+
 JobRow currentRow(const localsql::Query& query) {
     JobRow row;
     for (std::size_t i = 0; i < query.columnCount(); ++i) {
-        row.append(QString::fromStdString(query.columns()[i].name), toVariant(query.value(i)));
+        const localsql::ResultColumn& column = query.columns()[i];
+        const QString name = QString::fromStdString(column.name);
+        if (!isMemoColumn(column) || query.isNull(i)) {
+            row.append(name, toVariant(query.value(i)));
+            continue;
+        }
+        localsql::Query::SharedBytes shared = query.sharedBytes(i);
+        if (shared.owner) {
+            row.appendShared(name,
+                             QByteArrayView(shared.bytes.data(), qsizetype(shared.bytes.size())),
+                             shared.owner);
+            continue;
+        }
+        const paradox::Value v = query.value(i);
+        row.append(name, v.kind == paradox::ValueKind::Text || v.kind == paradox::ValueKind::Bytes
+                             ? QVariant(QByteArray::fromStdString(v.bytes))
+                             : toVariant(v));
     }
     return row;
 }

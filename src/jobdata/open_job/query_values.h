@@ -13,5 +13,9 @@ QDate tableDateToQDate(std::int64_t days);
 
 QVariant toVariant(const paradox::Value& value);
 
-// The current row of query with the result's column names.
+// True for a table column of a memo field type: its values go into a job row as bytes.
+bool isMemoColumn(const localsql::ResultColumn& column);
+
+// The current row of query with the result's column names. Memo columns hold their bytes
+// (job_row.h); those in a decoded table are viewed, not copied, the table kept by the row.
 JobRow currentRow(const localsql::Query& query);

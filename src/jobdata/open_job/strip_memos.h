@@ -2,11 +2,12 @@
 // The strip view's row types: the colour table of the four strips and the four strip memos
 // of a job row. Plain values, so that figures/ includes them without linking jobdata.
 
-#include <QString>
-#include <QStringList>
+#include <QByteArray>
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "jobdata/open_job/job_row.h"
 
@@ -31,6 +32,11 @@ struct StripColorTable {
     }
 };
 
-// The lines of the four strip memos (stripecolor1..4) of one job row.
-using StripMemos = std::array<QStringList, 4>;
+// The four strip memos (stripecolor1..4) of one job row as their bytes (job_row.h), read
+// line by line with memoLines. owners keeps the bytes alive where they lie in a decoded
+// table; memos built in memory need none.
+struct StripMemos {
+    std::array<QByteArray, 4> bytes;
+    std::vector<std::shared_ptr<const void>> owners;
+};
 StripMemos stripMemos(const JobRow& row);
