@@ -16,6 +16,7 @@
 #include <thread>
 #include <tuple>
 
+#include "app/artwork.h"
 #include "app/command_bodies.h"
 #include "app/dispatcher.h"
 #include "app/main_window.h"
@@ -78,6 +79,8 @@ QList<QMdiSubWindow*> trendWindows(QMdiArea* area) {
 int main(int argc, char** argv) {
     bench::useOffscreenPlatform();
     QApplication app(argc, argv);
+    // As the viewer starts: child windows take the program's icon for their title bars.
+    QApplication::setWindowIcon(applicationIcon());
     QTemporaryDir tmp;
     bench::prepareLargeDemo(tmp);
     TfrMain main;  // reads the (absent) settings file: the installation is given afterwards
