@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     // The part of the command that reads and computes: every window created and loaded,
     // never shown (the measurement table decoded on the way).
     std::size_t loadedPoints = 0;
-    const bench::Span load = bench::timed([&] {
+    const auto createAndLoad = [&] {
+        loadedPoints = 0;
         for (int s = 1; s <= 4; ++s) {
             for (const int f : frDisplays->CheckedFields(s)) {
                 TfrTrend w;
@@ -110,7 +111,11 @@ int main(int argc, char** argv) {
                 }
             }
         }
-    });
+    };
+    const bench::Span load = bench::timed(createAndLoad);
+    // As the command finds it: the table decoded already. The rest of the command is showing,
+    // arranging and painting.
+    const bench::Span reload = bench::timed(createAndLoad);
 
     PaintCounter counter;
     app.installEventFilter(&counter);
@@ -136,6 +141,8 @@ int main(int argc, char** argv) {
         "256 trend windows created and loaded, not shown (measurement table decoded on the "
         "way): %.0f ms wall, %.0f ms CPU; %zu points\n",
         load.wall, load.cpu, loadedPoints);
+    std::printf("the same again, the table decoded already: %.0f ms wall, %.0f ms CPU\n",
+                reload.wall, reload.cpu);
     std::printf(
         "trend command, 256 fields checked, windows created, loaded, shown, arranged and "
         "painted: %.0f ms wall, %.0f ms CPU (target at most 1500 ms); %lld windows, %zu points, "
