@@ -48,7 +48,9 @@ class ChartPlot : public QCustomPlot {
 public:
     explicit ChartPlot(QWidget* parent) : QCustomPlot(parent) {
         // The library queues a replot of its own while it is constructed; by the time it runs
-        // the chart has shown and painted, and the replot would paint it a second time.
+        // the chart has shown and painted, and the replot would paint it a second time. The
+        // library then takes a replot as queued still and drops further queued ones; nothing
+        // here queues replots (the chart has no mouse interactions).
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
         // The white background covers every pixel: nothing beneath needs painting first.
         setAttribute(Qt::WA_OpaquePaintEvent);
