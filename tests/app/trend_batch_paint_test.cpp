@@ -1,5 +1,6 @@
 // The charts of the trend command's batch paint once as their window appears and again only
-// when their own size changes: arranging the batch never paints a chart twice at one size.
+// when their own size changes: arranging the batch never paints a chart twice at one size,
+// and a window that appears does not repaint the windows already open.
 #include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
@@ -10,7 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "app/arrange.h"
@@ -102,7 +103,7 @@ TEST_P(TrendBatchPaint, EachChartPaintsOnceAtEachOfItsSizes) {
     ASSERT_EQ(windows.size(), 6u);
     for (QMdiSubWindow* w : windows) {
         const auto* trend = static_cast<TfrTrend*>(w->widget());
-        const QObject* plot = trend->Chart->findChild<QWidget*>();
+        const QWidget* plot = trend->Chart->findChild<QWidget*>();
         ASSERT_NE(plot, nullptr);
         const std::vector<QSize>& sizes = paints.sizes[plot];
         SCOPED_TRACE(trend->windowTitle().toStdString());
@@ -118,7 +119,7 @@ TEST_P(TrendBatchPaint, EachChartPaintsOnceAtEachOfItsSizes) {
         } else {
             // Painted as it appeared, and at least once at the size the arrangement gave it.
             ASSERT_FALSE(sizes.empty());
-            EXPECT_EQ(sizes.back(), static_cast<QWidget*>(const_cast<QObject*>(plot))->size());
+            EXPECT_EQ(sizes.back(), plot->size());
         }
     }
     // A frame is painted as its window appears and once more when the window loses the
