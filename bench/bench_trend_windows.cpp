@@ -16,6 +16,7 @@
 #include <thread>
 #include <tuple>
 
+#include "app/artwork.h"
 #include "app/command_bodies.h"
 #include "app/dispatcher.h"
 #include "app/main_window.h"
@@ -78,6 +79,8 @@ QList<QMdiSubWindow*> trendWindows(QMdiArea* area) {
 int main(int argc, char** argv) {
     bench::useOffscreenPlatform();
     QApplication app(argc, argv);
+    // As the viewer starts: child windows take the program's icon for their title bars.
+    QApplication::setWindowIcon(applicationIcon());
     QTemporaryDir tmp;
     bench::prepareLargeDemo(tmp);
     TfrMain main;  // reads the (absent) settings file: the installation is given afterwards
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
     // The part of the command that reads and computes: every window created and loaded,
     // never shown (the measurement table decoded on the way).
     std::size_t loadedPoints = 0;
-    const bench::Span load = bench::timed([&] {
+    const auto createAndLoad = [&] {
+        loadedPoints = 0;
         for (int s = 1; s <= 4; ++s) {
             for (const int f : frDisplays->CheckedFields(s)) {
                 TfrTrend w;
@@ -107,7 +111,11 @@ int main(int argc, char** argv) {
                 }
             }
         }
-    });
+    };
+    const bench::Span load = bench::timed(createAndLoad);
+    // As the command finds it: the table decoded already. The rest of the command is showing,
+    // arranging and painting.
+    const bench::Span reload = bench::timed(createAndLoad);
 
     PaintCounter counter;
     app.installEventFilter(&counter);
@@ -133,6 +141,8 @@ int main(int argc, char** argv) {
         "256 trend windows created and loaded, not shown (measurement table decoded on the "
         "way): %.0f ms wall, %.0f ms CPU; %zu points\n",
         load.wall, load.cpu, loadedPoints);
+    std::printf("the same again, the table decoded already: %.0f ms wall, %.0f ms CPU\n",
+                reload.wall, reload.cpu);
     std::printf(
         "trend command, 256 fields checked, windows created, loaded, shown, arranged and "
         "painted: %.0f ms wall, %.0f ms CPU (target at most 1500 ms); %lld windows, %zu points, "

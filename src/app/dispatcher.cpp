@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QSignalBlocker>
+
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,43 @@ void rebuildStrips() {
         ExecuteCommand(kCmdStrip, 1);
     }
 }
+
+// While a new child window shows, the frame deactivates every other child window. Each of
+// them then repaints its title bar and border, though only the one that was active changes,
+// and the one that was active is raised and so painted again whole, its chart included; the
+// new window goes on top at once anyway. With hundreds of windows in a batch that is the bulk
+// of the work. The other windows stay quiet meanwhile: no signals to the frame, and no
+// updates but for the window that loses the activation.
+class QuietSiblings {
+public:
+    QuietSiblings(QMdiArea* frame, const QMdiSubWindow* shown) {
+        for (QMdiSubWindow* other : frame->subWindowList()) {
+            if (other == shown) {
+                continue;
+            }
+            m_blocked.emplace_back(other);
+            // Set directly: setUpdatesEnabled(true) would repaint the window afterwards.
+            if (!other->windowState().testFlag(Qt::WindowActive) &&
+                !other->testAttribute(Qt::WA_UpdatesDisabled)) {
+                other->setAttribute(Qt::WA_UpdatesDisabled, true);
+                m_frozen.emplace_back(other);
+            }
+        }
+    }
+    ~QuietSiblings() {
+        for (const QPointer<QMdiSubWindow>& w : m_frozen) {
+            if (w != nullptr) {
+                w->setAttribute(Qt::WA_UpdatesDisabled, false);
+            }
+        }
+    }
+    QuietSiblings(const QuietSiblings&) = delete;
+    QuietSiblings& operator=(const QuietSiblings&) = delete;
+
+private:
+    std::vector<QSignalBlocker> m_blocked;
+    std::vector<QPointer<QMdiSubWindow>> m_frozen;
+};
 
 }  // namespace
 
@@ -168,7 +209,10 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* content) {
     }
     QMdiSubWindow* window = frame->addSubWindow(content);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    {
+        const QuietSiblings quiet(frame, window);
+        window->show();
+    }
     ProcessPendingMessages();
     return window;
 }

@@ -1,10 +1,12 @@
 #include "charts/paged_chart.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPicture>
+#include <QPixmap>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -36,12 +38,25 @@ private:
     std::function<QString(double)> m_format;
 };
 
-// The chart library draws a chart at once whenever it is resized or asked to. Here a chart
-// is drawn when it is painted: a window laid out several times before it shows draws once,
-// and a window hidden behind others (hundreds of trend windows, cascaded) not at all.
+// The chart library draws a chart at once whenever it is resized or asked to, and asks for
+// another paint after every drawing, also one made while painting. Here a chart is drawn
+// into a buffer of its own when it is painted and has changed since: a window laid out
+// several times before it shows draws once, a window hidden behind others (hundreds of
+// trend windows, cascaded) not at all, and each drawing reaches the screen in the paint
+// that made it. Uncovering a chart only copies the buffer.
 class ChartPlot : public QCustomPlot {
 public:
-    using QCustomPlot::QCustomPlot;
+    explicit ChartPlot(QWidget* parent) : QCustomPlot(parent) {
+        // The library queues a replot of its own while it is constructed; by the time it runs
+        // the chart has shown and painted, and the replot would paint it a second time. The
+        // library then takes a replot as queued still and drops further queued ones; nothing
+        // here queues replots (the chart has no mouse interactions).
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        // The white background covers every pixel: nothing beneath needs painting first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // A replot asked for elsewhere draws anew at the next paint.
+        connect(this, &QCustomPlot::beforeReplot, this, [this] { m_stale = true; });
+    }
 
     void invalidate() {
         m_stale = true;
@@ -56,16 +71,30 @@ protected:
         setViewport(rect());
         invalidate();
     }
-    void paintEvent(QPaintEvent* event) override {
-        if (m_stale) {
+    void paintEvent(QPaintEvent*) override {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (m_stale || m_buffer.size() != pixels) {
             m_stale = false;
-            replot(rpQueuedRefresh);
+            if (m_buffer.size() != pixels) {
+                m_buffer = QPixmap(pixels);
+                m_buffer.setDevicePixelRatio(ratio);
+            }
+            m_buffer.fill(Qt::transparent);
+            QCPPainter painter(&m_buffer);
+            draw(&painter);
         }
-        QCustomPlot::paintEvent(event);
+        QCPPainter painter(this);
+        if (mBackgroundBrush.style() != Qt::NoBrush) {
+            painter.fillRect(viewport(), mBackgroundBrush);
+        }
+        drawBackground(&painter);
+        painter.drawPixmap(0, 0, m_buffer);
     }
 
 private:
     bool m_stale = true;
+    QPixmap m_buffer;
 };
 
 }  // namespace

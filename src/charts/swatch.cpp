@@ -49,9 +49,12 @@ QImage fieldSwatch(std::int32_t stripeColor, bool halftone, const QImage& patter
     if (!halftone || pattern.isNull()) {
         return img;
     }
-    const QImage pat = pattern.format() == QImage::Format_RGB32
+    // Only the corner that the swatch covers is converted, not the whole pattern.
+    const QRect corner = QRect(0, 0, w - 2, h - 2).intersected(pattern.rect());
+    const QImage pat = corner.isEmpty() ? QImage()
+                       : pattern.format() == QImage::Format_RGB32
                            ? pattern
-                           : pattern.convertToFormat(QImage::Format_RGB32);
+                           : pattern.copy(corner).convertToFormat(QImage::Format_RGB32);
     const QRgb inkRgb = ink.rgb();
     for (int y = 1; y < h - 1 && y - 1 < pat.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));

@@ -78,9 +78,10 @@ void TrendChart::setSeries(const TrendSeries* series) {
         if (series != nullptr) {
             const std::vector<double>& values = lineValues(*series, line);
             const std::size_t n = std::min(series->x.size(), values.size());
-            data.resize(qsizetype(n));
+            // Appended rather than resized and overwritten: one pass over fresh memory.
+            data.reserve(qsizetype(n));
             for (std::size_t i = 0; i < n; ++i) {
-                data[qsizetype(i)] = QCPGraphData(series->x[i], values[i]);
+                data.append(QCPGraphData(series->x[i], values[i]));
             }
         }
         // The model hands the points over sorted by x.

@@ -11,8 +11,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <climits>
-
 #include "charts/swatch.h"
 #include "charts/trend_chart.h"
 #include "figures/length_at_sheet.h"
@@ -160,9 +158,14 @@ bool TfrTrend::eventFilter(QObject* watched, QEvent* event) {
 void TfrTrend::fitPanel() {
     // A window tiled among many is low: the statistics give way before the swatch, so that
     // the zoom buttons at the bottom of the panel always stay free.
-    // Before the window is first shown its panel has no size yet.
+    // Before the window is first shown its panel has no size yet, and everything fits.
+    if (!isVisible()) {
+        Strip1->setVisible(m_loaded);
+        gbStatistics->setVisible(m_loaded);
+        return;
+    }
     const int swatchBottom = 33 + kSwatchHeight;
-    const int room = isVisible() ? pn1->height() - Panel2->height() : INT_MAX;
+    const int room = pn1->height() - Panel2->height();
     Strip1->setVisible(m_loaded && room >= swatchBottom);
     gbStatistics->setVisible(m_loaded &&
                              room >= swatchBottom + 8 + gbStatistics->sizeHint().height() + 4);
