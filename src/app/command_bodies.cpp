@@ -9,6 +9,7 @@
 #include "jobdata/data_module.h"
 #include "jobdata/installation_dialog.h"
 #include "jobdata/job_dialog.h"
+#include "jobdata/viewer_open_job.h"
 #include "jobdata/window_refs.h"
 #include "output/preview_window.h"
 #include "output/text_export.h"
@@ -19,27 +20,42 @@
 #include "views/trend_window.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 // Command 3: one trend window per checked field of every switched-on strip, strip by strip
 // and field by field. Each is loaded while still hidden; one that has nothing to show is
-// destroyed without ever appearing (also when its loading fails).
+// destroyed without ever appearing (also when its loading fails). The view is opened once
+// for the batch and the rows of all its fields are gathered at once.
 void openTrendWindows() {
+    std::vector<TrendBatch::Field> fields;
     for (int s = 1; s <= 4; ++s) {
         if (!frDisplays->StripChecked(s)) {
             continue;
         }
         for (const int field : frDisplays->CheckedFields(s)) {
-            auto window = std::make_unique<TfrTrend>();
-            windowRefs().TrendWindow = window.get();
-            window->StripNo = s;
-            window->FieldNo = field;
-            if (window->LoadTrend() > 0) {
-                continue;
-            }
-            ShowAsChildWindow(window.release());
+            fields.emplace_back(s, field);
         }
+    }
+    if (fields.empty()) {
+        return;
+    }
+    const TrendBatch batch(OpenViewerJob(), fields);
+    for (const auto& [s, field] : fields) {
+        // Another job opened while the batch showed its windows ends the batch.
+        const OpenJob& open = viewerOpenJob();
+        if (open.number != batch.job().number || open.folder != batch.job().folder) {
+            return;
+        }
+        auto window = std::make_unique<TfrTrend>();
+        windowRefs().TrendWindow = window.get();
+        window->StripNo = s;
+        window->FieldNo = field;
+        if (window->LoadTrend(batch) > 0) {
+            continue;
+        }
+        ShowAsChildWindow(window.release());
     }
 }
 

@@ -156,14 +156,17 @@ TrendResult trendOfField(const OpenJob& job, std::int32_t strip, std::int32_t fi
 // job overview): the rows of all of them and of their solids gathered at once
 // (MeasurementTable::rowsOfGroups). trendOf gives for each field exactly what trendOfField
 // gives, and raises what it raises, when it is asked; a field outside the batch is read as
-// trendOfField reads it. The job must outlive the batch.
+// trendOfField reads it.
 class TrendBatch {
 public:
     using Field = std::pair<std::int32_t, std::int32_t>;  // strip, field
     TrendBatch(const OpenJob& job, const std::vector<Field>& fields);
     TrendResult trendOf(std::int32_t strip, std::int32_t field) const;
+    // The job as the batch was made: a copy, so that the batch stays whole whatever becomes
+    // of the job it was made from.
+    const OpenJob& job() const { return m_job; }
 
 private:
-    const OpenJob& m_job;
+    OpenJob m_job;
     std::map<MeasurementTable::GroupKey, std::vector<MeasurementRow>> m_rows;  // by MK, FeldNr
 };

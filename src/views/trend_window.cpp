@@ -186,6 +186,17 @@ void TfrTrend::UpdatePageTitle() {
 }
 
 std::int32_t TfrTrend::LoadTrend() {
+    clearTrend();
+    const OpenJob& job = StripNo == 0 || FieldNo == 0 ? viewerOpenJob() : OpenViewerJob();
+    return showTrend(job, trendOfField(job, StripNo, FieldNo));
+}
+
+std::int32_t TfrTrend::LoadTrend(const TrendBatch& batch) {
+    clearTrend();
+    return showTrend(batch.job(), batch.trendOf(StripNo, FieldNo));
+}
+
+void TfrTrend::clearTrend() {
     m_loaded = false;
     fitPanel();
     Chart->setSeries(nullptr);
@@ -196,9 +207,9 @@ std::int32_t TfrTrend::LoadTrend() {
                        .arg(StripNo)
                        .arg(LanguageText(13))
                        .arg(FieldNo));
+}
 
-    const OpenJob& job = StripNo == 0 || FieldNo == 0 ? viewerOpenJob() : OpenViewerJob();
-    TrendResult result = trendOfField(job, StripNo, FieldNo);
+std::int32_t TfrTrend::showTrend(const OpenJob& job, TrendResult result) {
     if (result.status != TrendStatus::Loaded) {
         return loadTrendResult(result.status);
     }

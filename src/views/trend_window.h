@@ -37,6 +37,9 @@ public:
     // job open; 3 the job's row missing; 4 the measurement table without rif. Results 1-4
     // show nothing. Errors of the table engine are raised to the caller.
     std::int32_t LoadTrend();
+    // The same with the field's trend taken from a batch of trend windows (command 3), made
+    // on the open job at the batch's opening.
+    std::int32_t LoadTrend(const TrendBatch& batch);
     void UpdatePageTitle();
 
     void ZoomXUpBtnClick();
@@ -73,6 +76,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a loading does first: nothing shown, the title of the strip and field.
+    void clearTrend();
+    // Shows a loaded result (0), or returns LoadTrend's result for the others.
+    std::int32_t showTrend(const OpenJob& job, TrendResult result);
     void FormCreate();
     void fitPanel();
     void showStatistics(const TrendStatistics& stats);
