@@ -9,7 +9,9 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStyle>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -207,7 +209,22 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* content) {
         delete content;
         return nullptr;
     }
+    // A new window opens at the size its content was made for (not at the smallest its
+    // layout allows), one title bar down and to the right of the one opened before it, back
+    // at the corner when the next would leave the area: where new child windows open by
+    // default, without searching the area for the least covered place.
+    const QSize designed = content->size();
     QMdiSubWindow* window = frame->addSubWindow(content);
+    window->resize(designed.grownBy(window->contentsMargins()));
+    {
+        const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 4;
+        const QSize area = frame->viewport()->size();
+        const int run = std::max(1, std::min((area.width() - window->width()) / step,
+                                             (area.height() - window->height()) / step) +
+                                        1);
+        const int offset = int(frame->subWindowList().size() - 1) % run * step;
+        window->move(offset, offset);
+    }
     window->setAttribute(Qt::WA_DeleteOnClose);
     {
         const QuietSiblings quiet(frame, window);

@@ -70,9 +70,15 @@ void AlarmChart::setSeries(const AlarmSeries* series) {
     QVector<QCPGraphData> data;
     if (series != nullptr) {
         const std::size_t n = std::min(series->x.size(), series->height.size());
-        data.resize(qsizetype(n));
+        const std::vector<double>& h = series->height;
+        data.reserve(qsizetype(n));
+        // A step at the height of the steps on both sides of it only continues them: left
+        // out, the stair is the same with a fraction of the corners to fill.
         for (std::size_t i = 0; i < n; ++i) {
-            data[qsizetype(i)] = QCPGraphData(series->x[i], series->height[i]);
+            if (i > 0 && i + 1 < n && h[i] == h[i - 1] && h[i] == h[i + 1]) {
+                continue;
+            }
+            data.append(QCPGraphData(series->x[i], h[i]));
         }
     }
     // Sorted by x already; equal x keep their order, which decides the step drawn there.

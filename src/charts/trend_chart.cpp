@@ -80,7 +80,15 @@ void TrendChart::setSeries(const TrendSeries* series) {
             const std::size_t n = std::min(series->x.size(), values.size());
             // Appended rather than resized and overwritten: one pass over fresh memory.
             data.reserve(qsizetype(n));
+            // A band line keeps its value over long runs: the points inside a run lie on the
+            // straight piece between its ends and are left out, which draws the same line
+            // with a fraction of the segments. The measured line keeps every point.
+            const bool band = line != Measured;
             for (std::size_t i = 0; i < n; ++i) {
+                if (band && i > 0 && i + 1 < n && values[i] == values[i - 1] &&
+                    values[i] == values[i + 1]) {
+                    continue;
+                }
                 data.append(QCPGraphData(series->x[i], values[i]));
             }
         }

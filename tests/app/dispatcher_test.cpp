@@ -10,8 +10,10 @@
 #include "settings/viewer_state.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "support/shown_messages.h"
 #include "views/trend_test_job.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,6 +259,36 @@ TEST_F(DispatcherTest, DisplaysRebuildsTheKindsThatWereOpenTrendsFirst) {
         ExecuteCommand(kCmdDisplays, 1);
         EXPECT_EQ(calls, c.expected);
     }
+}
+
+// A view window opens at the size it was made for, whatever its layout would allow, each
+// one a step down and to the right of the one before, back at the corner when the next
+// would leave the frame.
+TEST_F(DispatcherTest, ChildWindowsOpenAtTheirDesignedSizeOneStepApart) {
+    frame->show();
+    std::vector<QMdiSubWindow*> windows;
+    for (int i = 0; i < 12; ++i) {
+        // Made for 597 x 412; its layout would allow far less.
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->addWidget(new QLabel(QStringLiteral("field")));
+        content->resize(597, 412);
+        windows.push_back(ShowAsChildWindow(content));
+        ASSERT_NE(windows.back(), nullptr);
+        EXPECT_EQ(windows.back()->widget()->size(), QSize(597, 412)) << "window " << i;
+    }
+    const int step = windows[1]->x() - windows[0]->x();
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(windows[0]->pos(), QPoint(0, 0));
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_LE(windows[i]->geometry().right(), frame->viewport()->width() - 1) << i;
+        EXPECT_LE(windows[i]->geometry().bottom(), frame->viewport()->height() - 1) << i;
+        if (i > 0 && windows[i]->x() != 0) {
+            EXPECT_EQ(windows[i]->pos(), windows[i - 1]->pos() + QPoint(step, step)) << i;
+        }
+    }
+    EXPECT_TRUE(std::any_of(windows.begin() + 1, windows.end(),
+                            [](QMdiSubWindow* w) { return w->pos() == QPoint(0, 0); }));
 }
 
 TEST_F(DispatcherTest, ShowAsChildWindowWithoutFrameDeletesTheContent) {
