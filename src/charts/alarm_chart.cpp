@@ -16,10 +16,47 @@ const std::vector<double> kNoPoints;
 constexpr int kMinLeftMargin = 25 + 19;
 constexpr int kTitleGap = 6;
 
+// The stair of the alarm chart filled as the rectangles of its raised steps: each point
+// holds its height up to the next point's x (a step to the left). Filled as one polygon, a
+// run of a thousand narrow steps costs the rasteriser tens of milliseconds; as rectangles
+// it costs next to nothing, and the steps cover the same pixels.
+class StairGraph : public QCPGraph {
+public:
+    StairGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+protected:
+    void draw(QCPPainter* painter) override {
+        QCPAxis* keyAxis = mKeyAxis.data();
+        QCPAxis* valueAxis = mValueAxis.data();
+        if (keyAxis == nullptr || valueAxis == nullptr || mDataContainer->isEmpty()) {
+            return;
+        }
+        const QCPRange shown = keyAxis->range();
+        const double base = valueAxis->coordToPixel(0);
+        applyFillAntialiasingHint(painter);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mBrush);
+        const auto end = mDataContainer->constEnd();
+        for (auto it = mDataContainer->constBegin(); it != end; ++it) {
+            const auto next = it + 1;
+            if (next == end) {
+                break;
+            }
+            if (!(it->value > 0) || next->key <= it->key || next->key < shown.lower ||
+                it->key > shown.upper) {
+                continue;
+            }
+            const QPointF from(keyAxis->coordToPixel(it->key), valueAxis->coordToPixel(it->value));
+            const QPointF to(keyAxis->coordToPixel(next->key), base);
+            painter->drawRect(QRectF(from, to).normalized());
+        }
+    }
+};
+
 }  // namespace
 
 AlarmChart::AlarmChart(QWidget* parent) : PagedChart(parent), m_axisTitle(new QCPItemText(m_plot)) {
-    QCPGraph* area = m_plot->addGraph();
+    QCPGraph* area = new StairGraph(m_plot->xAxis, m_plot->yAxis);
     area->setLineStyle(QCPGraph::lsStepLeft);
     area->setPen(Qt::NoPen);
     area->setBrush(QColor(255, 0, 0));

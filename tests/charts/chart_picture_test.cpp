@@ -147,3 +147,35 @@ TEST(ChartPicture, AlarmStepsHoldTheirHeightUntilTheNextPoint) {
     EXPECT_FALSE(near(image.pixelColor(columnOf(chart, 250), half), red));
     EXPECT_FALSE(near(image.pixelColor(columnOf(chart, 150), rowOf(chart, 1.5)), red));
 }
+
+// A run of raised steps fills all the way across, a later point at the same x replaces the
+// step there, and many narrow steps keep their gaps.
+TEST(ChartPicture, AlarmRunsAndStepsAtOnePosition) {
+    AlarmSeries series;
+    series.x = {0, 100, 120, 140, 160, 200, 200, 300};
+    series.height = {0, 1, 1, 1, 1, 1, 0, 0};
+    for (int i = 0; i < 40; ++i) {
+        series.x.push_back(300 + i * 5);
+        series.height.push_back(i % 2 == 0 ? 1 : 0);
+    }
+    series.x.push_back(600);
+    series.height.push_back(0);
+    series.outFields.resize(series.x.size());
+    series.anyRow = true;
+    AlarmChart chart;
+    chart.resize(QSize(1400, 300));
+    chart.setSeries(&series);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        chart.renderTo(painter, QRect(QPoint(), chart.size()));
+    }
+    const QColor red(255, 0, 0);
+    const int half = rowOf(chart, 0.5);
+    for (const double x : {101.0, 130.0, 150.0, 190.0, 302.0, 312.0, 492.0}) {
+        EXPECT_TRUE(near(image.pixelColor(columnOf(chart, x), half), red)) << x;
+    }
+    for (const double x : {210.0, 250.0, 307.5, 317.5, 550.0}) {
+        EXPECT_FALSE(near(image.pixelColor(columnOf(chart, x), half), red)) << x;
+    }
+}
