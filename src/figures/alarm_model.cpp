@@ -137,7 +137,7 @@ AlarmResult alarmOfJob(const OpenJob& job, std::int32_t kind) {
 
 AlarmSeries FillAlarmSeries(const AlarmInput& input) {
     AlarmSeries series;
-    Walk walk{series, {}};
+    Walk walk{series, {}, {}};
     auto length = [&input](std::int32_t sheet) {
         return LengthAtSheet(sheet, input.paperLength, input.unitLength);
     };
