@@ -262,32 +262,40 @@ TEST_F(MeasurementRowsTest, RowsOfGroupsAreEachGroupsRows) {
     const MeasurementTable table(localsql::keptTable((folder + "Meas/NULLS.DB").toStdString(),
                                                      {{std::string(kTablePassword)}, true}),
                                  "NULLS");
-    const std::vector<MeasurementTable::GroupKey> groups = {{0, 0}, {0, 1}, {5, 5}, {0, 0}, {1, 0}};
-    const auto rows = table.rowsOfGroups(groups);
-    ASSERT_EQ(rows.size(), groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const auto positions = table.rowsOf(groups[g].first, groups[g].second);
-        std::vector<MeasurementRow> want(positions.size());
-        table.gather(positions, want.data());
-        std::vector<std::int32_t> got, wanted;
-        for (const auto& r : rows[g]) {
-            got.push_back(r.meas);
-        }
-        for (const auto& r : want) {
-            wanted.push_back(r.meas);
-        }
-        EXPECT_EQ(got, wanted) << "group " << g;
+    // A few groups go by the index; many in strips 1-4 by a lookup of each row's group.
+    const std::vector<MeasurementTable::GroupKey> few = {{0, 0}, {0, 1}, {5, 5}, {0, 0}, {1, 0}};
+    std::vector<MeasurementTable::GroupKey> many = {{0, 0}, {0, 1}, {3, 63}, {0, 0}, {1, 0}};
+    for (int f = 10; f < 30; ++f) {
+        many.emplace_back(2, f);
     }
-    auto meas = [](const std::vector<MeasurementRow>& rs) {
-        std::vector<std::int32_t> out;
-        for (const auto& r : rs) {
-            out.push_back(r.meas);
+    for (const auto& groups : {few, many}) {
+        const auto rows = table.rowsOfGroups(groups);
+        ASSERT_EQ(rows.size(), groups.size());
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const auto positions = table.rowsOf(groups[g].first, groups[g].second);
+            std::vector<MeasurementRow> want(positions.size());
+            table.gather(positions, want.data());
+            std::vector<std::int32_t> got, wanted;
+            for (const auto& r : rows[g]) {
+                got.push_back(r.meas);
+            }
+            for (const auto& r : want) {
+                wanted.push_back(r.meas);
+            }
+            EXPECT_EQ(got, wanted) << "group " << g;
         }
-        return out;
-    };
-    EXPECT_EQ(meas(rows[0]), (std::vector<std::int32_t>{10, 14}));
-    EXPECT_EQ(meas(rows[3]), (std::vector<std::int32_t>{10, 14}));
-    EXPECT_TRUE(rows[2].empty());
+        auto meas = [](const std::vector<MeasurementRow>& rs) {
+            std::vector<std::int32_t> out;
+            for (const auto& r : rs) {
+                out.push_back(r.meas);
+            }
+            return out;
+        };
+        EXPECT_EQ(meas(rows[0]), (std::vector<std::int32_t>{10, 14}));
+        EXPECT_EQ(meas(rows[3]), (std::vector<std::int32_t>{10, 14}));
+        EXPECT_EQ(meas(rows[4]), (std::vector<std::int32_t>{15}));
+        EXPECT_TRUE(rows[2].empty());
+    }
 }
 
 // The demo installation read where it lies: the job state filled from its job row, then

@@ -104,10 +104,18 @@ TEST(OverviewStore, DamagedOrMissingTableGivesAReasonRow) {
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.resize(file.size() / 3));
     }
+    // A table whose file name differs from the code in case only is the job's table.
+    const demo::DemoJob& renamed = inst.withTable(1);
+    {
+        const QString path = inst.tablePath(renamed);
+        const QFileInfo info(path);
+        ASSERT_TRUE(QFile::rename(path, info.path() + "/" + info.fileName().toLower()));
+    }
     OverviewStore store(inst.folder, inst.storeFile);
     store.update();
     const std::vector<OverviewRow> rows = store.rows();
     ASSERT_EQ(rows.size(), inst.jobs.size());
+    EXPECT_TRUE(rowOf(rows, renamed.nr).hasFigures()) << renamed.code;
     int withoutFigures = 0;
     for (const demo::DemoJob& job : inst.jobs) {
         const OverviewRow& row = rowOf(rows, job.nr);

@@ -3,6 +3,7 @@
 #include <QLatin1String>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -293,42 +294,86 @@ std::vector<std::uint32_t> MeasurementTable::rowsOf(std::int32_t mk, std::int32_
 std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
     const std::vector<GroupKey>& groups) const {
     std::vector<std::vector<MeasurementRow>> out(groups.size());
-    // Each row belongs to one group at most: its slot (1 + the first request of its group).
-    std::vector<std::vector<std::uint32_t>> positions(groups.size());
-    std::map<GroupKey, std::size_t> first;
-    std::size_t wanted = 0;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (first.emplace(groups[g], g).second) {
-            positions[g] = rowsOf(groups[g].first, groups[g].second);
-            wanted += positions[g].size();
-        }
+    if (groups.empty()) {
+        return out;
     }
-    if (wanted * 8 < m_rowCount || groups.size() >= 0xFFFF) {
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            out[g].resize(positions[g].size());
-            gather(positions[g], out[g].data());
+    requireColumn(MeasurementColumn::Mk);
+    requireColumn(MeasurementColumn::FeldNr);
+    // The first request of each group; a group asked for twice gets those rows again.
+    std::map<GroupKey, std::size_t> first;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        first.emplace(groups[g], g);
+    }
+    const paradox::TableInfo& info = m_kept->table().info();
+    const std::size_t mkColumn = std::size_t(m_columns[std::size_t(MeasurementColumn::Mk)]);
+    const std::size_t fieldColumn = std::size_t(m_columns[std::size_t(MeasurementColumn::FeldNr)]);
+    // Many groups of strips 1-4 and fields 1-64 on whole-number columns: each row's group
+    // looked up by its strip and field in one pass, without an index.
+    constexpr std::int32_t kStrips = JobLayout::kStrips;
+    constexpr std::int32_t kFields = JobLayout::kFields;
+    bool direct = first.size() >= 16 && localsql::isIndexableType(info.fields[mkColumn].type) &&
+                  localsql::isIndexableType(info.fields[fieldColumn].type);
+    for (const auto& [key, g] : first) {
+        direct = direct && key.first >= 0 && key.first < kStrips && key.second >= 0 &&
+                 key.second < kFields;
+    }
+    std::vector<std::uint16_t> slot;
+    std::array<std::uint16_t, std::size_t(kStrips * kFields)> slotOfKey{};
+    if (direct) {
+        for (const auto& [key, g] : first) {
+            slotOfKey[std::size_t(key.first * kFields + key.second)] = std::uint16_t(g + 1);
         }
     } else {
-        std::vector<std::uint16_t> slot(m_rowCount, 0);
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            out[g].reserve(positions[g].size());
-            for (const std::uint32_t p : positions[g]) {
-                slot[p] = std::uint16_t(g + 1);
+        // Else by the index: each row's slot marked from its group's positions, or, where
+        // the groups hold little of the table, each group gathered on its own.
+        std::vector<std::vector<std::uint32_t>> positions(groups.size());
+        std::size_t wanted = 0;
+        for (const auto& [key, g] : first) {
+            positions[g] = rowsOf(key.first, key.second);
+            wanted += positions[g].size();
+        }
+        if (wanted * 8 < m_rowCount || groups.size() >= 0xFFFF) {
+            for (const auto& [key, g] : first) {
+                out[g].resize(positions[g].size());
+                gather(positions[g], out[g].data());
+            }
+        } else {
+            slot.assign(m_rowCount, 0);
+            for (const auto& [key, g] : first) {
+                out[g].reserve(positions[g].size());
+                for (const std::uint32_t p : positions[g]) {
+                    slot[p] = std::uint16_t(g + 1);
+                }
             }
         }
+    }
+    if (direct || !slot.empty()) {
+        const paradox::Column& mk = m_kept->table().column(mkColumn);
+        const paradox::Column& field = m_kept->table().column(fieldColumn);
         constexpr std::size_t kChunk = 4096;
         std::vector<MeasurementRow> chunk(std::min(kChunk, m_rowCount));
         for (std::size_t at = 0; at < m_rowCount; at += kChunk) {
             const std::size_t count = std::min(kChunk, m_rowCount - at);
             read(at, count, chunk.data());
             for (std::size_t i = 0; i < count; ++i) {
-                if (const std::uint16_t s = slot[at + i]) {
-                    out[s - 1u].push_back(chunk[i]);
+                const MeasurementRow& row = chunk[i];
+                std::uint16_t s = 0;
+                if (!direct) {
+                    s = slot[at + i];
+                } else if (row.mk >= 0 && row.mk < kStrips && row.feldNr >= 0 &&
+                           row.feldNr < kFields) {
+                    s = slotOfKey[std::size_t(row.mk * kFields + row.feldNr)];
+                    // A null strip or field reads 0 but belongs to no group.
+                    if (s != 0 && (mk.isNull(at + i) || field.isNull(at + i))) {
+                        s = 0;
+                    }
+                }
+                if (s != 0) {
+                    out[s - 1u].push_back(row);
                 }
             }
         }
     }
-    // A group asked for twice gets the rows of its first request again.
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::size_t f = first.at(groups[g]);
         if (f != g) {
