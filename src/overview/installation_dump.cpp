@@ -35,7 +35,7 @@ namespace overview {
 
 namespace {
 
-std::string quoted(const std::string& name) {
+std::string quotedName(const std::string& name) {
     std::string out = "\"";
     for (const char c : name) {
         out += c;
@@ -60,33 +60,6 @@ const char* declaredType(paradox::ValueKind kind) {
     }
 }
 
-// A value as the database holds it: numbers as numbers, dates and times as the table
-// command prints them (YYYY-MM-DD, HH:MM:SS), text and memos as text, bytes as a blob.
-void bindValue(Statement& st, int i, const paradox::Column& column, std::size_t row) {
-    if (column.isNull(row)) {
-        st.bindNull(i);
-        return;
-    }
-    switch (column.kind()) {
-        case paradox::ValueKind::Integer:
-        case paradox::ValueKind::Bool:
-            st.bind(i, column.integer(row));
-            return;
-        case paradox::ValueKind::Real:
-            st.bind(i, column.real(row));
-            return;
-        case paradox::ValueKind::Text:
-            st.bind(i, column.text(row));
-            return;
-        case paradox::ValueKind::Bytes:
-            st.bindBlob(i, column.text(row));
-            return;
-        default:
-            st.bind(i, std::string_view(paradox::formatValueTsv(column, row)));
-            return;
-    }
-}
-
 std::shared_ptr<const localsql::KeptTable> readTable(const QString& path) {
     return localsql::keptTable(files::systemNameString(path),
                                {localsql::registeredPasswords(), true});
@@ -102,7 +75,7 @@ public:
         if (m_names.contains(key)) {
             return;
         }
-        const std::string column = quoted(name) + " " + declaredType(kind);
+        const std::string column = quotedName(name) + " " + declaredType(kind);
         m_db.exec(m_names.isEmpty() ? "CREATE TABLE " + m_table + "(" + column + ")"
                                     : "ALTER TABLE " + m_table + " ADD COLUMN " + column);
         m_names.insert(key, name);
@@ -118,43 +91,165 @@ private:
     QMap<QString, std::string> m_names;
 };
 
-// Appends every row of table to the database's table, with extra leading values (job_nr).
-std::int64_t copyRows(SqliteFile& db, const std::string& target, Columns& columns,
-                      const paradox::DecodedTable& table, const std::string& extraName,
-                      std::int64_t extraValue) {
-    const paradox::TableInfo& info = table.info();
-    std::string names;
-    std::string marks;
-    if (!extraName.empty()) {
-        names = quoted(extraName);
-        marks = "?";
-    }
-    std::vector<std::size_t> order;
-    for (std::size_t c = 0; c < info.fields.size(); ++c) {
-        const std::string name = columns.name(info.fields[c].name);
-        // A table naming one column twice keeps the first, as the table engine's queries do.
-        if (names.find(quoted(name)) != std::string::npos) {
-            continue;
+// Appends the rows of tables to a table of the database, with an optional leading value
+// (job_nr) the same for every row of one table. Rows go in several to a statement: one
+// statement's run costs about as much as the first few rows it inserts, and a table's
+// values are bound column by column so that each column's kind is looked at once.
+class RowWriter {
+public:
+    RowWriter(SqliteFile& db, std::string target, Columns& columns, std::string extraName)
+        : m_db(db),
+          m_target(std::move(target)),
+          m_columns(columns),
+          m_extraName(std::move(extraName)) {}
+
+    std::int64_t append(const paradox::DecodedTable& table, std::int64_t extraValue) {
+        const paradox::TableInfo& info = table.info();
+        std::string names;
+        if (!m_extraName.empty()) {
+            names = quotedName(m_extraName);
         }
-        names += (names.empty() ? "" : ",") + quoted(name);
-        marks += marks.empty() ? "?" : ",?";
-        order.push_back(c);
-    }
-    Statement insert(db, "INSERT INTO " + target + "(" + names + ") VALUES (" + marks + ")");
-    const int first = extraName.empty() ? 1 : 2;
-    const std::size_t rows = table.rowCount();
-    for (std::size_t r = 0; r < rows; ++r) {
-        if (!extraName.empty()) {
-            insert.bind(1, extraValue);
+        std::vector<const paradox::Column*> order;
+        for (std::size_t c = 0; c < info.fields.size(); ++c) {
+            const std::string name = m_columns.name(info.fields[c].name);
+            // A table naming one column twice keeps the first, as the table engine's queries
+            // do.
+            if (names.find(quotedName(name)) != std::string::npos) {
+                continue;
+            }
+            names += (names.empty() ? "" : ",") + quotedName(name);
+            order.push_back(&table.column(c));
         }
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            bindValue(insert, first + int(k), table.column(order[k]), r);
+        Statements& statements = m_statements[names];
+        const int width = int(order.size()) + (m_extraName.empty() ? 0 : 1);
+        const std::size_t rows = table.rowCount();
+        // A wide table takes fewer rows a statement: SQLite caps the parameters of one.
+        const std::size_t many = std::min<std::size_t>(
+            kRowsPerStatement, std::size_t(std::max(1, m_db.parameterLimit() / width)));
+        std::size_t r = 0;
+        if (many > 1 && rows >= many) {
+            if (!statements.many) {
+                statements.many = prepare(names, width, many);
+            }
+            for (; rows - r >= many; r += many) {
+                bindRows(*statements.many, order, width, r, many, extraValue);
+                statements.many->step();
+                statements.many->rewind();
+            }
         }
-        insert.step();
-        insert.rewind();
+        if (r < rows && !statements.one) {
+            statements.one = prepare(names, width, 1);
+        }
+        for (; r < rows; ++r) {
+            bindRows(*statements.one, order, width, r, 1, extraValue);
+            statements.one->step();
+            statements.one->rewind();
+        }
+        return std::int64_t(rows);
     }
-    return std::int64_t(rows);
-}
+
+private:
+    // More rows a statement gain little and make each statement longer to prepare.
+    static constexpr std::size_t kRowsPerStatement = 64;
+    struct Statements {
+        std::unique_ptr<Statement> many;
+        std::unique_ptr<Statement> one;
+    };
+
+    std::unique_ptr<Statement> prepare(const std::string& names, int width, std::size_t rows) {
+        std::string row = "(";
+        for (int i = 0; i < width; ++i) {
+            row += i == 0 ? "?" : ",?";
+        }
+        row += ")";
+        std::string sql = "INSERT INTO " + m_target + "(" + names + ") VALUES ";
+        for (std::size_t i = 0; i < rows; ++i) {
+            sql += (i == 0 ? "" : ",") + row;
+        }
+        return std::make_unique<Statement>(m_db, sql);
+    }
+
+    // Binds the rows [first, first + count) of the columns; parameter i * width + k + 1 is
+    // row i's value k.
+    void bindRows(Statement& st, const std::vector<const paradox::Column*>& order, int width,
+                  std::size_t first, std::size_t count, std::int64_t extraValue) {
+        int k = 1;
+        if (!m_extraName.empty()) {
+            for (std::size_t i = 0; i < count; ++i) {
+                st.bind(int(i) * width + k, extraValue);
+            }
+            ++k;
+        }
+        for (const paradox::Column* column : order) {
+            bindColumn(st, *column, width, k, first, count);
+            ++k;
+        }
+    }
+
+    // A value as the database holds it: numbers as numbers, dates and times as the table
+    // command prints them (YYYY-MM-DD, HH:MM:SS), text and memos as text, bytes as a blob.
+    void bindColumn(Statement& st, const paradox::Column& column, int width, int k,
+                    std::size_t first, std::size_t count) {
+        switch (column.kind()) {
+            case paradox::ValueKind::Integer:
+            case paradox::ValueKind::Bool:
+                m_integers.resize(count);
+                column.copyIntegers(first, count, m_integers.data());
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (column.isNull(first + i)) {
+                        st.bindNull(int(i) * width + k);
+                    } else {
+                        st.bind(int(i) * width + k, m_integers[i]);
+                    }
+                }
+                return;
+            case paradox::ValueKind::Real:
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (column.isNull(first + i)) {
+                        st.bindNull(int(i) * width + k);
+                    } else {
+                        st.bind(int(i) * width + k, column.real(first + i));
+                    }
+                }
+                return;
+            case paradox::ValueKind::Text:
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (column.isNull(first + i)) {
+                        st.bindNull(int(i) * width + k);
+                    } else {
+                        st.bind(int(i) * width + k, column.text(first + i));
+                    }
+                }
+                return;
+            case paradox::ValueKind::Bytes:
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (column.isNull(first + i)) {
+                        st.bindNull(int(i) * width + k);
+                    } else {
+                        st.bindBlob(int(i) * width + k, column.text(first + i));
+                    }
+                }
+                return;
+            default:
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (column.isNull(first + i)) {
+                        st.bindNull(int(i) * width + k);
+                    } else {
+                        st.bind(int(i) * width + k,
+                                std::string_view(paradox::formatValueTsv(column, first + i)));
+                    }
+                }
+                return;
+        }
+    }
+
+    SqliteFile& m_db;
+    std::string m_target;
+    Columns& m_columns;
+    std::string m_extraName;
+    std::map<std::string, Statements> m_statements;
+    std::vector<std::int64_t> m_integers;
+};
 
 }  // namespace
 
@@ -183,8 +278,8 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
         // place (or copies it into a pipe): no journal is needed.
         SqliteFile db(road.producerFile(), false);
         db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = 16384;");
-        // The index over every measurement row is sorted at the end: in memory and on the
-        // machine's cores rather than through temporary files one merge at a time.
+        // An index made after the rows (a measurement table without MK or FeldNr first) is
+        // sorted in memory rather than through temporary files one merge at a time.
         db.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA threads = " +
                 std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) + ";");
         Transaction t(db);
@@ -204,12 +299,13 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
         for (const paradox::FieldInfo& f : jobDecoded.info().fields) {
             jobColumns.add(f.name, paradox::valueKindOf(f.type));
         }
-        copyRows(db, "job", jobColumns, jobDecoded, std::string(), 0);
+        RowWriter(db, "job", jobColumns, std::string()).append(jobDecoded, 0);
 
         const std::size_t jobCount = jobDecoded.rowCount();
         result.jobs = int(jobCount);
         Columns measColumns(db, "measurement");
         measColumns.add("job_nr", paradox::ValueKind::Integer);
+        RowWriter measWriter(db, "measurement", measColumns, "job_nr");
         // Each measurement table is decoded on another core while the one before it is
         // written, and dropped once written.
         struct Decoded {
@@ -237,6 +333,21 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
             }
             return d;
         };
+        // The index is made before the first row once its columns are there: filled job by
+        // job as the rows go in, it costs less than sorting every row at the end and needs
+        // no memory for the sort.
+        bool indexed = false;
+        auto makeIndex = [&] {
+            std::string index = "CREATE INDEX measurement_job_strip_field ON measurement(job_nr";
+            for (const char* c : {"MK", "FeldNr"}) {
+                const std::string name = measColumns.name(c);
+                if (!name.empty()) {
+                    index += "," + quotedName(name);
+                }
+            }
+            db.exec(index + ")");
+            indexed = true;
+        };
         std::future<Decoded> next;
         if (jobCount > 0) {
             next = std::async(std::launch::async, decode, std::size_t{0});
@@ -253,8 +364,11 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
                     for (const paradox::FieldInfo& f : d.table->info().fields) {
                         measColumns.add(f.name, paradox::valueKindOf(f.type));
                     }
-                    result.rows +=
-                        copyRows(db, "measurement", measColumns, *d.table, "job_nr", d.nr);
+                    if (!indexed && !measColumns.name("MK").empty() &&
+                        !measColumns.name("FeldNr").empty()) {
+                        makeIndex();
+                    }
+                    result.rows += measWriter.append(*d.table, d.nr);
                     ++result.tables;
                 } catch (const std::exception& e) {
                     result.skipped.push_back({d.nr, d.code, QString::fromUtf8(e.what())});
@@ -280,14 +394,9 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
             "CREATE TABLE overview_field AS SELECT * FROM store.job_field ORDER BY job_nr, "
             "strip, field;"
             "DETACH DATABASE store;");
-        std::string index = "CREATE INDEX measurement_job_strip_field ON measurement(job_nr";
-        for (const char* c : {"MK", "FeldNr"}) {
-            const std::string name = measColumns.name(c);
-            if (!name.empty()) {
-                index += "," + quoted(name);
-            }
+        if (!indexed) {
+            makeIndex();
         }
-        db.exec(index + ")");
     }
     road.commit();
     return result;

@@ -24,6 +24,10 @@ SqliteFile::~SqliteFile() {
     sqlite3_close(m_db);
 }
 
+int SqliteFile::parameterLimit() const {
+    return sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+}
+
 void SqliteFile::raise(const std::string& what) const {
     throw ostrel::Error(m_path.toStdString() + ": " + what + ": " + sqlite3_errmsg(m_db));
 }

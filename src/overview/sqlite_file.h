@@ -26,6 +26,8 @@ public:
     // The first column of the first row of sql as an integer; nullopt when no row.
     std::optional<std::int64_t> integer(const std::string& sql);
     const QString& path() const { return m_path; }
+    // The most parameters one statement may have.
+    int parameterLimit() const;
     sqlite3* handle() const { return m_db; }
     [[noreturn]] void raise(const std::string& what) const;
 
