@@ -17,6 +17,17 @@ int partLength(int total, int count, int i) {
 
 }  // namespace
 
+int cascadeStep(const QMdiArea* frame) {
+    return frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 4;
+}
+
+int cascadeRun(QSize window, QSize area, int step) {
+    step = std::max(step, 1);
+    return std::max(1, std::min((area.width() - window.width()) / step,
+                                (area.height() - window.height()) / step) +
+                           1);
+}
+
 QVector<QRect> cascadeGeometry(int count, QSize area, int step) {
     QVector<QRect> rects;
     if (count <= 0) {
@@ -26,8 +37,7 @@ QVector<QRect> cascadeGeometry(int count, QSize area, int step) {
     const int w = std::clamp(area.width() - step * (count - 1), area.width() * 3 / 5, area.width());
     const int h =
         std::clamp(area.height() - step * (count - 1), area.height() * 3 / 5, area.height());
-    const int run =
-        std::max(1, std::min((area.width() - w) / step, (area.height() - h) / step) + 1);
+    const int run = cascadeRun(QSize(w, h), area, step);
     for (int i = 0; i < count; ++i) {
         const int offset = (i % run) * step;
         rects.push_back(QRect(offset, offset, w, h));
@@ -72,8 +82,7 @@ void arrangeSubWindows(QMdiArea* frame, int setting) {
     const QSize area = frame->viewport()->size();
     QVector<QRect> rects;
     if (setting == kCascade) {
-        const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
-        rects = cascadeGeometry(windows.size(), area, step + 4);
+        rects = cascadeGeometry(windows.size(), area, cascadeStep(frame));
     } else if (setting == kTileHorizontally) {
         rects = tileHorizontallyGeometry(windows.size(), area);
     } else {

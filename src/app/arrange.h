@@ -18,6 +18,13 @@ enum Arrangement : int {
     kCloseAll = 5,
 };
 
+// The offset of one window from the next in a cascade: a title bar and a little.
+int cascadeStep(const QMdiArea* frame);
+
+// How many windows of a size fit in the area each step further right and down, before the
+// next has to start again at the top-left corner (at least 1).
+int cascadeRun(QSize window, QSize area, int step);
+
 // Overlapping windows, each offset by step pixels right and down from the one before;
 // when the next offset would push a window out of the area the run starts again at the
 // top-left corner. Windows are at least 3/5 of the area large.

@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
 
+#include "app/arrange.h"
 #include "app/main_window.h"
 #include "jobdata/busy_cursor.h"
 #include "jobdata/guard.h"
@@ -9,9 +10,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QStyle>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -216,15 +215,10 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* content) {
     const QSize designed = content->size();
     QMdiSubWindow* window = frame->addSubWindow(content);
     window->resize(designed.grownBy(window->contentsMargins()));
-    {
-        const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 4;
-        const QSize area = frame->viewport()->size();
-        const int run = std::max(1, std::min((area.width() - window->width()) / step,
-                                             (area.height() - window->height()) / step) +
-                                        1);
-        const int offset = int(frame->subWindowList().size() - 1) % run * step;
-        window->move(offset, offset);
-    }
+    const int step = cascadeStep(frame);
+    const int run = cascadeRun(window->size(), frame->viewport()->size(), step);
+    const int offset = int(frame->subWindowList().size() - 1) % run * step;
+    window->move(offset, offset);
     window->setAttribute(Qt::WA_DeleteOnClose);
     {
         const QuietSiblings quiet(frame, window);
