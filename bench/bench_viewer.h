@@ -4,6 +4,7 @@
 // with that job open and every field of every strip checked.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -32,7 +33,10 @@ inline void prepareLargeDemo(const QTemporaryDir& tmp) {
     ViewerState& st = viewerState();
     st.ProgramFolderOverride = tmp.filePath("program") + "/";
     QDir().mkpath(tmp.filePath("program"));
-    LoadLanguageFile(languageFilePath(), 1);
+    // The benchmarks run from their own folder: the language file is the one the build puts
+    // next to the viewer, so that window titles are as long as a user sees them.
+    const QString built = QStringLiteral(OSTREL_BINARY_DIR "/bin/OstrelViewer.lng");
+    LoadLanguageFile(QFileInfo::exists(built) ? built : languageFilePath(), 1);
     std::printf("writing the large demo installation ...\n");
     std::fflush(stdout);
     demo::writeDemoInstallation(tmp.filePath("large"), {demo::DemoSize::Large, 0, true, false});
