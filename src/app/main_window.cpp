@@ -549,6 +549,7 @@ void TfrMain::tb5xClick() {
 
 void TfrMain::Englis1Click(QAction* item) {
     CloseChildWindows(0);
+    closeOverviewWindow();
     CheckLanguageItem(false);
     ViewerState& state = viewerState();
     state.LanguageNr = lastDigit(item->objectName(), 1);
@@ -570,6 +571,7 @@ void TfrMain::Englis1Click(QAction* item) {
 
 void TfrMain::mm0Click(QAction* item) {
     CloseChildWindows(0);
+    closeOverviewWindow();
     CheckUnitItem(false);
     viewerState().UnitLength = static_cast<std::uint8_t>(lastDigit(item->objectName(), 0));
     struct Check {

@@ -563,8 +563,21 @@ void openJobAsJobDialog(QWidget* parent, int installation, std::int32_t nr) {
     ExecuteCommand(kCmdJob, 1);
 }
 
-void showOverviewWindow(QWidget* mainWindow) {
+namespace {
+
+QPointer<OverviewWindow>& overviewWindow() {
     static QPointer<OverviewWindow> window;
+    return window;
+}
+
+}  // namespace
+
+void closeOverviewWindow() {
+    delete overviewWindow().data();
+}
+
+void showOverviewWindow(QWidget* mainWindow) {
+    QPointer<OverviewWindow>& window = overviewWindow();
     if (!window) {
         window = new OverviewWindow(mainWindow);
         window->show();

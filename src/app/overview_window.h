@@ -138,3 +138,6 @@ void openJobAsJobDialog(QWidget* parent, int installation, std::int32_t nr);
 
 // Shows the overview window of the main window (one; brought to the front when open).
 void showOverviewWindow(QWidget* mainWindow);
+// Closes the overview window when it is open. A change of language or length unit closes
+// it with the view windows: its texts and lengths are made when it opens.
+void closeOverviewWindow();

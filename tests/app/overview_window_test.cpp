@@ -69,6 +69,23 @@ TEST_F(OverviewWindowTest, EnterOpensTheJobAndTheOverviewStaysOpen) {
     delete w;
 }
 
+// A change of length unit or language closes the overview with the view windows; it opens
+// again with lengths and texts of the new choice.
+TEST_F(OverviewWindowTest, UnitAndLanguageChangesCloseTheOverview) {
+    auto main = openDemoMainWindow(1);
+    for (QAction* change : {main->inch1, main->Englis1}) {
+        showOverviewWindow(main.get());
+        ASSERT_EQ(main->findChildren<OverviewWindow*>().size(), 1);
+        change->trigger();
+        ProcessPendingMessages();
+        EXPECT_TRUE(main->findChildren<OverviewWindow*>().isEmpty());
+    }
+    showOverviewWindow(main.get());
+    EXPECT_EQ(main->findChildren<OverviewWindow*>().size(), 1);
+    closeOverviewWindow();
+    EXPECT_TRUE(takeShownTexts().isEmpty()) << takeShownTexts().join("; ").toStdString();
+}
+
 // Cancelling the first build keeps the jobs computed so far in the list; opening the
 // overview again computes the rest.
 TEST_F(OverviewWindowTest, CancelKeepsWhatWasComputed) {
