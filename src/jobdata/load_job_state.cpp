@@ -14,7 +14,7 @@ void FillJobState(std::int32_t machineIndex, const QString& workingFolder, const
     st.JobCode = rowText(row, QStringLiteral("Code"));
     st.PaperLength = rowInteger(row, QStringLiteral("PaperLength"));
 
-    setStateLayout(st, jobLayoutFromRow(row));
+    static_cast<JobLayout&>(st) = jobLayoutFromRow(row);
 
     QString folder = workingFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) &&

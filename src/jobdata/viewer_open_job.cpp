@@ -12,26 +12,6 @@ OpenJob& held() {
 
 }  // namespace
 
-void setStateLayout(ViewerState& state, const JobLayout& layout) {
-    state.FieldCountArr = layout.FieldCountArr;
-    state.EqualStripeArr = layout.EqualStripeArr;
-    state.StripeNrArr = layout.StripeNrArr;
-    state.SysFieldArr = layout.SysFieldArr;
-    state.StripeColorArr = layout.StripeColorArr;
-    state.FullFieldArr = layout.FullFieldArr;
-}
-
-JobLayout stateLayout(const ViewerState& state) {
-    JobLayout layout;
-    layout.FieldCountArr = state.FieldCountArr;
-    layout.EqualStripeArr = state.EqualStripeArr;
-    layout.StripeNrArr = state.StripeNrArr;
-    layout.SysFieldArr = state.SysFieldArr;
-    layout.StripeColorArr = state.StripeColorArr;
-    layout.FullFieldArr = state.FullFieldArr;
-    return layout;
-}
-
 void setViewerOpenJob(OpenJob job) {
     held() = std::move(job);
 }
@@ -47,7 +27,7 @@ OpenJob& viewerOpenJob() {
     job.name = st.JobName;
     job.paperLength = st.PaperLength;
     job.unitLength = st.UnitLength;
-    job.layout = stateLayout(st);
+    job.layout = st;  // the state's layout part
     return job;
 }
 

@@ -4,13 +4,6 @@
 
 #include "jobdata/open_job/open_job.h"
 
-struct ViewerState;
-
-// The job layout as the viewer state holds it (FieldCount, EqualStripe, StripeNr, SysField,
-// StripeColor, FullField), written from a layout and read back as one.
-void setStateLayout(ViewerState& state, const JobLayout& layout);
-JobLayout stateLayout(const ViewerState& state);
-
 // Keeps job as the viewer's open job (LoadJobState does, at the confirmation).
 void setViewerOpenJob(OpenJob job);
 

@@ -13,11 +13,12 @@
 #include <array>
 #include <cstdint>
 
-struct ViewerState {
-    static constexpr int kStrips = 4;
-    static constexpr int kFields = 64;
-    static constexpr int kUnits = 64;
+#include "settings/job_layout.h"
 
+// The open job's strip layout is the JobLayout part (FieldCount, EqualStripe, StripeNr,
+// SysField, StripeColor, FullField), written only by LoadJobState like the rest of the
+// open-job part below.
+struct ViewerState : JobLayout {
     // Program-wide part.
     QString ExeName;              // full path of the running executable
     QStringList MachineNames;     // display name of each installation
@@ -52,32 +53,6 @@ struct ViewerState {
     std::int32_t PaperLength = 0;  // tenths of a millimetre per sheet
     // Working-copy folder of the open job, with a trailing separator; empty = no job.
     QString JobDataPath;
-    std::array<std::uint8_t, kStrips> FieldCountArr{};  // fields of strip s at [s-1]; 0 = no strip
-    // 0, or the strip (1..4) whose layout strip s repeats
-    std::array<std::uint8_t, kStrips> EqualStripeArr{};
-    // Strip number recorded by the press; 101 = trend by sheet number
-    std::array<std::uint8_t, kStrips> StripeNrArr{};
-    std::array<std::uint8_t, kStrips * kUnits> SysFieldArr{};  // strip first: [(s-1)*64 + (u-1)]
-    std::array<std::int32_t, kStrips * kFields> StripeColorArr{};  // strip first; -1 = no colour
-    // Field first: [(f-1)*4 + (s-1)]; -1 = not given
-    std::array<std::int32_t, kFields * kStrips> FullFieldArr{};
-
-    // 1-based accessors. Out-of-range numbers read as 0 (-1 for the colour and solid arrays)
-    // and writes to them are dropped, so a bad value from a file can never reach past an array.
-    std::uint8_t FieldCount(int s) const { return stripOk(s) ? FieldCountArr[s - 1] : 0; }
-    std::uint8_t EqualStripe(int s) const { return stripOk(s) ? EqualStripeArr[s - 1] : 0; }
-    std::uint8_t StripeNr(int s) const { return stripOk(s) ? StripeNrArr[s - 1] : 0; }
-    std::uint8_t SysField(int s, int u) const {
-        return stripOk(s) && u >= 1 && u <= kUnits ? SysFieldArr[(s - 1) * kUnits + (u - 1)] : 0;
-    }
-    std::int32_t StripeColor(int s, int f) const {
-        return stripOk(s) && fieldOk(f) ? StripeColorArr[(s - 1) * kFields + (f - 1)] : -1;
-    }
-    std::int32_t FullField(int f, int s) const {
-        return stripOk(s) && fieldOk(f) ? FullFieldArr[(f - 1) * kStrips + (s - 1)] : -1;
-    }
-    static bool stripOk(int s) { return s >= 1 && s <= kStrips; }
-    static bool fieldOk(int f) { return f >= 1 && f <= kFields; }
 };
 
 // The one state object of the running program.

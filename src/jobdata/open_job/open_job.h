@@ -16,43 +16,12 @@
 
 #include "jobdata/open_job/job_row.h"
 #include "jobdata/open_job/measurement_row.h"
+#include "settings/job_layout.h"
 
 namespace localsql {
 class Connection;
 class KeptTable;
 }  // namespace localsql
-
-// The strip layout of a job row, as LoadJobState reads it; the accessors answer outside
-// their ranges as the viewer state's do (0, or -1 for colours and solids).
-struct JobLayout {
-    static constexpr int kStrips = 4;
-    static constexpr int kFields = 64;
-    static constexpr int kUnits = 64;
-
-    std::array<std::uint8_t, kStrips> FieldCountArr{};
-    std::array<std::uint8_t, kStrips> EqualStripeArr{};
-    std::array<std::uint8_t, kStrips> StripeNrArr{};
-    std::array<std::uint8_t, kStrips * kUnits> SysFieldArr{};      // [(s-1)*64 + (u-1)]
-    std::array<std::int32_t, kStrips * kFields> StripeColorArr{};  // [(s-1)*64 + (f-1)]
-    std::array<std::int32_t, kFields * kStrips> FullFieldArr{};    // [(f-1)*4 + (s-1)]
-
-    static bool stripOk(int s) { return s >= 1 && s <= kStrips; }
-    static bool fieldOk(int f) { return f >= 1 && f <= kFields; }
-    std::uint8_t FieldCount(int s) const { return stripOk(s) ? FieldCountArr[s - 1] : 0; }
-    std::uint8_t EqualStripe(int s) const { return stripOk(s) ? EqualStripeArr[s - 1] : 0; }
-    std::uint8_t StripeNr(int s) const { return stripOk(s) ? StripeNrArr[s - 1] : 0; }
-    std::uint8_t SysField(int s, int u) const {
-        return stripOk(s) && u >= 1 && u <= kUnits ? SysFieldArr[(s - 1) * kUnits + (u - 1)] : 0;
-    }
-    std::int32_t StripeColor(int s, int f) const {
-        return stripOk(s) && fieldOk(f) ? StripeColorArr[(s - 1) * kFields + (f - 1)] : -1;
-    }
-    std::int32_t FullField(int f, int s) const {
-        return stripOk(s) && fieldOk(f) ? FullFieldArr[(f - 1) * kStrips + (s - 1)] : -1;
-    }
-    // The x of a strip's charts is the sheet number itself (StripeNr 101), else its length.
-    bool bySheet(int s) const { return StripeNr(s) == 101; }
-};
 
 // The layout of the row's memos and columns: FieldCount, EqualStripe and StripeNr (Log "-1":
 // every strip its own Stripenr, else Log is strip 1's), SysField, StripeColor (up to the
