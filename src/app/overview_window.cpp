@@ -56,11 +56,6 @@ constexpr int kFailText = 11;
 constexpr const auto& kExportHeader = overview::kOverviewColumns;
 static_assert(kExportHeader.size() == kOvColumns);
 
-QString caption(int number, const char* fallback) {
-    const QString t = LanguageText(number);
-    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
-
 // The shortest text that reads back as the same value (the export's numbers).
 QString exact(double value) {
     char buffer[64];
@@ -95,9 +90,9 @@ bool isNumeric(int column) {
 QString verdictLabel(ScanVerdict verdict) {
     switch (verdict) {
         case ScanVerdict::Passed:
-            return caption(kPassText, "pass");
+            return LanguageText(kPassText, "pass");
         case ScanVerdict::Failed:
-            return caption(kFailText, "fail");
+            return LanguageText(kFailText, "fail");
         case ScanVerdict::Unknown:
             break;
     }
@@ -210,7 +205,8 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const {
             return isNumeric(c) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         case Qt::ToolTipRole:
             if (!row(i).hasFigures()) {
-                return caption(kNoFiguresText, "No figures:") + QLatin1Char(' ') + row(i).reason;
+                return LanguageText(kNoFiguresText, "No figures:") + QLatin1Char(' ') +
+                       row(i).reason;
             }
             return {};
         default:
@@ -223,7 +219,7 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
         section >= kOvColumns) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return caption(kFirstColumnText + section, kExportHeader[section]);
+    return LanguageText(kFirstColumnText + section, kExportHeader[section]);
 }
 
 void OverviewFilter::setText(const QString& text) {
@@ -261,7 +257,7 @@ OverviewWindow::OverviewWindow(QWidget* parent, JobOpener openJob)
     : QWidget(parent, Qt::Window), m_openJob(std::move(openJob)) {
     setObjectName(QStringLiteral("frOverview"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(caption(kTitleText, "Job overview"));
+    setWindowTitle(LanguageText(kTitleText, "Job overview"));
     if (!m_openJob) {
         m_openJob = [this](int installation, std::int32_t nr) {
             openJobAsJobDialog(this, installation, nr);
@@ -272,7 +268,7 @@ OverviewWindow::OverviewWindow(QWidget* parent, JobOpener openJob)
     cbInstallation->setObjectName(QStringLiteral("cbInstallation"));
     edFilter = new QLineEdit(this);
     edFilter->setObjectName(QStringLiteral("edFilter"));
-    edFilter->setPlaceholderText(caption(kFilterText, "Filter"));
+    edFilter->setPlaceholderText(LanguageText(kFilterText, "Filter"));
     edFilter->setClearButtonEnabled(true);
     edFrom = new QDateEdit(this);
     edFrom->setObjectName(QStringLiteral("edFrom"));
@@ -283,12 +279,12 @@ OverviewWindow::OverviewWindow(QWidget* parent, JobOpener openJob)
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(caption(kInstallationText, "Installation:"), this));
+    top->addWidget(new QLabel(LanguageText(kInstallationText, "Installation:"), this));
     top->addWidget(cbInstallation, 1);
     top->addWidget(edFilter, 2);
-    top->addWidget(new QLabel(caption(kFromText, "From"), this));
+    top->addWidget(new QLabel(LanguageText(kFromText, "From"), this));
     top->addWidget(edFrom);
-    top->addWidget(new QLabel(caption(kToText, "to"), this));
+    top->addWidget(new QLabel(LanguageText(kToText, "to"), this));
     top->addWidget(edTo);
 
     model = new OverviewModel(this);
@@ -305,23 +301,23 @@ OverviewWindow::OverviewWindow(QWidget* parent, JobOpener openJob)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grid->setToolTip(caption(kOpenHintText, "Enter or double-click opens the job"));
+    grid->setToolTip(LanguageText(kOpenHintText, "Enter or double-click opens the job"));
     grid->installEventFilter(this);
 
     cbChart = new QComboBox(this);
     cbChart->setObjectName(QStringLiteral("cbChart"));
     for (int c = 0; c < kOvColumns; ++c) {
         if (isNumeric(c) && c != kOvNr) {
-            cbChart->addItem(caption(kFirstColumnText + c, kExportHeader[c]), c);
+            cbChart->addItem(LanguageText(kFirstColumnText + c, kExportHeader[c]), c);
         }
     }
     cbChart->setCurrentIndex(cbChart->findData(int(kOvOut)));
-    btExport = new QPushButton(caption(kExportText, "Export..."), this);
+    btExport = new QPushButton(LanguageText(kExportText, "Export..."), this);
     btExport->setObjectName(QStringLiteral("btExport"));
     lbCount = new QLabel(this);
     lbCount->setObjectName(QStringLiteral("lbCount"));
     auto* chartBar = new QHBoxLayout;
-    chartBar->addWidget(new QLabel(caption(kChartText, "Chart:"), this));
+    chartBar->addWidget(new QLabel(LanguageText(kChartText, "Chart:"), this));
     chartBar->addWidget(cbChart);
     chartBar->addStretch(1);
     chartBar->addWidget(lbCount);
@@ -379,8 +375,8 @@ void OverviewWindow::loadInstallation() {
     const auto update = store.update([this, &progress](int done, int total) {
         if (!progress) {
             progress = new QProgressDialog(
-                caption(kComputingText, "Computing the figures of %1 jobs...").arg(total),
-                caption(kCancelText, "Cancel"), 0, total, this);
+                LanguageText(kComputingText, "Computing the figures of %1 jobs...").arg(total),
+                LanguageText(kCancelText, "Cancel"), 0, total, this);
             progress->setObjectName(QStringLiteral("OverviewProgress"));
             progress->setWindowModality(Qt::WindowModal);
             progress->setMinimumDuration(0);
@@ -431,7 +427,7 @@ void OverviewWindow::datesChanged() {
 
 void OverviewWindow::refreshCount() {
     lbCount->setText(
-        caption(kCountText, "%1 of %2 jobs").arg(shown->rowCount()).arg(model->rowCount()));
+        LanguageText(kCountText, "%1 of %2 jobs").arg(shown->rowCount()).arg(model->rowCount()));
 }
 
 void OverviewWindow::refreshChart() {
@@ -518,9 +514,9 @@ files::OutputRules OverviewWindow::outputRules() const {
 }
 
 void OverviewWindow::exportList() {
-    QFileDialog dialog(this, caption(kExportText, "Export..."));
+    QFileDialog dialog(this, LanguageText(kExportText, "Export..."));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(caption(kExportFilesText, "Text (*.txt)"));
+    dialog.setNameFilter(LanguageText(kExportFilesText, "Text (*.txt)"));
     const QString path =
         chooseOutputFile(dialog, this, outputRules(),
                          safeFileName(cbInstallation->currentText()) + QStringLiteral(".txt"));

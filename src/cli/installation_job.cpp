@@ -53,11 +53,6 @@ void fail(const QString& message) {
 
 }  // namespace
 
-QString languageMessage(int number, const char* fallback) {
-    const QString text = LanguageText(number);
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-}
-
 QString languageCaption(int tag, const char* fallback) {
     for (const TObjLanguage& entry : CaptionEntries()) {
         if (entry.number == tag && entry.kind == QLatin1Char('C')) {
@@ -113,7 +108,7 @@ bool readAlarmSeries(InstallationJob& job, bool density, AlarmSeries& series) {
             fail(QStringLiteral("ERROR VERSION DB!!"));
             return false;
         case AlarmStatus::NoMeasurements:
-            fail(languageMessage(18, "This job has no measurements."));
+            fail(LanguageText(18, "This job has no measurements."));
             return false;
         case AlarmStatus::NoJob:
             return false;
@@ -130,7 +125,7 @@ bool readStripFigures(InstallationJob& job, std::int32_t strip,
     const StripResult result = stripOfJob(open, colours);
     if (result.status != StripStatus::Loaded) {
         fail(QString::number(open.number) + QLatin1Char(' ') +
-             languageMessage(17, "is missing from the job table."));
+             LanguageText(17, "is missing from the job table."));
         return false;
     }
     fields = stripFigures(result.table, colours, strip, stripLayout(open, strip));

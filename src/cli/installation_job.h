@@ -46,8 +46,6 @@ private:
 // naming it when text is none.
 std::int32_t integerArgument(const QString& text, const char* what);
 
-// A message of the language file (LanguageText), or fallback when the file is not found.
-QString languageMessage(int number, const char* fallback);
 // A caption of the language file by Tag, as the window that carries the Tag shows it.
 QString languageCaption(int tag, const char* fallback);
 

@@ -123,8 +123,8 @@ int runTrend(const QStringList& arguments) {
         }
         return 0;
     }
-    const QString title = languageMessage(12, "Strip") + QLatin1Char(' ') + QString::number(strip) +
-                          QLatin1Char(' ') + languageMessage(13, "Field") + QLatin1Char(' ') +
+    const QString title = LanguageText(12, "Strip") + QLatin1Char(' ') + QString::number(strip) +
+                          QLatin1Char(' ') + LanguageText(13, "Field") + QLatin1Char(' ') +
                           QString::number(field);
     std::string text = "{\"caption\": " + jsonString(title) + ", \"mode\": \"" +
                        (series.dotAreaMode ? "dot area" : "density") + "\", \"range\": [" +
@@ -191,8 +191,8 @@ int runAlarm(const QStringList& arguments) {
     }
     const QString title = density ? languageCaption(1013, "Density Alarm Trend")
                                   : languageCaption(1014, "Dot Area Alarm Trend");
-    const QString status = series.scanPassed ? languageMessage(10, "In tolerance")
-                                             : languageMessage(11, "Out of tolerance");
+    const QString status =
+        series.scanPassed ? LanguageText(10, "In tolerance") : LanguageText(11, "Out of tolerance");
     std::string text = "{\"caption\": " + jsonString(title) + ", \"kind\": \"" +
                        kindName.toStdString() + "\", \"points\": [";
     for (std::size_t i = 0; i < series.pointCount(); ++i) {

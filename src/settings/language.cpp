@@ -215,6 +215,11 @@ QString LanguageText(int number) {
     return text;
 }
 
+QString LanguageText(int number, const char* fallback) {
+    const QString text = LanguageText(number);
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
 void FreeLanguageTable(bool keepLists) {
     LanguageTable& t = table();
     if (!t.created) {

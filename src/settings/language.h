@@ -42,6 +42,9 @@ void ApplyLanguage(QObject* window);
 void LanguageText(int number, QString& text);
 // The text of message number, empty when there is none.
 QString LanguageText(int number);
+// The text of message number, or fallback (UTF-8) when the table has none (no language
+// file, or an entry the file lacks).
+QString LanguageText(int number, const char* fallback);
 
 // Frees every entry; with keepLists false also the lists themselves.
 void FreeLanguageTable(bool keepLists);

@@ -32,15 +32,9 @@ enum : int {
     kMsgNotJudged = 9148,
 };
 
-// A language text, or the English one when the table has none (no language file).
-QString text(int number, const char* english) {
-    const QString t = LanguageText(number);
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 QString lengthText(double length, bool feet) {
     return QLocale().toString(length, 'f', 1) + QLatin1Char(' ') +
-           (feet ? text(kMsgFeet, "ft") : text(kMsgMetres, "m"));
+           (feet ? LanguageText(kMsgFeet, "ft") : LanguageText(kMsgMetres, "m"));
 }
 
 QString line(const QString& caption, const QString& value) {
@@ -64,30 +58,32 @@ QString trendReadOutText(const TrendReadOut& r) {
     QString where;
     switch (r.verdict.position) {
         case BandPosition::InsideWarning:
-            where = text(kMsgInsideWarning, "inside the warning band");
+            where = LanguageText(kMsgInsideWarning, "inside the warning band");
             break;
         case BandPosition::InsideAlarm:
-            where = text(kMsgInsideAlarm, "inside the alarm band");
+            where = LanguageText(kMsgInsideAlarm, "inside the alarm band");
             break;
         case BandPosition::OutOfAlarm:
-            where = text(kMsgOutOfAlarm, "out of alarm");
+            where = LanguageText(kMsgOutOfAlarm, "out of alarm");
             break;
     }
     if (r.verdict.verdict == AlarmVerdict::NotJudged) {
-        where = text(kMsgNotJudged, "not judged: no reference value");
+        where = LanguageText(kMsgNotJudged, "not judged: no reference value");
     } else if (r.verdict.drawnLineDisagrees) {
-        where += QLatin1Char(' ') +
-                 (r.verdict.verdict == AlarmVerdict::OutOfAlarm
-                      ? text(kMsgInsideDrawnLines, "(the point lies inside the drawn alarm lines)")
-                      : text(kMsgBeyondDrawnLine, "(the point lies beyond the drawn alarm line)"));
+        where +=
+            QLatin1Char(' ') + (r.verdict.verdict == AlarmVerdict::OutOfAlarm
+                                    ? LanguageText(kMsgInsideDrawnLines,
+                                                   "(the point lies inside the drawn alarm lines)")
+                                    : LanguageText(kMsgBeyondDrawnLine,
+                                                   "(the point lies beyond the drawn alarm line)"));
     }
     QStringList lines;
-    lines << line(text(kMsgSheet, "Sheet"), QLocale().toString(r.sheet))
-          << line(text(kMsgLength, "Length"), lengthText(r.length, r.feet))
-          << line(text(kMsgMeasured, "Measured"), value(r.measured))
-          << line(text(kMsgReference, "Reference"), value(r.reference))
-          << line(text(kMsgWarning, "Warning"), band(r.lowerWarning, r.upperWarning))
-          << line(text(kMsgAlarm, "Alarm"), band(r.lowerAlarm, r.upperAlarm)) << where;
+    lines << line(LanguageText(kMsgSheet, "Sheet"), QLocale().toString(r.sheet))
+          << line(LanguageText(kMsgLength, "Length"), lengthText(r.length, r.feet))
+          << line(LanguageText(kMsgMeasured, "Measured"), value(r.measured))
+          << line(LanguageText(kMsgReference, "Reference"), value(r.reference))
+          << line(LanguageText(kMsgWarning, "Warning"), band(r.lowerWarning, r.upperWarning))
+          << line(LanguageText(kMsgAlarm, "Alarm"), band(r.lowerAlarm, r.upperAlarm)) << where;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -101,22 +97,22 @@ QString alarmReadOutText(const AlarmSeries& series, std::size_t i, bool feet) {
         QStringList fields;
         for (const AlarmField& f : out) {
             fields << QStringLiteral("%1 %2 %3 %4")
-                          .arg(text(12, "Strip"))
+                          .arg(LanguageText(12, "Strip"))
                           .arg(f.strip)
-                          .arg(text(13, "Field"))
+                          .arg(LanguageText(13, "Field"))
                           .arg(f.field);
         }
-        return line(text(kMsgScanAt, "Scan at"), at) + QLatin1Char('\n') +
-               text(kMsgFieldsOut, "Out of alarm:") + QLatin1Char('\n') +
+        return line(LanguageText(kMsgScanAt, "Scan at"), at) + QLatin1Char('\n') +
+               LanguageText(kMsgFieldsOut, "Out of alarm:") + QLatin1Char('\n') +
                fields.join(QLatin1Char('\n'));
     }
     // The two framing points (height 0, lowest and highest sheet) come first and last.
     if (i == 0) {
-        return line(text(kMsgRunStart, "Start of the run"), at);
+        return line(LanguageText(kMsgRunStart, "Start of the run"), at);
     }
     if (i + 1 == series.pointCount()) {
-        return line(text(kMsgRunEnd, "End of the run"), at);
+        return line(LanguageText(kMsgRunEnd, "End of the run"), at);
     }
-    return line(text(kMsgScanAt, "Scan at"), at) + QLatin1Char('\n') +
-           text(kMsgAllInside, "All fields inside the alarm tolerance");
+    return line(LanguageText(kMsgScanAt, "Scan at"), at) + QLatin1Char('\n') +
+           LanguageText(kMsgAllInside, "All fields inside the alarm tolerance");
 }

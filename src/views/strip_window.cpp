@@ -37,11 +37,6 @@ constexpr int kTextInkingUnit = 9202;
 constexpr int kTextColour = 9203;
 constexpr int kTextNoColour = 9204;
 
-QString orDefault(int number, const char* fallback) {
-    const QString text = LanguageText(number);
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
-
 QString withoutAccelerator(QString text) {
     return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
 }
@@ -260,25 +255,25 @@ QString TfrStrip::fieldReadOut(int field) const {
     QString html =
         QStringLiteral("<b>%1 %2</b> &ndash; ").arg(LanguageText(13).toHtmlEscaped()).arg(field);
     html += f.halftone
-                ? orDefault(kTextHalftoneOf, "halftone of field %1").arg(f.solid).toHtmlEscaped()
-                : orDefault(kTextSolid, "solid").toHtmlEscaped();
+                ? LanguageText(kTextHalftoneOf, "halftone of field %1").arg(f.solid).toHtmlEscaped()
+                : LanguageText(kTextSolid, "solid").toHtmlEscaped();
     // The inking unit of the field's solid, where the strip's unit list names one.
     const int solid = f.halftone ? f.solid : field;
     for (int u = 1; solid >= 1 && u <= ViewerState::kUnits; ++u) {
         if (st.SysField(StripNo, u) == solid) {
             html += QStringLiteral("<br>") +
-                    orDefault(kTextInkingUnit, "Inking unit %1").arg(u).toHtmlEscaped();
+                    LanguageText(kTextInkingUnit, "Inking unit %1").arg(u).toHtmlEscaped();
             break;
         }
     }
     const QColor colour = colorFromStripeColor(f.colour);
     html += QStringLiteral("<br>");
-    html += colour.isValid() ? orDefault(kTextColour, "Colour: RGB %1, %2, %3")
+    html += colour.isValid() ? LanguageText(kTextColour, "Colour: RGB %1, %2, %3")
                                    .arg(colour.red())
                                    .arg(colour.green())
                                    .arg(colour.blue())
                                    .toHtmlEscaped()
-                             : orDefault(kTextNoColour, "No colour recorded").toHtmlEscaped();
+                             : LanguageText(kTextNoColour, "No colour recorded").toHtmlEscaped();
     html += QStringLiteral("<table cellspacing=0 cellpadding=1 style='margin-top:4px'>");
     const std::array<QString, 8> titles = rowTitles();
     for (std::size_t r = 0; r < titles.size(); ++r) {
