@@ -157,16 +157,8 @@ private:
     };
 
     std::unique_ptr<Statement> prepare(const std::string& names, int width, std::size_t rows) {
-        std::string row = "(";
-        for (int i = 0; i < width; ++i) {
-            row += i == 0 ? "?" : ",?";
-        }
-        row += ")";
-        std::string sql = "INSERT INTO " + m_target + "(" + names + ") VALUES ";
-        for (std::size_t i = 0; i < rows; ++i) {
-            sql += (i == 0 ? "" : ",") + row;
-        }
-        return std::make_unique<Statement>(m_db, sql);
+        return std::make_unique<Statement>(
+            m_db, multiRowInsert("INSERT INTO " + m_target + "(" + names + ")", width, rows));
     }
 
     // Binds the rows [first, first + count) of the columns; parameter i * width + k + 1 is
@@ -190,55 +182,37 @@ private:
     // command prints them (YYYY-MM-DD, HH:MM:SS), text and memos as text, bytes as a blob.
     void bindColumn(Statement& st, const paradox::Column& column, int width, int k,
                     std::size_t first, std::size_t count) {
+        // Each row's value through bindValue(parameter, row, i), a null as NULL.
+        auto each = [&](auto bindValue) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const int parameter = int(i) * width + k;
+                if (column.isNull(first + i)) {
+                    st.bindNull(parameter);
+                } else {
+                    bindValue(parameter, first + i, i);
+                }
+            }
+        };
         switch (column.kind()) {
             case paradox::ValueKind::Integer:
             case paradox::ValueKind::Bool:
                 m_integers.resize(count);
                 column.copyIntegers(first, count, m_integers.data());
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (column.isNull(first + i)) {
-                        st.bindNull(int(i) * width + k);
-                    } else {
-                        st.bind(int(i) * width + k, m_integers[i]);
-                    }
-                }
+                each([&](int p, std::size_t, std::size_t i) { st.bind(p, m_integers[i]); });
                 return;
             case paradox::ValueKind::Real:
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (column.isNull(first + i)) {
-                        st.bindNull(int(i) * width + k);
-                    } else {
-                        st.bind(int(i) * width + k, column.real(first + i));
-                    }
-                }
+                each([&](int p, std::size_t r, std::size_t) { st.bind(p, column.real(r)); });
                 return;
             case paradox::ValueKind::Text:
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (column.isNull(first + i)) {
-                        st.bindNull(int(i) * width + k);
-                    } else {
-                        st.bind(int(i) * width + k, column.text(first + i));
-                    }
-                }
+                each([&](int p, std::size_t r, std::size_t) { st.bind(p, column.text(r)); });
                 return;
             case paradox::ValueKind::Bytes:
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (column.isNull(first + i)) {
-                        st.bindNull(int(i) * width + k);
-                    } else {
-                        st.bindBlob(int(i) * width + k, column.text(first + i));
-                    }
-                }
+                each([&](int p, std::size_t r, std::size_t) { st.bindBlob(p, column.text(r)); });
                 return;
             default:
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (column.isNull(first + i)) {
-                        st.bindNull(int(i) * width + k);
-                    } else {
-                        st.bind(int(i) * width + k,
-                                std::string_view(paradox::formatValueTsv(column, first + i)));
-                    }
-                }
+                each([&](int p, std::size_t r, std::size_t) {
+                    st.bind(p, std::string_view(paradox::formatValueTsv(column, r)));
+                });
                 return;
         }
     }

@@ -429,11 +429,8 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             auto insertFieldsOf = [&](std::size_t rows) -> Statement& {
                 std::unique_ptr<Statement>& st = insertFields[rows];
                 if (!st) {
-                    std::string sql = "INSERT OR REPLACE INTO job_field VALUES ";
-                    for (std::size_t r = 0; r < rows; ++r) {
-                        sql += r == 0 ? "(?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?)";
-                    }
-                    st = std::make_unique<Statement>(*m_db, sql);
+                    st = std::make_unique<Statement>(
+                        *m_db, multiRowInsert("INSERT OR REPLACE INTO job_field", 8, rows));
                 }
                 return *st;
             };

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
 };
+
+// "<head> VALUES (?,...,?),...,(?,...,?)": rows groups of width parameters, for inserting
+// many rows with one statement (head: "INSERT INTO t(a,b)", for instance).
+std::string multiRowInsert(const std::string& head, int width, std::size_t rows);
 
 class Statement {
 public:
