@@ -6,11 +6,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTime>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -61,47 +59,9 @@ struct TableKey {
     bool operator==(const TableKey&) const = default;
 };
 
-// The entries of a folder listed once for all jobs: a name is found as files::resolveNoCase
-// finds it (the entry of that very name, else the first equal to it without regard to
-// case), without a look into the folder for each job.
-class FolderNames {
-public:
-    explicit FolderNames(const QString& folder)
-        : m_folder(files::AddPathDelimiter(files::normalized(folder))) {
-        if (DIR* dir = ::opendir(files::systemName(m_folder).constData())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                const QString name = files::nameFromSystem(QByteArray(entry->d_name));
-                if (name == QLatin1String(".") || name == QLatin1String("..")) {
-                    continue;
-                }
-                m_names.insert(name);
-                m_folded.try_emplace(name.toCaseFolded(), name);
-            }
-            ::closedir(dir);
-        }
-    }
-    QString resolve(const QString& name) const {
-        const QString plain = files::normalized(name);
-        if (plain.isEmpty() || plain.contains(QLatin1Char('/')) || plain == QLatin1String(".") ||
-            plain == QLatin1String("..")) {
-            return files::resolveNoCase(m_folder, name);
-        }
-        if (m_names.contains(plain)) {
-            return m_folder + plain;
-        }
-        const auto it = m_folded.find(plain.toCaseFolded());
-        return m_folder + (it != m_folded.end() ? it->second : plain);
-    }
-
-private:
-    QString m_folder;
-    QSet<QString> m_names;
-    std::map<QString, QString> m_folded;  // case-folded name: the first entry of it
-};
-
 // The key of the measurement table of code in the measurement folder; path receives the
 // table's file.
-TableKey tableKey(const FolderNames& measFolder, const QString& code, QString* path) {
+TableKey tableKey(const files::NoCaseFolder& measFolder, const QString& code, QString* path) {
     TableKey key;
     key.code = code;
     if (code.isEmpty()) {
@@ -357,7 +317,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
     const std::vector<std::string> passwords = localsql::registeredPasswords();
     std::vector<Job> jobs;
     {
-        const FolderNames measNames(measFolder);
+        const files::NoCaseFolder measNames(measFolder);
         localsql::Query q(dbJob, "SELECT * FROM Job");
         while (q.next()) {
             Job job;

@@ -237,6 +237,36 @@ QString resolveNoCase(const QString& folder, const QString& name) {
     return current;
 }
 
+NoCaseFolder::NoCaseFolder(const QString& folder) : m_folder(AddPathDelimiter(normalized(folder))) {
+    if (DIR* dir = ::opendir(nativePath(m_folder).constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QString name = files::nameFromSystem(QByteArray(entry->d_name));
+            if (name == QLatin1String(".") || name == QLatin1String("..")) {
+                continue;
+            }
+            m_names.insert(name);
+            const QString folded = name.toCaseFolded();
+            if (!m_folded.contains(folded)) {
+                m_folded.insert(folded, name);
+            }
+        }
+        ::closedir(dir);
+    }
+}
+
+QString NoCaseFolder::resolve(const QString& name) const {
+    const QString plain = normalized(name);
+    if (plain.isEmpty() || plain.contains(QLatin1Char('/')) || plain == QLatin1String(".") ||
+        plain == QLatin1String("..")) {
+        return resolveNoCase(m_folder, name);
+    }
+    if (m_names.contains(plain)) {
+        return m_folder + plain;
+    }
+    const auto it = m_folded.constFind(plain.toCaseFolded());
+    return m_folder + (it != m_folded.constEnd() ? *it : plain);
+}
+
 void ListFiles(const QString& mask, QStringList& list) {
     QString folder, pattern;
     splitMask(mask, folder, pattern);

@@ -5,6 +5,8 @@
 // installation copied from another system may spell Data\job.db as DATA/JOB.DB.
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -85,6 +87,21 @@ QString AddPathDelimiter(const QString& path);
 // The existing entry of folder whose name equals name without regard to case, as a full
 // path; folder + name when there is none.
 QString resolveNoCase(const QString& folder, const QString& name);
+
+// A folder listed once, for finding many names in it: resolve(name) gives what
+// resolveNoCase(folder, name) gives (the entry of that very name, else the first equal to it
+// without regard to case) without a look into the folder for each name. A name with a
+// separator goes to resolveNoCase.
+class NoCaseFolder {
+public:
+    explicit NoCaseFolder(const QString& folder);
+    QString resolve(const QString& name) const;
+
+private:
+    QString m_folder;
+    QSet<QString> m_names;
+    QHash<QString, QString> m_folded;  // case-folded name: the first entry of it
+};
 
 // True when name can be used as a part of a file name: no separator, no control character,
 // and not "." or ".." (dots inside a name, as in "Poster ... final", are ordinary).

@@ -73,6 +73,20 @@ TEST_F(FilesTest, ResolveNoCaseFollowsEveryComponent) {
     EXPECT_EQ(AddPathDelimiter("a\\"), "a\\");
 }
 
+// A folder listed once finds every name where resolveNoCase finds it.
+TEST_F(FilesTest, NoCaseFolderResolvesAsResolveNoCase) {
+    writeFile(root() + "Meas/CAL0305.DB", "x");
+    writeFile(root() + "Meas/cal0305.mb", "x");
+    writeFile(root() + "Meas/Sub/A.DB", "x");
+    writeFile(root() + "Meas/Ab.db", "x");
+    writeFile(root() + "Meas/aB.db", "x");
+    const NoCaseFolder folder(root() + "Meas");
+    for (const char* name : {"CAL0305.DB", "cal0305.db", "Cal0305.Mb", "missing.db", "AB.DB",
+                             "ab.db", "sub/a.db", "Sub\\A.DB", "", ".."}) {
+        EXPECT_EQ(folder.resolve(name), resolveNoCase(root() + "Meas", name)) << name;
+    }
+}
+
 TEST_F(FilesTest, FileDateTimeHasTwoSecondResolution) {
     writeFile(root() + "a", "1", 1'000'001);
     writeFile(root() + "b", "1", 1'000'000);
