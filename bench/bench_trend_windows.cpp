@@ -20,6 +20,7 @@
 #include "app/command_bodies.h"
 #include "app/dispatcher.h"
 #include "app/main_window.h"
+#include "app/viewer_style.h"
 #include "bench_clock.h"
 #include "bench_viewer.h"
 #include "demo/demo_installation.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // As the viewer starts: child windows take the program's icon for their title bars.
     QApplication::setWindowIcon(applicationIcon());
+    installViewerLook();
     QTemporaryDir tmp;
     bench::prepareLargeDemo(tmp);
     TfrMain main;  // reads the (absent) settings file: the installation is given afterwards

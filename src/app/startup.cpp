@@ -2,6 +2,7 @@
 
 #include "app/artwork.h"
 #include "app/command_bodies.h"
+#include "app/viewer_style.h"
 #include "jobdata/guard.h"
 #include "settings/language.h"
 
@@ -65,6 +66,7 @@ std::string viewerArgumentError(const std::vector<std::string>& args) {
 std::unique_ptr<TfrMain> startViewer(const StartupOptions& options) {
     QApplication::setApplicationName(QStringLiteral("OstrelViewer"));
     QApplication::setWindowIcon(applicationIcon());
+    installViewerLook();
     setLanguageErrorHandler([](const QString& message) { presentError(frMain, message); });
 
     QPointer<TfrmSplash> splash;
