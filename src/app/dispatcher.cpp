@@ -2,6 +2,7 @@
 
 #include "app/arrange.h"
 #include "app/main_window.h"
+#include "charts/paged_chart.h"
 #include "jobdata/busy_cursor.h"
 #include "jobdata/guard.h"
 #include "settings/viewer_state.h"
@@ -213,6 +214,7 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* content) {
     // at the corner when the next would leave the area: where new child windows open by
     // default, without searching the area for the least covered place.
     const QSize designed = content->size();
+    drawChartsAhead(content);
     QMdiSubWindow* window = frame->addSubWindow(content);
     window->resize(designed.grownBy(window->contentsMargins()));
     const int step = cascadeStep(frame);

@@ -55,8 +55,8 @@ protected:
 
 }  // namespace
 
-AlarmChart::AlarmChart(QWidget* parent) : PagedChart(parent), m_axisTitle(new QCPItemText(m_plot)) {
-    QCPGraph* area = new StairGraph(m_plot->xAxis, m_plot->yAxis);
+AlarmChart::AlarmChart(QWidget* parent) : PagedChart(parent), m_axisTitle(new QCPItemText(plot())) {
+    QCPGraph* area = new StairGraph(plot()->xAxis, plot()->yAxis);
     area->setLineStyle(QCPGraph::lsStepLeft);
     area->setPen(Qt::NoPen);
     area->setBrush(QColor(255, 0, 0));
@@ -68,10 +68,10 @@ AlarmChart::AlarmChart(QWidget* parent) : PagedChart(parent), m_axisTitle(new QC
     auto ticker = QSharedPointer<QCPAxisTickerFixed>(new QCPAxisTickerFixed);
     ticker->setTickStep(1);
     ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-    m_plot->yAxis->setTicker(ticker);
-    m_plot->yAxis->setTickLabels(false);
-    m_plot->yAxis->setRange(0, 1.9);
-    m_plot->xAxis->ticker()->setTickStepStrategy(QCPAxisTicker::tssReadability);
+    plot()->yAxis->setTicker(ticker);
+    plot()->yAxis->setTickLabels(false);
+    plot()->yAxis->setRange(0, 1.9);
+    plot()->xAxis->ticker()->setTickStepStrategy(QCPAxisTicker::tssReadability);
 
     m_axisTitle->setClipToAxisRect(false);
     m_axisTitle->position->setTypeX(QCPItemPosition::ptAbsolute);
@@ -84,11 +84,12 @@ AlarmChart::AlarmChart(QWidget* parent) : PagedChart(parent), m_axisTitle(new QC
 }
 
 void AlarmChart::setAxisTitle(const QString& title) {
+    plot();
     m_axisTitle->setText(title);
     const int textWidth = QFontMetrics(m_axisTitle->font()).horizontalAdvance(title);
     const int left =
-        std::max(kMinLeftMargin, textWidth + 2 * kTitleGap + m_plot->yAxis->tickLengthOut() + 4);
-    QCPAxisRect* rect = m_plot->axisRect();
+        std::max(kMinLeftMargin, textWidth + 2 * kTitleGap + plot()->yAxis->tickLengthOut() + 4);
+    QCPAxisRect* rect = plot()->axisRect();
     rect->setAutoMargins(QCP::msTop | QCP::msRight | QCP::msBottom);
     QMargins margins = rect->margins();
     margins.setLeft(left);
@@ -98,6 +99,7 @@ void AlarmChart::setAxisTitle(const QString& title) {
 }
 
 QString AlarmChart::axisTitle() const {
+    plot();
     return m_axisTitle->text();
 }
 
@@ -119,7 +121,7 @@ void AlarmChart::setSeries(const AlarmSeries* series) {
         }
     }
     // Sorted by x already; equal x keep their order, which decides the step drawn there.
-    m_plot->graph(0)->data()->set(data, true);
+    plot()->graph(0)->data()->set(data, true);
     showPage();
 }
 

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QImage>
+#include <QLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QPicture>
-#include <QPixmap>
+#include <QThread>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -14,6 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -44,6 +50,91 @@ private:
 // several times before it shows draws once, a window hidden behind others (hundreds of
 // trend windows, cascaded) not at all, and each drawing reaches the screen in the paint
 // that made it. Uncovering a chart only copies the buffer.
+//
+// A chart that shows for the first time starts its drawing on a thread of its own as soon
+// as it has its size: while the window around it is laid out and its frame, labels and
+// buttons are painted, the chart is drawn beside them, and its paint only waits for the
+// rest. Opening many windows at once keeps both cores busy. Whoever reads or changes the
+// chart first settles that drawing: takes it back if it has not started, else waits for it.
+class ChartPlot;
+
+struct ChartDrawing {
+    enum class State { Queued, Running, Done };
+    ChartPlot* plot = nullptr;
+    QSize pixels;
+    qreal ratio = 1;
+    quint64 generation = 0;
+    State state = State::Queued;
+    QImage image;
+};
+
+// One thread draws charts, the latest asked for first: of several charts laid out one
+// after another, the last is the one about to be painted. The thread ends with the
+// application, while Qt can still take down what the thread kept (its fonts).
+class DrawingThread {
+public:
+    static DrawingThread& instance() {
+        static DrawingThread thread;
+        return thread;
+    }
+    ~DrawingThread() { stop(); }
+
+    void start(const std::shared_ptr<ChartDrawing>& drawing) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(drawing);
+        }
+        if (m_thread == nullptr) {
+            m_stop = false;
+            m_thread = QThread::create([this] { run(); });
+            m_thread->start();
+            if (!m_endsWithApplication) {
+                m_endsWithApplication = true;
+                qAddPostRoutine([] { instance().stop(); });
+            }
+        }
+        m_wake.notify_all();
+    }
+
+    // Takes the drawing back if it has not started; else waits until it is done.
+    void settle(const std::shared_ptr<ChartDrawing>& drawing) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto queued = std::find(m_queue.begin(), m_queue.end(), drawing);
+        if (queued != m_queue.end()) {
+            m_queue.erase(queued);
+            return;
+        }
+        m_done.wait(lock, [&] { return drawing->state == ChartDrawing::State::Done; });
+    }
+
+private:
+    DrawingThread() = default;
+    void run();
+    void stop() {
+        if (m_thread == nullptr) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+        m_endsWithApplication = false;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::shared_ptr<ChartDrawing>> m_queue;
+    bool m_stop = false;
+    // Used by the GUI thread only.
+    QThread* m_thread = nullptr;
+    bool m_endsWithApplication = false;
+};
+
 class ChartPlot : public QCustomPlot {
 public:
     explicit ChartPlot(QWidget* parent) : QCustomPlot(parent) {
@@ -54,50 +145,205 @@ public:
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
         // The white background covers every pixel: nothing beneath needs painting first.
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // Labels go straight into the buffer. Cached labels would be pixmaps, which only the
+        // GUI thread may touch, and a chart drawn once gains nothing from them.
+        setPlottingHint(QCP::phCacheLabels, false);
         // A replot asked for elsewhere draws anew at the next paint.
-        connect(this, &QCustomPlot::beforeReplot, this, [this] { m_stale = true; });
+        connect(this, &QCustomPlot::beforeReplot, this, [this] {
+            settle();
+            ++m_generation;
+        });
     }
+    ~ChartPlot() override { settle(); }
 
     void invalidate() {
-        m_stale = true;
+        settle();
+        ++m_generation;
         update();
+    }
+
+    // Lets a drawing started on the drawing thread end, keeping what it drew.
+    void settle() const {
+        if (!m_drawing) {
+            return;
+        }
+        const std::shared_ptr<ChartDrawing> drawing = std::move(m_drawing);
+        m_drawing.reset();
+        DrawingThread::instance().settle(drawing);
+        if (drawing->state == ChartDrawing::State::Done && drawing->generation == m_generation) {
+            m_buffer = std::move(drawing->image);
+            m_bufferGeneration = drawing->generation;
+        }
+    }
+
+    // Starts drawing the chart on the drawing thread if it has never been drawn: it is
+    // about to show at its present size.
+    void drawAhead() {
+        if (!m_buffer.isNull() || m_drawing || size().isEmpty()) {
+            return;
+        }
+        if (size() != m_fitted) {
+            fit();
+        }
+        // Layouts ask for these while the drawing runs; they do not change with it.
+        (void)minimumSizeHint();
+        (void)sizeHint();
+        auto drawing = std::make_shared<ChartDrawing>();
+        drawing->plot = this;
+        drawing->ratio = devicePixelRatioF();
+        drawing->pixels = (QSizeF(size()) * drawing->ratio).toSize();
+        drawing->generation = m_generation;
+        m_drawing = drawing;
+        DrawingThread::instance().start(drawing);
+    }
+
+    // Runs on the drawing thread, or on the GUI thread with no drawing under way.
+    void drawInto(QImage& image, QSize pixels, qreal ratio) {
+        if (image.size() != pixels) {
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        // Not in the library's export mode: that would also draw long series as one
+        // polyline, which costs many times the segments drawn one by one.
+        QCPPainter painter(&image);
+        draw(&painter);
+    }
+
+    QSize minimumSizeHint() const override {
+        if (!m_drawing || !m_minimumHint.isValid()) {
+            settle();
+            m_minimumHint = QCustomPlot::minimumSizeHint();
+        }
+        return m_minimumHint;
+    }
+    QSize sizeHint() const override {
+        if (!m_drawing || !m_hint.isValid()) {
+            settle();
+            m_hint = QCustomPlot::sizeHint();
+        }
+        return m_hint;
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
-        // As many labels as fit without touching, also in a narrow tiled window.
-        xAxis->ticker()->setTickCount(std::max(2, width() / 110));
-        yAxis->ticker()->setTickCount(std::max(2, height() / 45));
-        setViewport(rect());
-        invalidate();
+        if (size() != m_fitted) {
+            settle();
+            fit();
+        }
+        // Shown for the first time (the parent is visible already while its children are
+        // laid out and shown): drawn beside the rest of the window.
+        if (!isHidden() && parentWidget() != nullptr && parentWidget()->isVisible()) {
+            drawAhead();
+        }
     }
     void paintEvent(QPaintEvent*) override {
+        settle();
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (m_stale || m_buffer.size() != pixels) {
-            m_stale = false;
-            if (m_buffer.size() != pixels) {
-                m_buffer = QPixmap(pixels);
-                m_buffer.setDevicePixelRatio(ratio);
-            }
-            m_buffer.fill(Qt::transparent);
-            QCPPainter painter(&m_buffer);
-            draw(&painter);
+        if (m_bufferGeneration != m_generation || m_buffer.size() != pixels) {
+            drawInto(m_buffer, pixels, ratio);
+            m_bufferGeneration = m_generation;
         }
         QCPPainter painter(this);
         if (mBackgroundBrush.style() != Qt::NoBrush) {
             painter.fillRect(viewport(), mBackgroundBrush);
         }
         drawBackground(&painter);
-        painter.drawPixmap(0, 0, m_buffer);
+        painter.drawImage(0, 0, m_buffer);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        settle();
+        QCustomPlot::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        settle();
+        QCustomPlot::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        settle();
+        QCustomPlot::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        settle();
+        QCustomPlot::mouseDoubleClickEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        settle();
+        QCustomPlot::wheelEvent(event);
     }
 
 private:
-    bool m_stale = true;
-    QPixmap m_buffer;
+    // Lays the chart out for its size; a drawing made for another size is of no use.
+    void fit() {
+        // As many labels as fit without touching, also in a narrow tiled window.
+        xAxis->ticker()->setTickCount(std::max(2, width() / 110));
+        yAxis->ticker()->setTickCount(std::max(2, height() / 45));
+        setViewport(rect());
+        m_fitted = size();
+        ++m_generation;
+        update();
+    }
+
+    QSize m_fitted;
+    // What the chart shows changed when the generation did; the buffer holds the drawing of
+    // one generation.
+    quint64 m_generation = 1;
+    mutable quint64 m_bufferGeneration = 0;
+    mutable QImage m_buffer;
+    mutable std::shared_ptr<ChartDrawing> m_drawing;
+    mutable QSize m_minimumHint;
+    mutable QSize m_hint;
 };
 
+void DrawingThread::run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop) {
+            return;
+        }
+        const std::shared_ptr<ChartDrawing> drawing = m_queue.back();
+        m_queue.pop_back();
+        drawing->state = ChartDrawing::State::Running;
+        lock.unlock();
+        drawing->plot->drawInto(drawing->image, drawing->pixels, drawing->ratio);
+        lock.lock();
+        drawing->state = ChartDrawing::State::Done;
+        m_done.notify_all();
+    }
+}
+
 }  // namespace
+
+namespace {
+
+void activateLayouts(QWidget* widget) {
+    if (QLayout* layout = widget->layout()) {
+        // As the layout does when its widget is resized.
+        layout->activate();
+        layout->setGeometry(widget->testAttribute(Qt::WA_LayoutOnEntireRect)
+                                ? widget->rect()
+                                : widget->contentsRect());
+    }
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow()) {
+            activateLayouts(static_cast<QWidget*>(child));
+        }
+    }
+}
+
+}  // namespace
+
+void drawChartsAhead(QWidget* window) {
+    // Hidden widgets take their geometry from their layouts when these are activated; the
+    // resize events follow when they show.
+    window->ensurePolished();
+    activateLayouts(window);
+    for (PagedChart* chart : window->findChildren<PagedChart*>()) {
+        static_cast<ChartPlot*>(chart->m_plot)->drawAhead();
+    }
+}
 
 QString densityLabel(double value) {
     return QLocale().toString(value, 'f', 2);
@@ -127,6 +373,8 @@ PagedChart::PagedChart(QWidget* parent) : QWidget(parent), m_plot(new ChartPlot(
     m_plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m_plot->setInteractions(QCP::Interactions());
     m_plot->legend->setVisible(false);
+    // Nor is anything laid out for it.
+    m_plot->setAutoAddPlottableToLegend(false);
     m_plot->axisRect()->setMinimumMargins(QMargins(25, 40, 25, 25));
     // The top and right axes only close the plot area into a frame.
     for (QCPAxis* frame : {m_plot->xAxis2, m_plot->yAxis2}) {
@@ -157,14 +405,19 @@ void PagedChart::redraw() const {
     static_cast<ChartPlot*>(m_plot)->invalidate();
 }
 
+QCustomPlot* PagedChart::plot() const {
+    static_cast<ChartPlot*>(m_plot)->settle();
+    return m_plot;
+}
+
 void PagedChart::setupLengthAxis() {
-    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new StepTicker(5, lengthLabel)));
+    plot()->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new StepTicker(5, lengthLabel)));
 }
 
 void PagedChart::setupValueAxis(double minStep, std::function<QString(double)> format) {
     auto ticker = QSharedPointer<QCPAxisTicker>(new StepTicker(minStep, std::move(format)));
-    ticker->setTickCount(m_plot->yAxis->ticker()->tickCount());  // as fitted to the height
-    m_plot->yAxis->setTicker(ticker);
+    ticker->setTickCount(plot()->yAxis->ticker()->tickCount());  // as fitted to the height
+    plot()->yAxis->setTicker(ticker);
 }
 
 void PagedChart::showPage() {
@@ -174,32 +427,34 @@ void PagedChart::showPage() {
         r.minimum -= 5;
         r.maximum = r.minimum + 10;
     }
-    m_plot->xAxis->setRange(r.minimum, r.maximum);
+    plot()->xAxis->setRange(r.minimum, r.maximum);
     redraw();
 }
 
 void PagedChart::setTitle(const QString& title) {
+    plot();
     m_title->setText(title);
     redraw();
 }
 
 QString PagedChart::title() const {
+    plot();
     return m_title->text();
 }
 
 PagedChart::AxisRange PagedChart::lengthRange() const {
-    const QCPRange r = m_plot->xAxis->range();
+    const QCPRange r = plot()->xAxis->range();
     return {r.lower, r.upper};
 }
 
 PagedChart::AxisRange PagedChart::valueRange() const {
-    const QCPRange r = m_plot->yAxis->range();
+    const QCPRange r = plot()->yAxis->range();
     return {r.lower, r.upper};
 }
 
 QRect PagedChart::plotArea() const {
-    const QRect area = m_plot->axisRect()->rect();
-    return QRect(m_plot->mapTo(this, area.topLeft()), area.size());
+    const QRect area = plot()->axisRect()->rect();
+    return QRect(plot()->mapTo(this, area.topLeft()), area.size());
 }
 
 void PagedChart::renderTo(QPainter& painter, const QRect& rect) const {
@@ -208,7 +463,7 @@ void PagedChart::renderTo(QPainter& painter, const QRect& rect) const {
     QPicture picture;
     {
         QCPPainter recorder(&picture);
-        m_plot->toPainter(&recorder, rect.width(), rect.height());
+        plot()->toPainter(&recorder, rect.width(), rect.height());
     }
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
@@ -219,11 +474,11 @@ void PagedChart::renderTo(QPainter& painter, const QRect& rect) const {
 }
 
 std::optional<std::size_t> PagedChart::pointAt(const QPoint& pos) const {
-    const QPoint inPlot = m_plot->mapFrom(this, pos);
-    if (xs().empty() || !m_plot->axisRect()->rect().contains(inPlot)) {
+    const QPoint inPlot = plot()->mapFrom(this, pos);
+    if (xs().empty() || !plot()->axisRect()->rect().contains(inPlot)) {
         return std::nullopt;
     }
-    return pointAtLength(m_plot->xAxis->pixelToCoord(inPlot.x()));
+    return pointAtLength(plot()->xAxis->pixelToCoord(inPlot.x()));
 }
 
 QString PagedChart::readOutAt(const QPoint& pos) const {
@@ -234,7 +489,7 @@ QString PagedChart::readOutAt(const QPoint& pos) const {
 bool PagedChart::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_plot && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = readOutAt(m_plot->mapTo(this, help->pos()));
+        const QString text = readOutAt(plot()->mapTo(this, help->pos()));
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {

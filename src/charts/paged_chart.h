@@ -77,13 +77,23 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QCustomPlot* m_plot;
+    friend void drawChartsAhead(QWidget* window);
+
+    // The chart library's plot, for reading and changing what the chart shows. A drawing of
+    // the chart that may still run ends first.
+    QCustomPlot* plot() const;
 
 private:
+    QCustomPlot* m_plot;
     ChartPaging m_paging;
     QCPItemText* m_title;
     std::function<QString(std::size_t)> m_readOut;
 };
+
+// Lays out a window that is about to show, with everything in it, and starts drawing its
+// charts on the drawing thread, so that they are drawn while the window shows and its other
+// parts paint. A chart whose size changes before it paints draws again.
+void drawChartsAhead(QWidget* window);
 
 // The text of a value-axis or length-axis label: "#,##0.00", "#,##0%" and "0" in the
 // locale's separators.

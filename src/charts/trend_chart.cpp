@@ -52,7 +52,7 @@ constexpr std::size_t kSmoothPoints = 1000;
 
 TrendChart::TrendChart(QWidget* parent) : PagedChart(parent) {
     for (int line = 0; line < kLines; ++line) {
-        QCPGraph* graph = m_plot->addGraph();
+        QCPGraph* graph = plot()->addGraph();
         graph->setPen(QPen(lineColor(line), 2));
         graph->setLineStyle(QCPGraph::lsLine);
         graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
@@ -73,7 +73,7 @@ void TrendChart::setSeries(const TrendSeries* series) {
     // into every pixel column, where it only costs time.
     const bool smooth = series != nullptr && series->pointCount() <= kSmoothPoints;
     for (int line = 0; line < kLines; ++line) {
-        m_plot->graph(line)->setAntialiased(smooth);
+        plot()->graph(line)->setAntialiased(smooth);
         QVector<QCPGraphData> data;
         if (series != nullptr) {
             const std::vector<double>& values = lineValues(*series, line);
@@ -93,7 +93,7 @@ void TrendChart::setSeries(const TrendSeries* series) {
             }
         }
         // The model hands the points over sorted by x.
-        m_plot->graph(line)->data()->set(data, true);
+        plot()->graph(line)->data()->set(data, true);
     }
     updateValueRange();
     showPage();
@@ -101,7 +101,7 @@ void TrendChart::setSeries(const TrendSeries* series) {
 
 void TrendChart::updateValueRange() {
     if (m_series != nullptr) {
-        m_plot->yAxis->setRange(m_series->minimum, m_series->maximum);
+        plot()->yAxis->setRange(m_series->minimum, m_series->maximum);
     }
     redraw();
 }
