@@ -6,10 +6,13 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace {
 
 // Frames of a few sizes are enough: the windows of one kind open at one size.
 constexpr int kKeptFrames = 16;
+constexpr int kBandRows = 64;
 
 }  // namespace
 
@@ -65,7 +68,16 @@ void ViewerStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         }
         kept = m_frames.insert(key, frame);
     }
-    painter->drawPixmap(option->rect.topLeft(), *kept);
+    // In bands: Qt hands a blend over more than about a hundred rows to its thread pool,
+    // and waking the pool costs more than blending a frame this size.
+    const QPixmap& frame = *kept;
+    const int height = option->rect.height();
+    for (int y = 0; y < height; y += kBandRows) {
+        const int rows = std::min(kBandRows, height - y);
+        painter->drawPixmap(
+            QRectF(option->rect.left(), option->rect.top() + y, option->rect.width(), rows), frame,
+            QRectF(0, y * ratio, frame.width(), rows * ratio));
+    }
 }
 
 void installViewerLook() {

@@ -41,6 +41,11 @@ QScrollBar* pageScrollBar(QWidget* parent) {
 }
 
 void layOutChartWindow(QWidget* window, QWidget* panel, PagedChart* chart, QScrollBar* sb) {
+    // The panel's labels are measured and drawn while hundreds of windows open at once;
+    // their Latin texts need no text shaping for that.
+    QFont font = window->font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    window->setFont(font);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
