@@ -69,6 +69,10 @@ QByteArray systemName(const QString& name) {
     const qsizetype n = name.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = name.at(i).unicode();
+        if (c < 0x80) {  // as UTF-8 writes it; most names are nothing else
+            out.append(char(c));
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
             out.append(QStringView(name).mid(i, 2).toUtf8());
             ++i;
