@@ -311,6 +311,12 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t lim
     return data;
 }
 
+// A file read through and no larger than this is read into memory rather than mapped:
+// setting up a mapping and tearing it down (which interrupts the other cores to drop the
+// pages from their tables) costs more than copying a small file, and an overview reads
+// thousands of them on every core.
+constexpr std::uint64_t kReadWholeUpTo = std::uint64_t{1} << 20;
+
 // The first limit bytes of a file (all of it when shorter), mapped read-only where the system
 // allows it, read into memory otherwise. populate reads the pages in at once, for a file that
 // is read through; without it only the pages touched are ever read, as for a memo file whose
@@ -322,17 +328,22 @@ public:
         if (fd < 0)
             throw Error(path + ": cannot open the file (" + std::strerror(errno) + ")");
         struct stat st {};
+        bool read = false;
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             m_size = static_cast<std::size_t>(
                 std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit));
-            void* p = m_size == 0 ? MAP_FAILED
-                                  : ::mmap(nullptr, m_size, PROT_READ,
-                                           MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
-            if (p != MAP_FAILED)
-                m_map = static_cast<const std::uint8_t*>(p);
+            if (populate && m_size <= kReadWholeUpTo) {
+                read = readWhole(fd);
+            } else {
+                void* p = m_size == 0 ? MAP_FAILED
+                                      : ::mmap(nullptr, m_size, PROT_READ,
+                                               MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
+                if (p != MAP_FAILED)
+                    m_map = static_cast<const std::uint8_t*>(p);
+            }
         }
         ::close(fd);
-        if (!m_map) {
+        if (!m_map && !read) {
             m_copy = readFileBytes(path, static_cast<std::size_t>(std::min<std::uint64_t>(
                                              limit, std::numeric_limits<std::size_t>::max())));
             m_size = m_copy.size();
@@ -351,6 +362,26 @@ public:
     }
 
 private:
+    // The first m_size bytes, or up to the end of a file that has become shorter since;
+    // false when the file cannot be read this way.
+    bool readWhole(int fd) {
+        m_copy.resize(m_size);
+        std::size_t got = 0;
+        while (got < m_size) {
+            const ssize_t n = ::pread(fd, m_copy.data() + got, m_size - got, off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        m_copy.resize(got);
+        m_size = got;
+        return true;
+    }
+
     const std::uint8_t* m_map = nullptr;
     std::size_t m_size = 0;
     std::vector<std::uint8_t> m_copy;

@@ -136,28 +136,36 @@ TEST_P(RoundTrip, everyFieldTypeReadsBackEqual) {
 }
 
 TEST_P(RoundTrip, rowsKeepTheirOrderAcrossManyBlocks) {
-    TempDir dir;
-    const std::string path = (dir.path / "MEAS.DB").string();
-    paradox::WriteOptions options;
-    options.password = GetParam();
-    demo::writeSampleMeasurementTable(path, 4, 64, 40, 7, options);
-    paradox::OpenOptions open;
-    open.checkPassword = false;
-    auto t = paradox::readTable(path, open);
-    ASSERT_EQ(t->rowCount(), 4u * 64 * 40);
-    EXPECT_EQ(t->info().recordCount, 4u * 64 * 40);
-    for (std::size_t r = 0; r < t->rowCount(); ++r) {
-        ASSERT_EQ(t->column(0).integer(r), static_cast<std::int64_t>(r / 64 % 4)) << r;
-        ASSERT_EQ(t->column(1).integer(r), static_cast<std::int64_t>(r % 64)) << r;
+    // A small table is read into memory, a large one mapped: both read the same.
+    for (const int scans : {40, 240}) {
+        SCOPED_TRACE(scans);
+        TempDir dir;
+        const std::string path = (dir.path / "MEAS.DB").string();
+        paradox::WriteOptions options;
+        options.password = GetParam();
+        demo::writeSampleMeasurementTable(path, 4, 64, scans, 7, options);
+        if (scans > 40) {
+            ASSERT_GT(fs::file_size(path), std::uintmax_t{1} << 20);
+        }
+        paradox::OpenOptions open;
+        open.checkPassword = false;
+        auto t = paradox::readTable(path, open);
+        const std::size_t rows = 4u * 64 * std::size_t(scans);
+        ASSERT_EQ(t->rowCount(), rows);
+        EXPECT_EQ(t->info().recordCount, rows);
+        for (std::size_t r = 0; r < t->rowCount(); ++r) {
+            ASSERT_EQ(t->column(0).integer(r), static_cast<std::int64_t>(r / 64 % 4)) << r;
+            ASSERT_EQ(t->column(1).integer(r), static_cast<std::int64_t>(r % 64)) << r;
+        }
+        auto some = paradox::readTableColumns(path, {"RIF", "bogennr"}, open);
+        ASSERT_EQ(some->columnCount(), 2u);
+        EXPECT_EQ(some->info().fields[0].name, "rif");
+        std::vector<std::int64_t> sheets(t->rowCount());
+        some->column(1).copyIntegers(0, sheets.size(), sheets.data());
+        for (std::size_t r = 0; r < sheets.size(); ++r)
+            ASSERT_EQ(sheets[r], t->column(2).integer(r));
+        EXPECT_LE(t->memoryBytes(), 2 * fs::file_size(path));
     }
-    auto some = paradox::readTableColumns(path, {"RIF", "bogennr"}, open);
-    ASSERT_EQ(some->columnCount(), 2u);
-    EXPECT_EQ(some->info().fields[0].name, "rif");
-    std::vector<std::int64_t> sheets(t->rowCount());
-    some->column(1).copyIntegers(0, sheets.size(), sheets.data());
-    for (std::size_t r = 0; r < sheets.size(); ++r)
-        ASSERT_EQ(sheets[r], t->column(2).integer(r));
-    EXPECT_LE(t->memoryBytes(), 2 * fs::file_size(path));
 }
 
 TEST_P(RoundTrip, largeMemosReadBackWhole) {
