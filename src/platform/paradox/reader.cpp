@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/core/byte_cursor.h"
@@ -1009,10 +1010,32 @@ std::uint64_t declaredLength(const Header& h) {
 std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
                                                  const OpenOptions& options,
                                                  const std::vector<std::string>* only) {
-    // Only what the header declares is mapped: bytes past its last block (a file extended on
+    // Only what the header declares is used: bytes past its last block (a file extended on
     // a share, or sparse) are nobody's data and would cost their size in reading.
-    const Header header = readHeader(path, options);
-    const FileBytes db(path, declaredLength(header), true);
+    const std::uint64_t size = fileSizeOf(path);
+    Header header;
+    std::optional<FileBytes> file;
+    std::span<const std::uint8_t> tableBytes;
+    if (size <= kReadWholeUpTo) {
+        // A small table is read once; its header is taken from the bytes read, as much of
+        // them as readHeader would read.
+        file.emplace(path, size, true);
+        const std::span<const std::uint8_t> all = file->bytes();
+        std::size_t headLength = std::min<std::size_t>(all.size(), 4096);
+        if (headLength >= fmt::kMainHeaderEnd) {
+            const std::size_t headerSize =
+                static_cast<std::size_t>(all[fmt::kHeaderSize] | (all[fmt::kHeaderSize + 1] << 8));
+            if (headerSize > headLength && headerSize <= size)
+                headLength = std::min(headerSize, all.size());
+        }
+        header = parseHeader(all.first(headLength), size, path, options);
+        tableBytes = all.first(
+            static_cast<std::size_t>(std::min<std::uint64_t>(all.size(), declaredLength(header))));
+    } else {
+        header = readHeader(path, options);
+        file.emplace(path, declaredLength(header), true);
+        tableBytes = file->bytes();
+    }
     // Only a table with memo or blob fields looks for its memo file (a folder of measurement
     // tables has no memo files, and the case-insensitive lookup lists the folder).
     const TableInfo& info = header.info;
@@ -1031,7 +1054,7 @@ std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
         std::filesystem::path p(path);
         mbName = p.replace_extension(".MB").string();
     }
-    return decode(path, db.bytes(), mbPath.empty() ? nullptr : &mbSpan, mbName, options, only,
+    return decode(path, tableBytes, mbPath.empty() ? nullptr : &mbSpan, mbName, options, only,
                   mb && mb->mapped());
 }
 
