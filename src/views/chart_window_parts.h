@@ -21,7 +21,8 @@ void fitZoomRow(QLabel* label, QPushButton* plus, QPushButton* minus, int panelW
 // "Sb": the horizontal page scroll bar, 16 high, with its designed range 1..100 at 1.
 QScrollBar* pageScrollBar(QWidget* parent);
 
-// The window's layout: panel along the left edge, the chart filling the rest above sb.
+// The window's layout: panel along the left edge, the chart filling the rest above sb. The
+// window's texts are laid out without text shaping (Latin needs none).
 void layOutChartWindow(QWidget* window, QWidget* panel, PagedChart* chart, QScrollBar* sb);
 
 // The chart's title "Page n/m" in the chosen language.
