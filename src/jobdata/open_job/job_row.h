@@ -25,7 +25,8 @@
 // Position of the first of names equal to name without regard to case, -1 when none.
 inline qsizetype columnIndex(const QStringList& names, const QString& name) {
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+        // Case folding maps each character to one: names of other lengths never match.
+        if (names[i].size() == name.size() && names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
