@@ -6,6 +6,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -113,8 +114,9 @@ void AlarmChart::setSeries(const AlarmSeries* series) {
         data.reserve(qsizetype(n));
         // A step at the height of the steps on both sides of it only continues them: left
         // out, the stair is the same with a fraction of the corners to fill.
+        const std::span<const double> heights(h.data(), n);
         for (std::size_t i = 0; i < n; ++i) {
-            if (i > 0 && i + 1 < n && h[i] == h[i - 1] && h[i] == h[i + 1]) {
+            if (insideEqualRun(heights, i)) {
                 continue;
             }
             data.append(QCPGraphData(series->x[i], h[i]));

@@ -252,25 +252,20 @@ protected:
         drawBackground(&painter);
         painter.drawImage(0, 0, m_buffer);
     }
-    void mousePressEvent(QMouseEvent* event) override {
-        settle();
-        QCustomPlot::mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        settle();
-        QCustomPlot::mouseMoveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        settle();
-        QCustomPlot::mouseReleaseEvent(event);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        settle();
-        QCustomPlot::mouseDoubleClickEvent(event);
-    }
-    void wheelEvent(QWheelEvent* event) override {
-        settle();
-        QCustomPlot::wheelEvent(event);
+    bool event(QEvent* event) override {
+        // The library's mouse handlers look at the plot's layout and items.
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+                settle();
+                break;
+            default:
+                break;
+        }
+        return QCustomPlot::event(event);
     }
 
 private:
@@ -336,13 +331,22 @@ void activateLayouts(QWidget* widget) {
 }  // namespace
 
 void drawChartsAhead(QWidget* window) {
+    const QList<PagedChart*> charts = window->findChildren<PagedChart*>();
+    if (charts.isEmpty()) {
+        return;  // a window without charts is laid out when it shows, as ever
+    }
     // Hidden widgets take their geometry from their layouts when these are activated; the
     // resize events follow when they show.
     window->ensurePolished();
     activateLayouts(window);
-    for (PagedChart* chart : window->findChildren<PagedChart*>()) {
+    for (PagedChart* chart : charts) {
         static_cast<ChartPlot*>(chart->m_plot)->drawAhead();
     }
+}
+
+bool insideEqualRun(std::span<const double> values, std::size_t i) {
+    return i > 0 && i + 1 < values.size() && values[i] == values[i - 1] &&
+           values[i] == values[i + 1];
 }
 
 QString densityLabel(double value) {

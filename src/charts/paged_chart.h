@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "figures/chart_paging.h"
@@ -90,10 +91,14 @@ private:
     std::function<QString(std::size_t)> m_readOut;
 };
 
-// Lays out a window that is about to show, with everything in it, and starts drawing its
-// charts on the drawing thread, so that they are drawn while the window shows and its other
-// parts paint. A chart whose size changes before it paints draws again.
+// For a window about to show that holds charts: lays it out with everything in it and starts
+// drawing its charts on the drawing thread, so that they are drawn while the window shows and
+// its other parts paint. A chart whose size changes before it paints draws again.
 void drawChartsAhead(QWidget* window);
+
+// True for point i inside a run of equal values, neither its first nor its last: the line
+// or stair through the run is the same without it, so the charts leave it out.
+bool insideEqualRun(std::span<const double> values, std::size_t i);
 
 // The text of a value-axis or length-axis label: "#,##0.00", "#,##0%" and "0" in the
 // locale's separators.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
@@ -84,9 +85,9 @@ void TrendChart::setSeries(const TrendSeries* series) {
             // straight piece between its ends and are left out, which draws the same line
             // with a fraction of the segments. The measured line keeps every point.
             const bool band = line != Measured;
+            const std::span<const double> shown(values.data(), n);
             for (std::size_t i = 0; i < n; ++i) {
-                if (band && i > 0 && i + 1 < n && values[i] == values[i - 1] &&
-                    values[i] == values[i + 1]) {
+                if (band && insideEqualRun(shown, i)) {
                     continue;
                 }
                 data.append(QCPGraphData(series->x[i], values[i]));

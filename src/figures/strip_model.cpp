@@ -27,35 +27,6 @@ QByteArrayView PipeItem(int n, QByteArrayView line) {
     return {};
 }
 
-bool decimalInteger(QByteArrayView text, std::int32_t& value) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size()) {
-        return false;
-    }
-    std::int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        v = v * 10 + (c - '0');
-        if (v > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1) {
-            return false;
-        }
-    }
-    v = negative ? -v : v;
-    if (v > std::numeric_limits<std::int32_t>::max()) {
-        return false;
-    }
-    value = std::int32_t(v);
-    return true;
-}
-
 bool decimalInteger(const QString& text, std::int32_t& value) {
     // Beyond ASCII nothing is a sign or a digit.
     for (const QChar c : text) {

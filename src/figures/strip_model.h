@@ -26,8 +26,7 @@
 // Empty when n < 1 or the line has fewer than n + 1 "|". |12|abc||x| gives 12, abc, "", x.
 QByteArrayView PipeItem(int n, QByteArrayView line);
 
-// Strict decimal integer: optional sign and digits, within 32 bits; false otherwise.
-bool decimalInteger(QByteArrayView text, std::int32_t& value);
+// decimalInteger (job_row.h) of a text: nothing beyond ASCII is a sign or a digit.
 bool decimalInteger(const QString& text, std::int32_t& value);
 
 // Fills colours from the four memos: every entry -1 first, then for each strip the memo's

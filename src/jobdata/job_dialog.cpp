@@ -146,6 +146,7 @@ void JobListModel::setRows(QStringList names, std::vector<Values> rows,
 JobRow JobListModel::row(int i) const {
     const Values& values = m_rows.at(static_cast<std::size_t>(i));
     JobRow out;
+    bool viewsMemos = false;
     for (qsizetype c = 0; c < m_names.size(); ++c) {
         if (static_cast<std::size_t>(c) >= values.size()) {
             out.append(m_names[c], QVariant());
@@ -155,19 +156,16 @@ JobRow JobListModel::row(int i) const {
         if (!cell.memo) {
             out.append(m_names[c], variantOf(cell));
         } else if (!cell.shared.empty()) {
-            // The row keeps the list's decoded tables, so the memo is viewed where it lies.
             out.append(m_names[c],
                        QByteArray::fromRawData(cell.shared.data(), qsizetype(cell.shared.size())));
-            for (const std::shared_ptr<const void>& owner : m_owners) {
-                if (std::find(out.owners.begin(), out.owners.end(), owner) == out.owners.end())
-                    out.owners.push_back(owner);
-            }
-        } else if (cell.value.kind == paradox::ValueKind::Text ||
-                   cell.value.kind == paradox::ValueKind::Bytes) {
-            out.append(m_names[c], QByteArray::fromStdString(cell.value.bytes));
+            viewsMemos = true;
         } else {
-            out.append(m_names[c], variantOf(cell));
+            out.append(m_names[c], memoValue(cell.value));
         }
+    }
+    // The row keeps the list's decoded tables, so its memos are viewed where they lie.
+    if (viewsMemos) {
+        out.owners = m_owners;
     }
     return out;
 }

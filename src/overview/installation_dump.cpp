@@ -35,7 +35,8 @@ namespace overview {
 
 namespace {
 
-std::string quotedName(const std::string& name) {
+// A column name as an SQL identifier: in double quotes, a quote inside doubled.
+std::string quotedIdentifier(const std::string& name) {
     std::string out = "\"";
     for (const char c : name) {
         out += c;
@@ -75,7 +76,7 @@ public:
         if (m_names.contains(key)) {
             return;
         }
-        const std::string column = quotedName(name) + " " + declaredType(kind);
+        const std::string column = quotedIdentifier(name) + " " + declaredType(kind);
         m_db.exec(m_names.isEmpty() ? "CREATE TABLE " + m_table + "(" + column + ")"
                                     : "ALTER TABLE " + m_table + " ADD COLUMN " + column);
         m_names.insert(key, name);
@@ -107,17 +108,17 @@ public:
         const paradox::TableInfo& info = table.info();
         std::string names;
         if (!m_extraName.empty()) {
-            names = quotedName(m_extraName);
+            names = quotedIdentifier(m_extraName);
         }
         std::vector<const paradox::Column*> order;
         for (std::size_t c = 0; c < info.fields.size(); ++c) {
             const std::string name = m_columns.name(info.fields[c].name);
             // A table naming one column twice keeps the first, as the table engine's queries
             // do.
-            if (names.find(quotedName(name)) != std::string::npos) {
+            if (names.find(quotedIdentifier(name)) != std::string::npos) {
                 continue;
             }
-            names += (names.empty() ? "" : ",") + quotedName(name);
+            names += (names.empty() ? "" : ",") + quotedIdentifier(name);
             order.push_back(&table.column(c));
         }
         Statements& statements = m_statements[names];
@@ -289,6 +290,9 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
             QString error;
         };
         const std::vector<std::string> passwords = localsql::registeredPasswords();
+        // Listed once: a table whose name differs from its code in case is found without
+        // listing the folder again for every job.
+        const files::NoCaseFolder measNames(measFolder);
         auto decode = [&](std::size_t j) {
             Decoded d;
             d.nr = std::int32_t(jobDecoded.column(std::size_t(nrColumn)).integer(j));
@@ -297,8 +301,7 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
                 if (d.code.isEmpty()) {
                     throw ostrel::Error("the job has no Code");
                 }
-                const QString path =
-                    files::resolveNoCase(measFolder, d.code + QStringLiteral(".DB"));
+                const QString path = measNames.resolve(d.code + QStringLiteral(".DB"));
                 d.table = paradox::readTable(files::systemNameString(path), {passwords, true});
             } catch (const std::bad_alloc&) {
                 d.error = QStringLiteral("not enough memory for the measurement table");
@@ -316,7 +319,7 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
             for (const char* c : {"MK", "FeldNr"}) {
                 const std::string name = measColumns.name(c);
                 if (!name.empty()) {
-                    index += "," + quotedName(name);
+                    index += "," + quotedIdentifier(name);
                 }
             }
             db.exec(index + ")");
@@ -355,11 +358,8 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
         localsql::clearKeptTables();
         t.commit();
 
-        std::string storeName = "'";
-        for (const char c : files::systemName(store.file())) {
-            storeName += c == '\'' ? std::string("''") : std::string(1, c);
-        }
-        db.exec("ATTACH DATABASE " + storeName + "' AS store");
+        db.exec("ATTACH DATABASE '" +
+                localsql::quotedName(files::systemName(store.file()).toStdString()) + "' AS store");
         db.exec(
             "CREATE TABLE overview_job AS SELECT nr, job, code, customer, start, paper_length, "
             "reason, sheets, rows, judged, out_of_alarm, solid_judged, solid_out_of_alarm, "

@@ -1,39 +1,36 @@
 #include "settings/text_lines.h"
 
-#include <algorithm>
+#include <QStringView>
+
+namespace {
+
+// The line of text from pos to the next break, without it; pos moves past the break. The
+// one rule of both kinds of text: a break is CR, LF or CR LF.
+template <typename View>
+View nextLine(View text, qsizetype& pos) {
+    const qsizetype start = pos;
+    qsizetype at = start;
+    while (at < text.size() && text[at] != u'\r' && text[at] != u'\n')
+        ++at;
+    pos = at + 1;
+    if (at < text.size() && text[at] == u'\r' && pos < text.size() && text[pos] == u'\n')
+        ++pos;
+    return text.sliced(start, at - start);
+}
+
+}  // namespace
 
 QStringList splitTextLines(const QString& text) {
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines << text.mid(start);
+    qsizetype pos = 0;
+    while (pos < text.size())
+        lines << nextLine(QStringView(text), pos).toString();
     return lines;
 }
 
 bool TextLineCursor::next(QByteArrayView& line) {
-    const qsizetype size = m_text.size();
-    if (m_pos >= size)
+    if (m_pos >= m_text.size())
         return false;
-    const char* begin = m_text.data();
-    const char* end = begin + size;
-    const char* at =
-        std::find_if(begin + m_pos, end, [](char c) { return c == '\r' || c == '\n'; });
-    line = QByteArrayView(begin + m_pos, at - (begin + m_pos));
-    if (at == end) {
-        m_pos = size;
-        return true;
-    }
-    m_pos = at - begin + 1;
-    if (*at == '\r' && m_pos < size && begin[m_pos] == '\n')
-        ++m_pos;
+    line = nextLine(m_text, m_pos);
     return true;
 }

@@ -84,6 +84,35 @@ QString memoLineText(QByteArrayView line) {
     return decoder.decode(line);
 }
 
+bool decimalInteger(QByteArrayView text, std::int32_t& value) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size()) {
+        return false;
+    }
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        v = v * 10 + (c - '0');
+        if (v > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1) {
+            return false;
+        }
+    }
+    v = negative ? -v : v;
+    if (v > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    value = std::int32_t(v);
+    return true;
+}
+
 std::int32_t memoLineInteger(QByteArrayView line) {
     if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
         // Blanks and digits beyond ASCII are the text library's to judge.
@@ -104,27 +133,6 @@ std::int32_t memoLineInteger(QByteArrayView line) {
     while (end > begin && isBlank(line[end - 1])) {
         --end;
     }
-    bool negative = false;
-    if (begin < end && (line[begin] == '+' || line[begin] == '-')) {
-        negative = line[begin] == '-';
-        ++begin;
-    }
-    if (begin >= end) {
-        return 0;
-    }
-    constexpr std::int64_t kBeyond = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 2;
-    std::int64_t v = 0;
-    for (qsizetype i = begin; i < end; ++i) {
-        const char c = line[i];
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-        v = std::min(v * 10 + (c - '0'), kBeyond);
-    }
-    v = negative ? -v : v;
-    if (v < std::numeric_limits<std::int32_t>::min() ||
-        v > std::numeric_limits<std::int32_t>::max()) {
-        return 0;
-    }
-    return std::int32_t(v);
+    std::int32_t value = 0;
+    return decimalInteger(line.sliced(begin, end - begin), value) ? value : 0;
 }

@@ -69,6 +69,8 @@ QByteArray rowMemo(const JobRow& row, const QString& column);
 TextLineCursor memoLines(QByteArrayView memo);
 // A memo line as text, exactly as the memo holds it.
 QString memoLineText(QByteArrayView line);
+// Strict decimal integer: optional sign and digits, within 32 bits; false otherwise.
+bool decimalInteger(QByteArrayView text, std::int32_t& value);
 // A memo line as a whole number: blanks around it, a sign and leading zeros are allowed,
 // and a zero byte ends the line; 0 when it is not a decimal integer of 32 bits.
 std::int32_t memoLineInteger(QByteArrayView line);

@@ -48,6 +48,12 @@ bool isMemoColumn(const localsql::ResultColumn& column) {
                                    column.fieldType == paradox::FieldType::FormattedMemo);
 }
 
+QVariant memoValue(const paradox::Value& value) {
+    return value.kind == paradox::ValueKind::Text || value.kind == paradox::ValueKind::Bytes
+               ? QVariant(QByteArray::fromStdString(value.bytes))
+               : toVariant(value);
+}
+
 JobRow currentRow(const localsql::Query& query) {
     JobRow row;
     for (std::size_t i = 0; i < query.columnCount(); ++i) {
@@ -64,10 +70,7 @@ JobRow currentRow(const localsql::Query& query) {
                              shared.owner);
             continue;
         }
-        const paradox::Value v = query.value(i);
-        row.append(name, v.kind == paradox::ValueKind::Text || v.kind == paradox::ValueKind::Bytes
-                             ? QVariant(QByteArray::fromStdString(v.bytes))
-                             : toVariant(v));
+        row.append(name, memoValue(query.value(i)));
     }
     return row;
 }

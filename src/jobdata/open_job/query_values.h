@@ -16,6 +16,10 @@ QVariant toVariant(const paradox::Value& value);
 // True for a table column of a memo field type: its values go into a job row as bytes.
 bool isMemoColumn(const localsql::ResultColumn& column);
 
+// A memo column's value held in memory, as a job row holds it: text and bytes as their
+// bytes, anything else as toVariant gives it.
+QVariant memoValue(const paradox::Value& value);
+
 // The current row of query with the result's column names. Memo columns hold their bytes
 // (job_row.h); those in a decoded table are viewed, not copied, the table kept by the row.
 JobRow currentRow(const localsql::Query& query);

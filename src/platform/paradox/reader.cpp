@@ -989,16 +989,28 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
     return table;
 }
 
-// Header of the table at path, read from the file's first bytes only.
-Header readHeader(const std::string& path, const OpenOptions& options) {
-    const std::uint64_t size = fileSizeOf(path);
-    std::vector<std::uint8_t> head = readFileBytes(path, 4096);
+// A table file's first bytes read to find its header.
+constexpr std::size_t kHeadRead = 4096;
+
+// How many of a file's first bytes its header takes, given up to kHeadRead of them: those
+// given, or the header size they declare where that is more and the file holds it.
+std::size_t headerLength(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
     if (head.size() >= fmt::kMainHeaderEnd) {
         const std::size_t headerSize =
             static_cast<std::size_t>(head[fmt::kHeaderSize] | (head[fmt::kHeaderSize + 1] << 8));
-        if (headerSize > head.size() && headerSize <= size)
-            head = readFileBytes(path, headerSize);
+        if (headerSize > head.size() && headerSize <= fileSize)
+            return headerSize;
     }
+    return head.size();
+}
+
+// Header of the table at path, read from the file's first bytes only.
+Header readHeader(const std::string& path, const OpenOptions& options) {
+    const std::uint64_t size = fileSizeOf(path);
+    std::vector<std::uint8_t> head = readFileBytes(path, kHeadRead);
+    const std::size_t length = headerLength(head, size);
+    if (length > head.size())
+        head = readFileBytes(path, length);
     return parseHeader(head, size, path, options);
 }
 
@@ -1021,14 +1033,9 @@ std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
         // them as readHeader would read.
         file.emplace(path, size, true);
         const std::span<const std::uint8_t> all = file->bytes();
-        std::size_t headLength = std::min<std::size_t>(all.size(), 4096);
-        if (headLength >= fmt::kMainHeaderEnd) {
-            const std::size_t headerSize =
-                static_cast<std::size_t>(all[fmt::kHeaderSize] | (all[fmt::kHeaderSize + 1] << 8));
-            if (headerSize > headLength && headerSize <= size)
-                headLength = std::min(headerSize, all.size());
-        }
-        header = parseHeader(all.first(headLength), size, path, options);
+        const std::size_t headLength =
+            headerLength(all.first(std::min(all.size(), kHeadRead)), size);
+        header = parseHeader(all.first(std::min(headLength, all.size())), size, path, options);
         tableBytes = all.first(
             static_cast<std::size_t>(std::min<std::uint64_t>(all.size(), declaredLength(header))));
     } else {
