@@ -98,14 +98,91 @@ void unscrambleChunk(std::uint8_t* chunk, std::uint8_t a, std::uint8_t b, std::u
     std::memcpy(chunk, out, kChunk);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OSTREL_CRYPT_VBMI 1
+#define OSTREL_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Byte i of the result is table[index byte i], for a table of 256 bytes held in four
+// vectors: two two-table permutes over the halves, and the index's top bit picks one.
+OSTREL_VBMI inline __m512i lookup256(const __m512i table[4], __m512i index) {
+    const __m512i low = _mm512_permutex2var_epi8(table[0], index, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], index, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+OSTREL_VBMI void load256(const std::uint8_t* bytes, __m512i out[4]) {
+    for (int k = 0; k < 4; ++k)
+        out[k] = _mm512_loadu_si512(bytes + 64 * k);
+}
+
+// unscrambleChunk for every chunk of a data block. Within a block the byte order and the
+// parts of the mask that come from tables A and B are the same for every chunk; only the
+// part from table C moves with the chunk's index.
+OSTREL_VBMI std::size_t decryptDataBlockVbmi(std::uint8_t* block, std::size_t size,
+                                             std::uint32_t key, std::uint32_t blockNumber) {
+    __m512i tableA[4], tableB[4], tableC[4];
+    load256(kTableA, tableA);
+    load256(kTableB, tableB);
+    load256(kTableC, tableC);
+    const __m512i a = _mm512_set1_epi8(static_cast<char>(key));
+    const __m512i b = _mm512_set1_epi8(static_cast<char>(key >> 8));
+    const __m512i d = _mm512_set1_epi8(static_cast<char>(blockNumber));
+    alignas(64) std::uint8_t positions[kChunk];
+    for (unsigned x = 0; x < kChunk; ++x)
+        positions[x] = static_cast<std::uint8_t>(x);
+    __m512i from[4], mask[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m512i x = _mm512_load_si512(positions + 64 * k);
+        from[k] = _mm512_sub_epi8(tableC[k], d);
+        mask[k] = _mm512_xor_si512(lookup256(tableA, _mm512_add_epi8(x, a)),
+                                   lookup256(tableB, _mm512_add_epi8(from[k], b)));
+    }
+    std::size_t i = 0;
+    for (; i + kChunk <= size; i += kChunk) {
+        const __m512i c = _mm512_set1_epi8(static_cast<char>(i / kChunk));
+        __m512i chunk[4];
+        load256(block + i, chunk);
+        for (int k = 0; k < 4; ++k) {
+            const __m512i bytes = lookup256(chunk, from[k]);
+            const __m512i maskC = lookup256(tableC, _mm512_add_epi8(from[k], c));
+            _mm512_storeu_si512(block + i + 64 * k,
+                                _mm512_ternarylogic_epi32(bytes, mask[k], maskC, 0x96));
+        }
+    }
+    return i;
+}
+#endif
+
+bool vbmiSupported() {
+#ifdef OSTREL_CRYPT_VBMI
+    static const bool supported = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return supported;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
-void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
-                      std::uint32_t blockNumber) {
+void decryptDataBlockPortable(std::uint8_t* block, std::size_t size, std::uint32_t key,
+                              std::uint32_t blockNumber) {
     auto a = static_cast<std::uint8_t>(key), b = static_cast<std::uint8_t>(key >> 8);
     for (std::size_t i = 0; i + kChunk <= size; i += kChunk)
         unscrambleChunk(block + i, a, b, static_cast<std::uint8_t>(i / kChunk),
                         static_cast<std::uint8_t>(blockNumber));
+}
+
+void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
+                      std::uint32_t blockNumber) {
+#ifdef OSTREL_CRYPT_VBMI
+    if (vbmiSupported()) {
+        decryptDataBlockVbmi(block, size, key, blockNumber);
+        return;
+    }
+#endif
+    decryptDataBlockPortable(block, size, key, blockNumber);
 }
 
 void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
@@ -147,12 +224,11 @@ std::size_t decryptChunksPortable(const MemoChunkPlan& plan, const std::uint8_t*
     return i;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define OSTREL_MEMO_VBMI 1
+#ifdef OSTREL_CRYPT_VBMI
 // A chunk is four 64-byte vectors; each output vector takes its bytes from the two halves of
 // the chunk with two two-table permutes and keeps the one the index's top bit names.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t decryptChunksVbmi(
-    const MemoChunkPlan& plan, const std::uint8_t* src, std::uint8_t* dst, std::size_t size) {
+OSTREL_VBMI std::size_t decryptChunksVbmi(const MemoChunkPlan& plan, const std::uint8_t* src,
+                                          std::uint8_t* dst, std::size_t size) {
     __m512i index[4];
     __m512i mask[4];
     __mmask64 upper[4];
@@ -180,15 +256,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t decryptChunks
 
 }  // namespace
 
-bool memoDecryptAccelerated() {
-#ifdef OSTREL_MEMO_VBMI
-    static const bool supported = __builtin_cpu_supports("avx512f") &&
-                                  __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vbmi");
-    return supported;
-#else
-    return false;
-#endif
+bool cryptAccelerated() {
+    return vbmiSupported();
 }
 
 void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size,
@@ -203,8 +272,8 @@ void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t s
                        std::uint32_t key) {
     const MemoChunkPlan plan(key);
     std::size_t done = 0;
-#ifdef OSTREL_MEMO_VBMI
-    if (memoDecryptAccelerated())
+#ifdef OSTREL_CRYPT_VBMI
+    if (cryptAccelerated())
         done = decryptChunksVbmi(plan, src, dst, size);
 #endif
     if (done == 0)

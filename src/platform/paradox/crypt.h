@@ -11,6 +11,9 @@ namespace paradox {
 // One data block of a .DB; blockNumber counts from 1 as the block chain does.
 void decryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
                       std::uint32_t blockNumber);
+// The byte-by-byte form of decryptDataBlock, which the vector form must match.
+void decryptDataBlockPortable(std::uint8_t* block, std::size_t size, std::uint32_t key,
+                              std::uint32_t blockNumber);
 void encryptDataBlock(std::uint8_t* block, std::size_t size, std::uint32_t key,
                       std::uint32_t blockNumber);
 
@@ -21,8 +24,9 @@ void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t s
 // The byte-by-byte form of decryptMemoDataTo, which the vector form must match.
 void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t size,
                              std::uint32_t key);
-// True when decryptMemoDataTo runs on this processor's 64-byte permute instructions.
-bool memoDecryptAccelerated();
+// True when decryptDataBlock and decryptMemoDataTo run on this processor's 64-byte permute
+// instructions.
+bool cryptAccelerated();
 void encryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key);
 
 // The 32-bit value a table stores for its password; 0 for an empty password.
