@@ -40,48 +40,6 @@ struct Scan {
     }
 };
 
-struct Walk {
-    AlarmSeries& series;
-    Scan scan;
-    std::vector<AlarmField> outRows;  // every row of the scan out of alarm, all strips
-
-    void addPoint(double x, double height, std::vector<AlarmField> fields = {}) {
-        series.x.push_back(x);
-        series.height.push_back(height);
-        series.outFields.push_back(std::move(fields));
-    }
-
-    // CloseScan: one point for the scan collected so far; true when none of its fields was
-    // out of alarm.
-    bool closeScan() {
-        bool passed = true;
-        std::vector<AlarmField> fields = std::move(outRows);
-        outRows.clear();
-        std::sort(fields.begin(), fields.end(), [](const AlarmField& a, const AlarmField& b) {
-            return a.strip != b.strip ? a.strip < b.strip : a.field < b.field;
-        });
-        fields.erase(std::unique(fields.begin(), fields.end(),
-                                 [](const AlarmField& a, const AlarmField& b) {
-                                     return a.strip == b.strip && a.field == b.field;
-                                 }),
-                     fields.end());
-        const auto out = std::find(scan.outOfAlarm.begin(), scan.outOfAlarm.end(), true);
-        if (out != scan.outOfAlarm.end()) {
-            const std::size_t f = std::size_t(out - scan.outOfAlarm.begin());
-            addPoint(roundHalfEven(scan.position[f]), 1, std::move(fields));
-            passed = false;
-        } else {
-            const auto seen = std::find_if(scan.position.begin(), scan.position.end(),
-                                           [](double p) { return p > 0; });
-            if (seen != scan.position.end()) {
-                addPoint(roundHalfEven(*seen), 0, std::move(fields));
-            }
-        }
-        scan.clear();
-        return passed;
-    }
-};
-
 }  // namespace
 
 AlarmInput alarmInput(const OpenJob& job, std::int32_t kind) {
@@ -135,78 +93,122 @@ AlarmResult alarmOfJob(const OpenJob& job, std::int32_t kind) {
     return result;
 }
 
-AlarmSeries FillAlarmSeries(const AlarmInput& input) {
+struct AlarmWalk::State {
     AlarmSeries series;
-    Walk walk{series, {}, {}};
-    auto length = [&input](std::int32_t sheet) {
-        return LengthAtSheet(sheet, input.paperLength, input.unitLength);
-    };
-
-    // The run framed from its last to its first sheet at height 0.
-    walk.addPoint(roundHalfEven(length(roundedSheet(input.highestSheet))), 0);
-    walk.addPoint(roundHalfEven(length(roundedSheet(input.lowestSheet))), 0);
-
+    Keep keep;
+    std::int32_t kind;
+    std::int32_t paperLength;
+    std::uint8_t unitLength;
     // FullField of every strip and field, asked once.
     std::array<std::int32_t, kStrips * kFields> solids{};
-    for (int s = 1; s <= kStrips; ++s) {
-        for (int f = 1; f <= kFields; ++f) {
-            solids[std::size_t((s - 1) * kFields + (f - 1))] =
-                input.fullField ? input.fullField(f, s) : -1;
-        }
-    }
+    Scan scan;
+    std::vector<AlarmField> outRows;  // every row of the scan out of alarm, all strips
     int count = 0;
     int first = -1;
     bool any = false;
-    auto visit = [&](const MeasurementRow& row) {
-        if (row.rif <= 0) {
-            return;
-        }
-        series.anyRow = true;
-        const std::int64_t s = std::int64_t(row.mk) + 1;
-        const std::int64_t f = std::int64_t(row.feldNr) + 1;
-        if (s < 1 || s > kStrips || f < 1 || f > kFields) {
-            return;
-        }
-        const std::int32_t solid = solids[std::size_t((s - 1) * kFields + (f - 1))];
-        const bool selected = input.kind == kDensityAlarm ? solid == f : solid != f;
-        if (!selected) {
-            return;
-        }
-        const bool out = alarmVerdict(row) == AlarmVerdict::OutOfAlarm;
-        if (first == -1) {
-            first = int(f);  // every scan starts where this field comes round again
-        }
-        ++count;
-        if (count > 1 && f == first) {
-            series.scanPassed = walk.closeScan();
-        }
-        if (out) {
-            walk.outRows.push_back({std::int32_t(s), std::int32_t(f)});
-        }
-        walk.scan.outOfAlarm[std::size_t(f - 1)] = out;
-        walk.scan.position[std::size_t(f - 1)] = length(row.sheet);
-        walk.scan.strip[std::size_t(f - 1)] = std::int32_t(s);
-        any = true;
-    };
-    if (input.table != nullptr) {
-        // The open job's table read in stored order, a block of rows at a time.
-        constexpr std::size_t kBlock = 4096;
-        std::vector<MeasurementRow> block(kBlock);
-        const std::size_t n = input.table->rowCount();
-        for (std::size_t begin = 0; begin < n; begin += kBlock) {
-            const std::size_t size = std::min(kBlock, n - begin);
-            input.table->read(begin, size, block.data());
-            for (std::size_t i = 0; i < size; ++i) {
-                visit(block[i]);
+
+    double length(std::int32_t sheet) const {
+        return LengthAtSheet(sheet, paperLength, unitLength);
+    }
+
+    void addPoint(double x, double height, std::vector<AlarmField> fields = {}) {
+        series.x.push_back(x);
+        series.height.push_back(height);
+        series.outFields.push_back(std::move(fields));
+    }
+
+    // CloseScan: one point for the scan collected so far; true when none of its fields was
+    // out of alarm.
+    bool closeScan() {
+        const auto out = std::find(scan.outOfAlarm.begin(), scan.outOfAlarm.end(), true);
+        const bool passed = out == scan.outOfAlarm.end();
+        if (keep == Keep::Series) {
+            std::vector<AlarmField> fields = std::move(outRows);
+            outRows.clear();
+            std::sort(fields.begin(), fields.end(), [](const AlarmField& a, const AlarmField& b) {
+                return a.strip != b.strip ? a.strip < b.strip : a.field < b.field;
+            });
+            fields.erase(std::unique(fields.begin(), fields.end(),
+                                     [](const AlarmField& a, const AlarmField& b) {
+                                         return a.strip == b.strip && a.field == b.field;
+                                     }),
+                         fields.end());
+            if (!passed) {
+                const std::size_t f = std::size_t(out - scan.outOfAlarm.begin());
+                addPoint(roundHalfEven(scan.position[f]), 1, std::move(fields));
+            } else {
+                const auto seen = std::find_if(scan.position.begin(), scan.position.end(),
+                                               [](double p) { return p > 0; });
+                if (seen != scan.position.end()) {
+                    addPoint(roundHalfEven(*seen), 0, std::move(fields));
+                }
             }
         }
+        scan.clear();
+        return passed;
     }
-    for (const MeasurementRow& row : input.rows) {
-        visit(row);
+};
+
+AlarmWalk::AlarmWalk(const AlarmInput& input, Keep keep)
+    : m_state(std::make_unique<State>(
+          State{{}, keep, input.kind, input.paperLength, input.unitLength, {}, {}, {}})) {
+    State& st = *m_state;
+    if (keep == Keep::Series) {
+        // The run framed from its last to its first sheet at height 0.
+        st.addPoint(roundHalfEven(st.length(roundedSheet(input.highestSheet))), 0);
+        st.addPoint(roundHalfEven(st.length(roundedSheet(input.lowestSheet))), 0);
     }
-    if (any) {
-        series.scanPassed = walk.closeScan();
+    for (int s = 1; s <= kStrips; ++s) {
+        for (int f = 1; f <= kFields; ++f) {
+            st.solids[std::size_t((s - 1) * kFields + (f - 1))] =
+                input.fullField ? input.fullField(f, s) : -1;
+        }
     }
+}
+
+AlarmWalk::~AlarmWalk() = default;
+
+void AlarmWalk::visit(const MeasurementRow& row) {
+    State& st = *m_state;
+    if (row.rif <= 0) {
+        return;
+    }
+    st.series.anyRow = true;
+    const std::int64_t s = std::int64_t(row.mk) + 1;
+    const std::int64_t f = std::int64_t(row.feldNr) + 1;
+    if (s < 1 || s > kStrips || f < 1 || f > kFields) {
+        return;
+    }
+    const std::int32_t solid = st.solids[std::size_t((s - 1) * kFields + (f - 1))];
+    const bool selected = st.kind == kDensityAlarm ? solid == f : solid != f;
+    if (!selected) {
+        return;
+    }
+    const bool out = alarmVerdict(row) == AlarmVerdict::OutOfAlarm;
+    if (st.first == -1) {
+        st.first = int(f);  // every scan starts where this field comes round again
+    }
+    ++st.count;
+    if (st.count > 1 && f == st.first) {
+        st.series.scanPassed = st.closeScan();
+    }
+    st.scan.outOfAlarm[std::size_t(f - 1)] = out;
+    if (st.keep == Keep::Series) {
+        if (out) {
+            st.outRows.push_back({std::int32_t(s), std::int32_t(f)});
+        }
+        st.scan.position[std::size_t(f - 1)] = st.length(row.sheet);
+        st.scan.strip[std::size_t(f - 1)] = std::int32_t(s);
+    }
+    st.any = true;
+}
+
+AlarmSeries AlarmWalk::finish() {
+    State& st = *m_state;
+    if (st.any) {
+        st.series.scanPassed = st.closeScan();
+    }
+    AlarmSeries series = std::move(st.series);
 
     // Sorted by x; points at one x keep the order in which they were added.
     const std::size_t n = series.x.size();
@@ -230,6 +232,27 @@ AlarmSeries FillAlarmSeries(const AlarmInput& input) {
         series = std::move(sorted);
     }
     return series;
+}
+
+AlarmSeries FillAlarmSeries(const AlarmInput& input) {
+    AlarmWalk walk(input, AlarmWalk::Keep::Series);
+    if (input.table != nullptr) {
+        // The open job's table read in stored order, a block of rows at a time.
+        constexpr std::size_t kBlock = 4096;
+        std::vector<MeasurementRow> block(kBlock);
+        const std::size_t n = input.table->rowCount();
+        for (std::size_t begin = 0; begin < n; begin += kBlock) {
+            const std::size_t size = std::min(kBlock, n - begin);
+            input.table->read(begin, size, block.data());
+            for (std::size_t i = 0; i < size; ++i) {
+                walk.visit(block[i]);
+            }
+        }
+    }
+    for (const MeasurementRow& row : input.rows) {
+        walk.visit(row);
+    }
+    return walk.finish();
 }
 
 std::vector<AlarmField> alarmFieldsAt(const AlarmSeries& series, std::size_t i) {

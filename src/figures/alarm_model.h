@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "jobdata/open_job/measurement_row.h"
@@ -65,6 +66,26 @@ std::vector<AlarmField> alarmFieldsAt(const AlarmSeries& series, std::size_t i);
 // (anyRow stays false when no other row is there); rows outside strips 1..4 or fields
 // 1..64 are skipped. out of alarm is |meas - rif| >= alarm on the stored integers.
 AlarmSeries FillAlarmSeries(const AlarmInput& input);
+
+// The walk of FillAlarmSeries, fed one row at a time in stored order: FillAlarmSeries feeds it
+// the input's rows; a caller that reads the rows anyway can feed the walks of both kinds in
+// its own pass. With Keep::Verdict the walk keeps only anyRow and scanPassed, which are the
+// same as those of the full series; the input's rows and table are not read.
+class AlarmWalk {
+public:
+    enum class Keep : std::uint8_t { Series, Verdict };
+    AlarmWalk(const AlarmInput& input, Keep keep);
+    ~AlarmWalk();
+    AlarmWalk(const AlarmWalk&) = delete;
+    AlarmWalk& operator=(const AlarmWalk&) = delete;
+    void visit(const MeasurementRow& row);
+    // The series of the rows visited, sorted by x; the walk is spent.
+    AlarmSeries finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // What LoadAlarms found.
 enum class AlarmStatus {

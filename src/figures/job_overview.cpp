@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "figures/alarm_model.h"
 #include "figures/length_at_sheet.h"
 #include "figures/rounding.h"
 #include "figures/trend_model.h"
@@ -21,11 +22,13 @@ std::int32_t wholeSheet(double sheet) {
     return r > 2147483647.0 ? std::numeric_limits<std::int32_t>::max() : std::int32_t(r);
 }
 
-ScanVerdict verdictOf(const AlarmResult& result) {
-    if (result.status != AlarmStatus::Loaded) {
+// The verdict of the last scan as the alarm window shows it: none where the window would show
+// no chart for want of rows with a reference.
+ScanVerdict verdictOf(const AlarmSeries& series) {
+    if (!series.anyRow) {
         return ScanVerdict::Unknown;
     }
-    return result.series.scanPassed ? ScanVerdict::Passed : ScanVerdict::Failed;
+    return series.scanPassed ? ScanVerdict::Passed : ScanVerdict::Failed;
 }
 
 }  // namespace
@@ -62,8 +65,10 @@ JobOverview jobOverview(const OpenJob& job) {
         table.requireColumn(c);
     }
 
-    // One pass over the stored rows counts every field; the trends are drawn for the solid
-    // fields' Cpk only.
+    // One pass over the stored rows counts every field and walks the scans of both alarm
+    // windows for their verdicts; the trends are drawn for the solid fields' Cpk only.
+    AlarmWalk densityWalk(alarmInput(job, kDensityAlarm), AlarmWalk::Keep::Verdict);
+    AlarmWalk dotAreaWalk(alarmInput(job, kDotAreaAlarm), AlarmWalk::Keep::Verdict);
     std::array<std::size_t, kStrips * kFields> rows{};
     std::array<OutOfAlarmCount, kStrips * kFields> counts{};
     constexpr std::size_t kChunk = 4096;
@@ -73,6 +78,8 @@ JobOverview jobOverview(const OpenJob& job) {
         table.read(first, count, chunk.data());
         for (std::size_t i = 0; i < count; ++i) {
             const MeasurementRow& row = chunk[i];
+            densityWalk.visit(row);
+            dotAreaWalk.visit(row);
             const AlarmVerdict verdict = alarmVerdict(row);
             const bool judged = verdict != AlarmVerdict::NotJudged;
             const bool out = verdict == AlarmVerdict::OutOfAlarm;
@@ -130,7 +137,7 @@ JobOverview jobOverview(const OpenJob& job) {
             overview.fields.push_back(field);
         }
     }
-    overview.densityVerdict = verdictOf(alarmOfJob(job, kDensityAlarm));
-    overview.dotAreaVerdict = verdictOf(alarmOfJob(job, kDotAreaAlarm));
+    overview.densityVerdict = verdictOf(densityWalk.finish());
+    overview.dotAreaVerdict = verdictOf(dotAreaWalk.finish());
     return overview;
 }
