@@ -16,12 +16,14 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "jobdata/data_module.h"
 #include "jobdata/open_job/job_row.h"
 #include "jobdata/open_job/query_values.h"
 #include "overview/overview_store.h"
+#include "overview/row_source.h"
 #include "overview/sqlite_file.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
@@ -92,10 +94,68 @@ private:
     QMap<QString, std::string> m_names;
 };
 
+// A decoded table's rows as SQLite reads them, with an optional leading value (job_nr) the
+// same for every row: numbers as numbers, dates and times as the table command prints them
+// (YYYY-MM-DD, HH:MM:SS), text and memos as text, bytes as a blob, a null as NULL.
+class TableRows : public RowSource {
+public:
+    TableRows(std::vector<const paradox::Column*> columns, std::optional<std::int64_t> leading,
+              std::size_t rows)
+        : m_columns(std::move(columns)), m_leading(leading), m_rows(rows) {
+        m_integers.resize(m_columns.size());
+        for (std::size_t k = 0; k < m_columns.size(); ++k) {
+            const paradox::ValueKind kind = m_columns[k]->kind();
+            if (kind == paradox::ValueKind::Integer || kind == paradox::ValueKind::Bool) {
+                m_integers[k].resize(m_rows);
+                m_columns[k]->copyIntegers(0, m_rows, m_integers[k].data());
+            }
+        }
+    }
+    std::size_t rowCount() const override { return m_rows; }
+    void value(std::size_t r, int c, ValueOut& out) const override {
+        std::size_t k = std::size_t(c);
+        if (m_leading) {
+            if (c == 0) {
+                out.integer(*m_leading);
+                return;
+            }
+            --k;
+        }
+        const paradox::Column& column = *m_columns[k];
+        if (column.isNull(r)) {
+            out.null();
+            return;
+        }
+        switch (column.kind()) {
+            case paradox::ValueKind::Integer:
+            case paradox::ValueKind::Bool:
+                out.integer(m_integers[k][r]);
+                return;
+            case paradox::ValueKind::Real:
+                out.real(column.real(r));
+                return;
+            case paradox::ValueKind::Text:
+                out.text(column.text(r));
+                return;
+            case paradox::ValueKind::Bytes:
+                out.blob(column.text(r));
+                return;
+            default:
+                out.textCopy(paradox::formatValueTsv(column, r));
+                return;
+        }
+    }
+
+private:
+    std::vector<const paradox::Column*> m_columns;
+    std::optional<std::int64_t> m_leading;
+    std::size_t m_rows = 0;
+    std::vector<std::vector<std::int64_t>> m_integers;
+};
+
 // Appends the rows of tables to a table of the database, with an optional leading value
-// (job_nr) the same for every row of one table. Rows go in several to a statement: one
-// statement's run costs about as much as the first few rows it inserts, and a table's
-// values are bound column by column so that each column's kind is looked at once.
+// (job_nr) the same for every row of one table. A table's rows go in with one statement
+// that reads them from memory through a row source.
 class RowWriter {
 public:
     RowWriter(SqliteFile& db, std::string target, Columns& columns, std::string extraName)
@@ -121,109 +181,39 @@ public:
             names += (names.empty() ? "" : ",") + quotedIdentifier(name);
             order.push_back(&table.column(c));
         }
-        Statements& statements = m_statements[names];
         const int width = int(order.size()) + (m_extraName.empty() ? 0 : 1);
-        const std::size_t rows = table.rowCount();
-        // A wide table takes fewer rows a statement: SQLite caps the parameters of one.
-        const std::size_t many = std::min<std::size_t>(
-            kRowsPerStatement, std::size_t(std::max(1, m_db.parameterLimit() / width)));
-        std::size_t r = 0;
-        if (many > 1 && rows >= many) {
-            if (!statements.many) {
-                statements.many = prepare(names, width, many);
+        if (width == 0) {
+            return 0;
+        }
+        std::unique_ptr<RowSourceTable>& source = m_sources[width];
+        if (!source) {
+            source = std::make_unique<RowSourceTable>(m_db, width);
+        }
+        std::unique_ptr<Statement>& insert = m_statements[names];
+        if (!insert) {
+            std::string columns;
+            for (int c = 0; c < width; ++c) {
+                columns += (c == 0 ? "c" : ",c") + std::to_string(c);
             }
-            for (; rows - r >= many; r += many) {
-                bindRows(*statements.many, order, width, r, many, extraValue);
-                statements.many->step();
-                statements.many->rewind();
-            }
+            insert = std::make_unique<Statement>(m_db, "INSERT INTO " + m_target + "(" + names +
+                                                           ") SELECT " + columns + " FROM " +
+                                                           source->name());
         }
-        if (r < rows && !statements.one) {
-            statements.one = prepare(names, width, 1);
-        }
-        for (; r < rows; ++r) {
-            bindRows(*statements.one, order, width, r, 1, extraValue);
-            statements.one->step();
-            statements.one->rewind();
-        }
-        return std::int64_t(rows);
+        const TableRows rows(
+            std::move(order),
+            m_extraName.empty() ? std::nullopt : std::optional<std::int64_t>(extraValue),
+            table.rowCount());
+        source->run(*insert, rows);
+        return std::int64_t(table.rowCount());
     }
 
 private:
-    // More rows a statement gain little and make each statement longer to prepare.
-    static constexpr std::size_t kRowsPerStatement = 64;
-    struct Statements {
-        std::unique_ptr<Statement> many;
-        std::unique_ptr<Statement> one;
-    };
-
-    std::unique_ptr<Statement> prepare(const std::string& names, int width, std::size_t rows) {
-        return std::make_unique<Statement>(
-            m_db, multiRowInsert("INSERT INTO " + m_target + "(" + names + ")", width, rows));
-    }
-
-    // Binds the rows [first, first + count) of the columns; parameter i * width + k + 1 is
-    // row i's value k.
-    void bindRows(Statement& st, const std::vector<const paradox::Column*>& order, int width,
-                  std::size_t first, std::size_t count, std::int64_t extraValue) {
-        int k = 1;
-        if (!m_extraName.empty()) {
-            for (std::size_t i = 0; i < count; ++i) {
-                st.bind(int(i) * width + k, extraValue);
-            }
-            ++k;
-        }
-        for (const paradox::Column* column : order) {
-            bindColumn(st, *column, width, k, first, count);
-            ++k;
-        }
-    }
-
-    // A value as the database holds it: numbers as numbers, dates and times as the table
-    // command prints them (YYYY-MM-DD, HH:MM:SS), text and memos as text, bytes as a blob.
-    void bindColumn(Statement& st, const paradox::Column& column, int width, int k,
-                    std::size_t first, std::size_t count) {
-        // Each row's value through bindValue(parameter, row, i), a null as NULL.
-        auto each = [&](auto bindValue) {
-            for (std::size_t i = 0; i < count; ++i) {
-                const int parameter = int(i) * width + k;
-                if (column.isNull(first + i)) {
-                    st.bindNull(parameter);
-                } else {
-                    bindValue(parameter, first + i, i);
-                }
-            }
-        };
-        switch (column.kind()) {
-            case paradox::ValueKind::Integer:
-            case paradox::ValueKind::Bool:
-                m_integers.resize(count);
-                column.copyIntegers(first, count, m_integers.data());
-                each([&](int p, std::size_t, std::size_t i) { st.bind(p, m_integers[i]); });
-                return;
-            case paradox::ValueKind::Real:
-                each([&](int p, std::size_t r, std::size_t) { st.bind(p, column.real(r)); });
-                return;
-            case paradox::ValueKind::Text:
-                each([&](int p, std::size_t r, std::size_t) { st.bind(p, column.text(r)); });
-                return;
-            case paradox::ValueKind::Bytes:
-                each([&](int p, std::size_t r, std::size_t) { st.bindBlob(p, column.text(r)); });
-                return;
-            default:
-                each([&](int p, std::size_t r, std::size_t) {
-                    st.bind(p, std::string_view(paradox::formatValueTsv(column, r)));
-                });
-                return;
-        }
-    }
-
     SqliteFile& m_db;
     std::string m_target;
     Columns& m_columns;
     std::string m_extraName;
-    std::map<std::string, Statements> m_statements;
-    std::vector<std::int64_t> m_integers;
+    std::map<int, std::unique_ptr<RowSourceTable>> m_sources;  // by width
+    std::map<std::string, std::unique_ptr<Statement>> m_statements;
 };
 
 }  // namespace

@@ -1,0 +1,180 @@
+#include "overview/row_source.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace overview {
+
+void ValueOut::null() {
+    sqlite3_result_null(m_context);
+}
+void ValueOut::integer(std::int64_t value) {
+    sqlite3_result_int64(m_context, value);
+}
+void ValueOut::real(double value) {
+    sqlite3_result_double(m_context, value);
+}
+void ValueOut::text(std::string_view text) {
+    sqlite3_result_text64(m_context, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+void ValueOut::blob(std::string_view bytes) {
+    sqlite3_result_blob64(m_context, bytes.data(), bytes.size(), SQLITE_STATIC);
+}
+void ValueOut::textCopy(std::string_view text) {
+    sqlite3_result_text64(m_context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+struct RowSourceTable::Table : sqlite3_vtab {
+    RowSourceTable* owner = nullptr;
+    const RowSource* source = nullptr;
+
+    // The owner learns of the table SQLite made for it, and of its end.
+    static void adopt(RowSourceTable* owner, Table* table) { owner->m_table = table; }
+};
+
+namespace {
+
+struct Cursor : sqlite3_vtab_cursor {
+    std::size_t row = 0;
+    std::size_t rows = 0;
+};
+
+int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+    auto* owner = static_cast<RowSourceTable*>(aux);
+    std::string declaration = "CREATE TABLE x(";
+    for (int c = 0; c < owner->width(); ++c) {
+        declaration += (c == 0 ? "c" : ",c") + std::to_string(c);
+    }
+    declaration += ")";
+    const int rc = sqlite3_declare_vtab(db, declaration.c_str());
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    auto* table = new (std::nothrow) RowSourceTable::Table();
+    if (!table) {
+        return SQLITE_NOMEM;
+    }
+    table->owner = owner;
+    RowSourceTable::Table::adopt(owner, table);
+    *out = table;
+    return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab* vtab) {
+    auto* table = static_cast<RowSourceTable::Table*>(vtab);
+    RowSourceTable::Table::adopt(table->owner, nullptr);
+    delete table;
+    return SQLITE_OK;
+}
+
+int bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    // Read whole, in order: no constraint is used.
+    info->estimatedCost = 1e6;
+    info->estimatedRows = 1000000;
+    return SQLITE_OK;
+}
+
+int open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    auto* cursor = new (std::nothrow) Cursor();
+    if (!cursor) {
+        return SQLITE_NOMEM;
+    }
+    *out = cursor;
+    return SQLITE_OK;
+}
+
+int close(sqlite3_vtab_cursor* cursor) {
+    delete static_cast<Cursor*>(cursor);
+    return SQLITE_OK;
+}
+
+int filter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value**) {
+    auto* cursor = static_cast<Cursor*>(base);
+    const auto* table = static_cast<const RowSourceTable::Table*>(base->pVtab);
+    cursor->row = 0;
+    cursor->rows = table->source ? table->source->rowCount() : 0;
+    return SQLITE_OK;
+}
+
+int next(sqlite3_vtab_cursor* base) {
+    ++static_cast<Cursor*>(base)->row;
+    return SQLITE_OK;
+}
+
+int eof(sqlite3_vtab_cursor* base) {
+    const auto* cursor = static_cast<const Cursor*>(base);
+    return cursor->row >= cursor->rows ? 1 : 0;
+}
+
+int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int c) {
+    const auto* cursor = static_cast<const Cursor*>(base);
+    const auto* table = static_cast<const RowSourceTable::Table*>(base->pVtab);
+    ValueOut out(context);
+    if (!table->source || cursor->row >= cursor->rows || c < 0 || c >= table->owner->width()) {
+        out.null();
+        return SQLITE_OK;
+    }
+    table->source->value(cursor->row, c, out);
+    return SQLITE_OK;
+}
+
+int rowid(sqlite3_vtab_cursor* base, sqlite3_int64* out) {
+    *out = sqlite3_int64(static_cast<const Cursor*>(base)->row);
+    return SQLITE_OK;
+}
+
+constexpr sqlite3_module kModule = {0,       connect, connect, bestIndex, disconnect, disconnect,
+                                    open,    close,   filter,  next,      eof,        column,
+                                    rowid,   nullptr, nullptr, nullptr,   nullptr,    nullptr,
+                                    nullptr, nullptr, nullptr, nullptr,   nullptr,    nullptr};
+
+std::atomic<unsigned> g_tables{0};
+
+}  // namespace
+
+RowSourceTable::RowSourceTable(SqliteFile& db, int width) : m_db(db), m_width(width) {
+    const std::string id = std::to_string(++g_tables);
+    m_module = "ostrel_rows_" + id;
+    if (sqlite3_create_module_v2(db.handle(), m_module.c_str(), &kModule, this, nullptr) !=
+        SQLITE_OK) {
+        db.raise("cannot make the row source");
+    }
+    m_name = "temp.ostrel_rows_" + id;
+    try {
+        db.exec("CREATE VIRTUAL TABLE " + m_name + " USING " + m_module);
+    } catch (...) {
+        sqlite3_create_module_v2(db.handle(), m_module.c_str(), nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+RowSourceTable::~RowSourceTable() {
+    try {
+        m_db.exec("DROP TABLE IF EXISTS " + m_name);
+    } catch (...) {
+        // The connection is closing with it: nothing left to free.
+    }
+    sqlite3_create_module_v2(m_db.handle(), m_module.c_str(), nullptr, nullptr, nullptr);
+}
+
+void RowSourceTable::run(Statement& statement, const RowSource& source) {
+    struct Reset {
+        RowSourceTable* self;
+        ~Reset() {
+            if (self->m_table) {
+                self->m_table->source = nullptr;
+            }
+        }
+    } reset{this};
+    if (!m_table) {
+        m_db.raise("the row source was not made");
+    }
+    m_table->source = &source;
+    statement.run();
+}
+
+}  // namespace overview
