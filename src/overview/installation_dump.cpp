@@ -203,8 +203,12 @@ public:
             std::move(order),
             m_extraName.empty() ? std::nullopt : std::optional<std::int64_t>(extraValue),
             table.rowCount());
-        source->run(*insert, rows);
-        return std::int64_t(table.rowCount());
+        const std::int64_t inserted = source->run(*insert, rows);
+        if (inserted != std::int64_t(table.rowCount())) {
+            throw ostrel::Error(std::to_string(inserted) + " of " +
+                                std::to_string(table.rowCount()) + " rows went into " + m_target);
+        }
+        return inserted;
     }
 
 private:

@@ -28,12 +28,11 @@ void ValueOut::textCopy(std::string_view text) {
     sqlite3_result_text64(m_context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// SQLite may make the table's object more than once (again after a change of the schema):
+// each reads the source its owner holds.
 struct RowSourceTable::Table : sqlite3_vtab {
-    RowSourceTable* owner = nullptr;
-    const RowSource* source = nullptr;
-
-    // The owner learns of the table SQLite made for it, and of its end.
-    static void adopt(RowSourceTable* owner, Table* table) { owner->m_table = table; }
+    const RowSourceTable* owner = nullptr;
+    const RowSource* source() const { return owner->m_source; }
 };
 
 namespace {
@@ -59,15 +58,12 @@ int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out,
         return SQLITE_NOMEM;
     }
     table->owner = owner;
-    RowSourceTable::Table::adopt(owner, table);
     *out = table;
     return SQLITE_OK;
 }
 
 int disconnect(sqlite3_vtab* vtab) {
-    auto* table = static_cast<RowSourceTable::Table*>(vtab);
-    RowSourceTable::Table::adopt(table->owner, nullptr);
-    delete table;
+    delete static_cast<RowSourceTable::Table*>(vtab);
     return SQLITE_OK;
 }
 
@@ -96,7 +92,7 @@ int filter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value**) {
     auto* cursor = static_cast<Cursor*>(base);
     const auto* table = static_cast<const RowSourceTable::Table*>(base->pVtab);
     cursor->row = 0;
-    cursor->rows = table->source ? table->source->rowCount() : 0;
+    cursor->rows = table->source() ? table->source()->rowCount() : 0;
     return SQLITE_OK;
 }
 
@@ -114,11 +110,11 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int c) {
     const auto* cursor = static_cast<const Cursor*>(base);
     const auto* table = static_cast<const RowSourceTable::Table*>(base->pVtab);
     ValueOut out(context);
-    if (!table->source || cursor->row >= cursor->rows || c < 0 || c >= table->owner->width()) {
+    if (!table->source() || cursor->row >= cursor->rows || c < 0 || c >= table->owner->width()) {
         out.null();
         return SQLITE_OK;
     }
-    table->source->value(cursor->row, c, out);
+    table->source()->value(cursor->row, c, out);
     return SQLITE_OK;
 }
 
@@ -161,20 +157,14 @@ RowSourceTable::~RowSourceTable() {
     sqlite3_create_module_v2(m_db.handle(), m_module.c_str(), nullptr, nullptr, nullptr);
 }
 
-void RowSourceTable::run(Statement& statement, const RowSource& source) {
+std::int64_t RowSourceTable::run(Statement& statement, const RowSource& source) {
     struct Reset {
         RowSourceTable* self;
-        ~Reset() {
-            if (self->m_table) {
-                self->m_table->source = nullptr;
-            }
-        }
+        ~Reset() { self->m_source = nullptr; }
     } reset{this};
-    if (!m_table) {
-        m_db.raise("the row source was not made");
-    }
-    m_table->source = &source;
+    m_source = &source;
     statement.run();
+    return std::int64_t(sqlite3_changes64(m_db.handle()));
 }
 
 }  // namespace overview

@@ -51,8 +51,8 @@ public:
     // The table's name as SQL names it (temp."…").
     const std::string& name() const { return m_name; }
     int width() const { return m_width; }
-    // Runs statement, which reads this table, over the rows of source.
-    void run(Statement& statement, const RowSource& source);
+    // Runs statement, which reads this table, over the rows of source; the rows it changed.
+    std::int64_t run(Statement& statement, const RowSource& source);
 
     struct Table;  // the SQLite side
 
@@ -61,7 +61,7 @@ private:
     int m_width;
     std::string m_module;
     std::string m_name;
-    Table* m_table = nullptr;  // set when SQLite makes the table
+    const RowSource* m_source = nullptr;  // while run() runs
 };
 
 }  // namespace overview
