@@ -191,13 +191,9 @@ public:
         }
         std::unique_ptr<Statement>& insert = m_statements[names];
         if (!insert) {
-            std::string columns;
-            for (int c = 0; c < width; ++c) {
-                columns += (c == 0 ? "c" : ",c") + std::to_string(c);
-            }
             insert = std::make_unique<Statement>(m_db, "INSERT INTO " + m_target + "(" + names +
-                                                           ") SELECT " + columns + " FROM " +
-                                                           source->name());
+                                                           ") SELECT " + source->columnList() +
+                                                           " FROM " + source->name());
         }
         const TableRows rows(
             std::move(order),

@@ -23,6 +23,7 @@
 #include "figures/length_at_sheet.h"
 #include "jobdata/data_module.h"
 #include "jobdata/open_job/query_values.h"
+#include "overview/row_source.h"
 #include "overview/sqlite_file.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
@@ -155,6 +156,52 @@ ComputedJob computeJob(const QString& folder, const Job& job,
     }
     return out;
 }
+
+// The rows of job_field of one job.
+constexpr int kFieldColumns = 8;
+class FieldRows : public RowSource {
+public:
+    FieldRows(std::int32_t nr, const std::vector<FieldOverview>& fields)
+        : m_nr(nr), m_fields(fields) {}
+    std::size_t rowCount() const override { return m_fields.size(); }
+    void value(std::size_t r, int c, ValueOut& out) const override {
+        const FieldOverview& f = m_fields[r];
+        switch (c) {
+            case 0:
+                out.integer(m_nr);
+                return;
+            case 1:
+                out.integer(f.strip);
+                return;
+            case 2:
+                out.integer(f.field);
+                return;
+            case 3:
+                out.integer(f.solid ? 1 : 0);
+                return;
+            case 4:
+                out.integer(std::int64_t(f.rows));
+                return;
+            case 5:
+                out.integer(std::int64_t(f.count.judged));
+                return;
+            case 6:
+                out.integer(std::int64_t(f.count.outOfAlarm));
+                return;
+            default:
+                if (f.cpk) {
+                    out.real(*f.cpk);
+                } else {
+                    out.null();
+                }
+                return;
+        }
+    }
+
+private:
+    std::int32_t m_nr;
+    const std::vector<FieldOverview>& m_fields;
+};
 
 // The jobs' figures computed on as many threads as the machine has cores, taken in the
 // order of the jobs: each table is read and computed on its own, the store is written by
@@ -383,17 +430,11 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             Statement insertJob(*m_db,
                                 "INSERT OR REPLACE INTO job VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
                                 "?,?,?,?,?,?,?)");
-            // A job's fields go in by the row-full: one statement for up to kFieldRows rows.
-            constexpr std::size_t kFieldRows = 64;
-            std::map<std::size_t, std::unique_ptr<Statement>> insertFields;
-            auto insertFieldsOf = [&](std::size_t rows) -> Statement& {
-                std::unique_ptr<Statement>& st = insertFields[rows];
-                if (!st) {
-                    st = std::make_unique<Statement>(
-                        *m_db, multiRowInsert("INSERT OR REPLACE INTO job_field", 8, rows));
-                }
-                return *st;
-            };
+            // A job's fields go in with one statement that reads them from memory.
+            RowSourceTable fieldSource(*m_db, kFieldColumns);
+            Statement insertFields(*m_db, "INSERT OR REPLACE INTO job_field SELECT " +
+                                              fieldSource.columnList() + " FROM " +
+                                              fieldSource.name());
             auto transaction = std::make_unique<Transaction>(*m_db);
             QElapsedTimer sinceCommit;
             sinceCommit.start();
@@ -452,22 +493,8 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                     insertJob.bind(c++, std::int64_t(verdictCode(figures.dotAreaVerdict)));
                 }
                 insertJob.run();
-                for (std::size_t first = 0; first < figures.fields.size(); first += kFieldRows) {
-                    const std::size_t rows = std::min(kFieldRows, figures.fields.size() - first);
-                    Statement& insertField = insertFieldsOf(rows);
-                    for (std::size_t r = 0; r < rows; ++r) {
-                        const FieldOverview& f = figures.fields[first + r];
-                        const int p = int(r) * 8;
-                        insertField.bind(p + 1, std::int64_t(job.nr));
-                        insertField.bind(p + 2, std::int64_t(f.strip));
-                        insertField.bind(p + 3, std::int64_t(f.field));
-                        insertField.bind(p + 4, std::int64_t(f.solid ? 1 : 0));
-                        insertField.bind(p + 5, std::int64_t(f.rows));
-                        insertField.bind(p + 6, std::int64_t(f.count.judged));
-                        insertField.bind(p + 7, std::int64_t(f.count.outOfAlarm));
-                        insertField.bind(p + 8, f.cpk);
-                    }
-                    insertField.run();
+                if (!figures.fields.empty()) {
+                    fieldSource.run(insertFields, FieldRows(job.nr, figures.fields));
                 }
                 ++result.computed;
                 // Committed now and then, so that a cancel or a crash keeps what was done.

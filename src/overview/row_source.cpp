@@ -44,11 +44,7 @@ struct Cursor : sqlite3_vtab_cursor {
 
 int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
     auto* owner = static_cast<RowSourceTable*>(aux);
-    std::string declaration = "CREATE TABLE x(";
-    for (int c = 0; c < owner->width(); ++c) {
-        declaration += (c == 0 ? "c" : ",c") + std::to_string(c);
-    }
-    declaration += ")";
+    const std::string declaration = "CREATE TABLE x(" + owner->columnList() + ")";
     const int rc = sqlite3_declare_vtab(db, declaration.c_str());
     if (rc != SQLITE_OK) {
         return rc;
@@ -155,6 +151,14 @@ RowSourceTable::~RowSourceTable() {
         // The connection is closing with it: nothing left to free.
     }
     sqlite3_create_module_v2(m_db.handle(), m_module.c_str(), nullptr, nullptr, nullptr);
+}
+
+std::string RowSourceTable::columnList() const {
+    std::string list;
+    for (int c = 0; c < m_width; ++c) {
+        list += (c == 0 ? "c" : ",c") + std::to_string(c);
+    }
+    return list;
 }
 
 std::int64_t RowSourceTable::run(Statement& statement, const RowSource& source) {

@@ -51,6 +51,8 @@ public:
     // The table's name as SQL names it (temp."…").
     const std::string& name() const { return m_name; }
     int width() const { return m_width; }
+    // "c0,c1,…": every column, for the statement's SELECT.
+    std::string columnList() const;
     // Runs statement, which reads this table, over the rows of source; the rows it changed.
     std::int64_t run(Statement& statement, const RowSource& source);
 

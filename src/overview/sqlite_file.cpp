@@ -20,19 +20,6 @@ SqliteFile::SqliteFile(const QString& path, bool create) : m_path(path) {
     sqlite3_busy_timeout(m_db, 2000);
 }
 
-std::string multiRowInsert(const std::string& head, int width, std::size_t rows) {
-    std::string row = "(";
-    for (int i = 0; i < width; ++i) {
-        row += i == 0 ? "?" : ",?";
-    }
-    row += ")";
-    std::string sql = head + " VALUES ";
-    for (std::size_t i = 0; i < rows; ++i) {
-        sql += (i == 0 ? "" : ",") + row;
-    }
-    return sql;
-}
-
 SqliteFile::~SqliteFile() {
     sqlite3_close(m_db);
 }

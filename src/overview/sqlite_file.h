@@ -37,10 +37,6 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// "<head> VALUES (?,...,?),...,(?,...,?)": rows groups of width parameters, for inserting
-// many rows with one statement (head: "INSERT INTO t(a,b)", for instance).
-std::string multiRowInsert(const std::string& head, int width, std::size_t rows);
-
 class Statement {
 public:
     Statement(SqliteFile& file, const std::string& sql);
