@@ -352,12 +352,15 @@ std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
         const paradox::Column& field = m_kept->table().column(fieldColumn);
         constexpr std::size_t kChunk = 4096;
         std::vector<MeasurementRow> chunk(std::min(kChunk, m_rowCount));
+        std::vector<std::uint16_t> slotOfRow(chunk.size());
+        std::vector<std::size_t> counts(groups.size());
         for (std::size_t at = 0; at < m_rowCount; at += kChunk) {
             const std::size_t count = std::min(kChunk, m_rowCount - at);
             read(at, count, chunk.data());
             for (std::size_t i = 0; i < count; ++i) {
                 const MeasurementRow& row = chunk[i];
-                std::uint16_t s = 0;
+                std::uint16_t& s = slotOfRow[i];
+                s = 0;
                 if (!direct) {
                     s = slot[at + i];
                 } else if (row.mk >= 0 && row.mk < kStrips && row.feldNr >= 0 &&
@@ -369,7 +372,19 @@ std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
                     }
                 }
                 if (s != 0) {
-                    out[s - 1u].push_back(row);
+                    ++counts[s - 1u];
+                }
+            }
+            // Each group grows once a chunk, by what the chunk holds of it.
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                if (counts[g] != 0) {
+                    out[g].reserve(out[g].size() + counts[g]);
+                    counts[g] = 0;
+                }
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                if (slotOfRow[i] != 0) {
+                    out[slotOfRow[i] - 1u].push_back(chunk[i]);
                 }
             }
         }
