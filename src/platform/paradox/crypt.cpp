@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -289,9 +290,9 @@ void encryptMemoData(std::uint8_t* data, std::size_t size, std::uint32_t key) {
                       static_cast<std::uint8_t>(b + 1));
 }
 
-std::uint32_t passwordChecksum(std::string_view password) {
-    if (password.empty())
-        return 0;
+namespace {
+
+std::uint32_t computeChecksum(std::string_view password) {
     const std::size_t len = std::min(password.size(), kChunk);
     std::uint8_t buf[kChunk];
     // The password repeated over the whole chunk, scrambled under its own first bytes.
@@ -316,6 +317,21 @@ std::uint32_t passwordChecksum(std::string_view password) {
     if (high == 0)
         high = 1;
     return (high << 16) | low;
+}
+
+}  // namespace
+
+std::uint32_t passwordChecksum(std::string_view password) {
+    if (password.empty())
+        return 0;
+    // A reader checks the same few registered passwords against table after table.
+    thread_local std::string lastPassword;
+    thread_local std::uint32_t lastChecksum = 0;
+    if (lastPassword.empty() || password != lastPassword) {
+        lastChecksum = computeChecksum(password);
+        lastPassword.assign(password);
+    }
+    return lastChecksum;
 }
 
 }  // namespace paradox
