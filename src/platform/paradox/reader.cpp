@@ -31,10 +31,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/core/byte_cursor.h"
@@ -946,6 +948,9 @@ std::vector<BlockRef> walkBlocks(const Header& h, std::span<const std::uint8_t> 
     return blocks;
 }
 
+// From this many bytes of table and memo file on, decode() takes a second core.
+constexpr std::size_t kSplitDecodeFrom = std::size_t{8} << 20;
+
 std::shared_ptr<const DecodedTable> decode(const std::string& name,
                                            std::span<const std::uint8_t> file,
                                            const std::span<const std::uint8_t>* memoBytes,
@@ -977,8 +982,39 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
     auto table = std::make_shared<DecodedTableImpl>();
     table->m_sizes = &columnBytes;
     table->m_rows = rows;
-    for (std::size_t i : wanted)
-        table->m_columns.push_back(decodeColumn(h, i, blocks, rows, memo));
+    table->m_columns.resize(wanted.size());
+    // A large table's columns are decoded on two cores, every other column on a second
+    // thread with a memo reader of its own; a small one's on the calling thread alone, as
+    // callers that decode many tables at once have the cores busy already.
+    const std::size_t bytes = file.size() + (needsMemo && memoBytes ? memoBytes->size() : 0);
+    std::thread helper;
+    std::exception_ptr helperError;
+    const bool split =
+        bytes >= kSplitDecodeFrom && wanted.size() >= 2 && std::thread::hardware_concurrency() > 1;
+    if (split) {
+        helper = std::thread([&] {
+            try {
+                MemoFile own(memoName, needsMemo ? memoBytes : nullptr, h.key, h.info.encrypted,
+                             memoMapped);
+                for (std::size_t k = 1; k < wanted.size(); k += 2)
+                    table->m_columns[k] = decodeColumn(h, wanted[k], blocks, rows, own);
+            } catch (...) {
+                helperError = std::current_exception();
+            }
+        });
+    }
+    try {
+        for (std::size_t k = 0; k < wanted.size(); k += split ? 2 : 1)
+            table->m_columns[k] = decodeColumn(h, wanted[k], blocks, rows, memo);
+    } catch (...) {
+        if (helper.joinable())
+            helper.join();
+        throw;
+    }
+    if (helper.joinable())
+        helper.join();
+    if (helperError)
+        std::rethrow_exception(helperError);
     table->m_info = h.info;
     if (only) {
         std::vector<FieldInfo> fields;
