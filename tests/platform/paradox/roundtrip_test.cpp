@@ -198,6 +198,18 @@ TEST_P(RoundTrip, largeMemosReadBackWhole) {
     EXPECT_TRUE(t->column(2).text(0) == blob);
     EXPECT_EQ(t->column(0).text(1), "short");
     EXPECT_TRUE(t->column(1).text(1) == ascii);
+
+    // A table this large is decoded on two threads, the second column on the second one: a
+    // memo file cut short inside that column's only value fails the read with an error.
+    const std::string cut = (dir.path / "cut.db").string();
+    paradox::TableWriter c(
+        cut, {{"FullField", FieldType::Memo, 10}, {"Notes", FieldType::Memo, 10}}, options);
+    c.addRow({Value::ofText(ascii), Value::ofText("x")});
+    c.addRow({Value::ofText("y"), Value::ofText(ascii)});
+    c.finish();
+    ASSERT_EQ(paradox::readTable(cut, open)->column(1).text(1).size(), ascii.size());
+    fs::resize_file(dir.path / "cut.mb", fs::file_size(dir.path / "cut.mb") - (1u << 20));
+    EXPECT_THROW(paradox::readTable(cut, open), ostrel::Error);
 }
 
 TEST_P(RoundTrip, onlyWhatTheHeadersDeclareIsRead) {
