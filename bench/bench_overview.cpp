@@ -35,6 +35,21 @@ qint64 folderBytes(const QString& folder) {
     return bytes;
 }
 
+// Reads every file under folder once; the bytes read.
+qint64 readEveryFile(const QString& folder) {
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly)) {
+            while (!f.atEnd()) {
+                bytes += f.read(1 << 20).size();
+            }
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,12 +71,19 @@ int main(int argc, char** argv) {
     std::printf("installation %s, %u hardware threads\n", installation.toUtf8().constData(),
                 std::thread::hardware_concurrency());
 
-    // First build: every table decoded and its figures computed and stored.
-    localsql::clearKeptTables();
+    // The files are read once first, so that every build measures decoding and computing,
+    // not the disk: the page cache would otherwise hold a varying part of the installation.
+    const qint64 installationBytes = readEveryFile(installation);
+
+    // First build: every table decoded and its figures computed and stored; three builds,
+    // each into a new store, the best and the slowest reported.
     double longestGap = 0;
     overview::UpdateResult first;
-    bench::Span build;
-    {
+    bench::Span build{1e300, 1e300};
+    double slowest = 0;
+    for (int run = 0; run < 3; ++run) {
+        QFile::remove(storeFile);
+        localsql::clearKeptTables();
         overview::OverviewStore store(installation, storeFile);
         bench::Clock::time_point last = bench::Clock::now();
         const bench::Stamp s;
@@ -72,7 +94,9 @@ int main(int argc, char** argv) {
             last = now;
             return true;
         });
-        build = bench::since(s);
+        const bench::Span span = bench::since(s);
+        build = bench::best(build, span);
+        slowest = std::max(slowest, span.wall);
     }
     std::int64_t rows = 0;
     {
@@ -82,10 +106,12 @@ int main(int argc, char** argv) {
         }
     }
     std::printf(
-        "first build: %d jobs, %lld rows in %.0f ms wall (%.0f ms CPU): %.2f million "
-        "rows/s wall, %.2f million rows/s CPU\n",
-        first.computed, static_cast<long long>(rows), build.wall, build.cpu,
-        double(rows) / build.wall / 1e3, double(rows) / build.cpu / 1e3);
+        "first build (%lld bytes of files read beforehand): %d jobs, %lld rows in %.0f ms wall "
+        "(%.0f ms CPU) at best of 3, %.0f ms wall at worst: %.2f million rows/s wall, %.2f "
+        "million rows/s CPU\n",
+        static_cast<long long>(installationBytes), first.computed, static_cast<long long>(rows),
+        build.wall, build.cpu, slowest, double(rows) / build.wall / 1e3,
+        double(rows) / build.cpu / 1e3);
     std::printf("longest stretch between two chances to cancel: %.1f ms\n", longestGap);
 
     // Reopening with nothing changed: open the store, compare every job's key, read the list.
