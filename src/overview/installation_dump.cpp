@@ -315,34 +315,47 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
             db.exec(index + ")");
             indexed = true;
         };
-        std::future<Decoded> next;
+        // Tables are decoded a batch at a time on the other thread, so that a thread is not
+        // started for every table.
+        constexpr std::size_t kBatch = 16;
+        auto decodeBatch = [&](std::size_t first) {
+            std::vector<Decoded> batch;
+            for (std::size_t j = first; j < std::min(jobCount, first + kBatch); ++j) {
+                batch.push_back(decode(j));
+            }
+            return batch;
+        };
+        std::future<std::vector<Decoded>> next;
         if (jobCount > 0) {
-            next = std::async(std::launch::async, decode, std::size_t{0});
+            next = std::async(std::launch::async, decodeBatch, std::size_t{0});
         }
-        for (std::size_t j = 0; j < jobCount; ++j) {
-            const Decoded d = next.get();
-            if (j + 1 < jobCount) {
-                next = std::async(std::launch::async, decode, j + 1);
+        for (std::size_t first = 0; first < jobCount; first += kBatch) {
+            const std::vector<Decoded> batch = next.get();
+            if (first + kBatch < jobCount) {
+                next = std::async(std::launch::async, decodeBatch, first + kBatch);
             }
-            if (!d.table) {
-                result.skipped.push_back({d.nr, d.code, d.error});
-            } else {
-                try {
-                    for (const paradox::FieldInfo& f : d.table->info().fields) {
-                        measColumns.add(f.name, paradox::valueKindOf(f.type));
+            for (std::size_t k = 0; k < batch.size(); ++k) {
+                const Decoded& d = batch[k];
+                if (!d.table) {
+                    result.skipped.push_back({d.nr, d.code, d.error});
+                } else {
+                    try {
+                        for (const paradox::FieldInfo& f : d.table->info().fields) {
+                            measColumns.add(f.name, paradox::valueKindOf(f.type));
+                        }
+                        if (!indexed && !measColumns.name("MK").empty() &&
+                            !measColumns.name("FeldNr").empty()) {
+                            makeIndex();
+                        }
+                        result.rows += measWriter.append(*d.table, d.nr);
+                        ++result.tables;
+                    } catch (const std::exception& e) {
+                        result.skipped.push_back({d.nr, d.code, QString::fromUtf8(e.what())});
                     }
-                    if (!indexed && !measColumns.name("MK").empty() &&
-                        !measColumns.name("FeldNr").empty()) {
-                        makeIndex();
-                    }
-                    result.rows += measWriter.append(*d.table, d.nr);
-                    ++result.tables;
-                } catch (const std::exception& e) {
-                    result.skipped.push_back({d.nr, d.code, QString::fromUtf8(e.what())});
                 }
-            }
-            if (progress) {
-                progress(int(j) + 1, int(jobCount));
+                if (progress) {
+                    progress(int(first + k) + 1, int(jobCount));
+                }
             }
         }
         localsql::clearKeptTables();
