@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -204,21 +206,19 @@ private:
 };
 
 // The jobs' figures computed on as many threads as the machine has cores, taken in the
-// order of the jobs: each table is read and computed on its own, the store is written by
-// the one thread that asks.
+// order the jobs were added: each table is read and computed on its own, the store is
+// written by the one thread that asks. Jobs are computed as soon as they are added, while
+// the list of jobs is still being read.
 class JobComputation {
 public:
-    JobComputation(const QString& folder, const std::vector<std::string>& passwords,
-                   const std::vector<const Job*>& jobs)
-        : m_folder(folder), m_passwords(passwords), m_jobs(jobs), m_done(jobs.size()) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t threads = std::min<std::size_t>(std::min(cores, 16u), jobs.size());
-        for (std::size_t t = 0; t < threads; ++t) {
-            m_threads.emplace_back([this] { work(); });
-        }
-    }
+    JobComputation(const QString& folder, const std::vector<std::string>& passwords)
+        : m_folder(folder), m_passwords(passwords) {}
     ~JobComputation() {
-        m_stop = true;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_more.notify_all();
         for (std::thread& t : m_threads) {
             t.join();
         }
@@ -226,7 +226,32 @@ public:
     JobComputation(const JobComputation&) = delete;
     JobComputation& operator=(const JobComputation&) = delete;
 
-    // The figures of job i once computed; nullopt when they are not ready within wait.
+    // Queues a job, which must stay where it is until the computation ends.
+    void add(const Job* job) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(job);
+            m_done.emplace_back();
+        }
+        if (m_threads.empty()) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            for (unsigned t = 0; t < std::min(cores, 16u); ++t) {
+                m_threads.emplace_back([this] { work(); });
+            }
+        }
+        m_more.notify_one();
+    }
+    // No more jobs come: the threads end once the queued ones are computed.
+    void close() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+        }
+        m_more.notify_all();
+    }
+
+    // The figures of the i-th job added once computed; nullopt when they are not ready within
+    // wait.
     std::optional<ComputedJob> take(std::size_t i, std::chrono::milliseconds wait) {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_ready.wait_for(lock, wait, [&] { return m_done[i].has_value(); })) {
@@ -240,11 +265,18 @@ public:
 private:
     void work() {
         for (;;) {
-            const std::size_t i = m_next++;
-            if (m_stop || i >= m_jobs.size()) {
-                return;
+            std::size_t i = 0;
+            const Job* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_more.wait(lock, [&] { return m_stop || m_closed || m_next < m_jobs.size(); });
+                if (m_stop || m_next >= m_jobs.size()) {
+                    return;
+                }
+                i = m_next++;
+                job = m_jobs[i];
             }
-            ComputedJob computed = computeJob(m_folder, *m_jobs[i], m_passwords);
+            ComputedJob computed = computeJob(m_folder, *job, m_passwords);
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 m_done[i] = std::move(computed);
@@ -255,13 +287,20 @@ private:
 
     const QString m_folder;
     const std::vector<std::string> m_passwords;
-    const std::vector<const Job*>& m_jobs;
-    std::vector<std::optional<ComputedJob>> m_done;
     std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<bool> m_stop{false};
+    std::condition_variable m_more;   // a job was added, or the list closed
+    std::condition_variable m_ready;  // a job was computed
+    std::vector<const Job*> m_jobs;
+    std::deque<std::optional<ComputedJob>> m_done;
+    std::size_t m_next = 0;
+    bool m_closed = false;
+    bool m_stop = false;
     std::vector<std::thread> m_threads;
+};
+
+// An error in reading the job table, carried past the store's own error handling.
+struct JobListFailed {
+    std::exception_ptr error;
 };
 
 }  // namespace
@@ -362,23 +401,10 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
     localsql::Connection dbJob("overviewJob");
     PointConnection(dbJob, dataFolder);
     const std::vector<std::string> passwords = localsql::registeredPasswords();
-    std::vector<Job> jobs;
-    {
-        const files::NoCaseFolder measNames(measFolder);
-        localsql::Query q(dbJob, "SELECT * FROM Job");
-        while (q.next()) {
-            Job job;
-            job.row = currentRow(q);
-            job.nr = rowInteger(job.row, QStringLiteral("Nr"));
-            job.key = tableKey(measNames, rowText(job.row, QStringLiteral("Code")), &job.table);
-            jobs.push_back(std::move(job));
-        }
-    }
 
     for (int attempt = 0;; ++attempt) {
         try {
             UpdateResult result;
-            result.jobs = int(jobs.size());
             // What the store holds; jobs gone or changed leave it at once, so that a
             // cancelled update shows no stale figures.
             std::map<std::int32_t, TableKey> stored;
@@ -388,28 +414,49 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                     stored[std::int32_t(q.integer(0))] = {q.text(1), q.integer(2), q.integer(3)};
                 }
             }
+            // The jobs as the job table lists them; the first of a number stands for it.
+            // A job to compute goes to the computation as soon as its row is read.
+            std::deque<Job> jobs;
             std::map<std::int32_t, const Job*> current;
-            for (const Job& job : jobs) {
-                current.emplace(job.nr, &job);
-            }
             std::vector<const Job*> todo;
+            JobComputation computation(m_folder, passwords);
             {
                 Transaction t(*m_db);
                 Statement dropJob(*m_db, "DELETE FROM job WHERE nr = ?");
                 Statement dropFields(*m_db, "DELETE FROM job_field WHERE job_nr = ?");
+                auto drop = [&](std::int32_t nr) {
+                    dropJob.bind(1, std::int64_t(nr));
+                    dropJob.run();
+                    dropFields.bind(1, std::int64_t(nr));
+                    dropFields.run();
+                };
                 Statement names(*m_db,
                                 "UPDATE job SET job = ?, customer = ?, start = ?, "
                                 "paper_length = ? WHERE nr = ?");
-                for (const auto& [nr, key] : stored) {
-                    const auto it = current.find(nr);
-                    if (it == current.end() || !(it->second->key == key)) {
-                        dropJob.bind(1, std::int64_t(nr));
-                        dropJob.run();
-                        dropFields.bind(1, std::int64_t(nr));
-                        dropFields.run();
+                // What the job table raises is its own error, not the store's.
+                auto fromJobTable = [](auto&& read) {
+                    try {
+                        return read();
+                    } catch (const ostrel::Error&) {
+                        throw JobListFailed{std::current_exception()};
+                    } catch (const std::bad_alloc&) {
+                        throw JobListFailed{std::current_exception()};
                     }
-                }
-                for (const Job& job : jobs) {
+                };
+                const files::NoCaseFolder measNames(measFolder);
+                std::optional<localsql::Query> q;
+                fromJobTable([&] { q.emplace(dbJob, "SELECT * FROM Job"); });
+                while (fromJobTable([&] { return q->next(); })) {
+                    Job& job = jobs.emplace_back();
+                    fromJobTable([&] {
+                        job.row = currentRow(*q);
+                        job.nr = rowInteger(job.row, QStringLiteral("Nr"));
+                        job.key = tableKey(measNames, rowText(job.row, QStringLiteral("Code")),
+                                           &job.table);
+                    });
+                    if (!current.emplace(job.nr, &job).second) {
+                        continue;
+                    }
                     const auto it = stored.find(job.nr);
                     if (it != stored.end() && it->second == job.key) {
                         // The job table's own columns are cheap: always as they stand now.
@@ -420,12 +467,23 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                             4, std::int64_t(rowInteger(job.row, QStringLiteral("PaperLength"))));
                         names.bind(5, std::int64_t(job.nr));
                         names.run();
-                    } else if (current[job.nr] == &job) {
+                    } else {
+                        if (it != stored.end()) {
+                            drop(job.nr);
+                        }
                         todo.push_back(&job);
+                        computation.add(&job);
+                    }
+                }
+                for (const auto& [nr, key] : stored) {
+                    if (current.find(nr) == current.end()) {
+                        drop(nr);
                     }
                 }
                 t.commit();
             }
+            computation.close();
+            result.jobs = int(jobs.size());
 
             Statement insertJob(*m_db,
                                 "INSERT OR REPLACE INTO job VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
@@ -439,7 +497,6 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             QElapsedTimer sinceCommit;
             sinceCommit.start();
             const int total = int(todo.size());
-            JobComputation computation(m_folder, passwords, todo);
             for (int i = 0; i < total; ++i) {
                 if (progress && !progress(i, total)) {
                     result.cancelled = true;
@@ -509,6 +566,9 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                 progress(total, total);
             }
             return result;
+        } catch (const JobListFailed& failed) {
+            // The job table, not the store, failed: the store keeps what it holds.
+            std::rethrow_exception(failed.error);
         } catch (const ostrel::Error&) {
             // The store itself failed (a damaged file): made again once, then the error stands.
             if (attempt > 0) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "demo/demo_installation.h"
+#include "platform/core/error.h"
 #include "support/small_demo.h"
 
 using overview::OverviewRow;
@@ -165,6 +166,24 @@ TEST(OverviewStore, OlderOrDamagedStoreIsRebuilt) {
         EXPECT_EQ(store.update().computed, jobCount);
         EXPECT_EQ(int(store.rows().size()), jobCount);
     }
+}
+
+// A job table that cannot be read fails the update with its own error; the store is not
+// taken for damaged and keeps the figures it holds.
+TEST(OverviewStore, UnreadableJobTableLeavesTheStoreAsItWas) {
+    Installation inst;
+    const int jobCount = int(inst.jobs.size());
+    { OverviewStore(inst.folder, inst.storeFile).update(); }
+    const QString jobTable = inst.folder + "Data/job.db";
+    ASSERT_TRUE(QFileInfo::exists(jobTable));
+    {
+        QFile f(jobTable);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(100));
+    }
+    OverviewStore store(inst.folder, inst.storeFile);
+    EXPECT_THROW(store.update(), ostrel::Error);
+    EXPECT_EQ(int(store.rows().size()), jobCount);
 }
 
 // A cancelled first build keeps the jobs computed before the cancel; the next update
