@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #if defined(__x86_64__)
@@ -271,7 +272,15 @@ void decryptMemoDataPortable(const std::uint8_t* src, std::uint8_t* dst, std::si
 
 void decryptMemoDataTo(const std::uint8_t* src, std::uint8_t* dst, std::size_t size,
                        std::uint32_t key) {
-    const MemoChunkPlan plan(key);
+    // A memo file is read a value at a time, each value in its own call: the plan of the
+    // last key is kept per thread.
+    thread_local std::uint32_t planKey = 0;
+    thread_local std::optional<MemoChunkPlan> kept;
+    if (!kept || planKey != key) {
+        kept.emplace(key);
+        planKey = key;
+    }
+    const MemoChunkPlan& plan = *kept;
     std::size_t done = 0;
 #ifdef OSTREL_CRYPT_VBMI
     if (cryptAccelerated())
