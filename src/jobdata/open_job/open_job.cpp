@@ -375,12 +375,15 @@ std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
                     ++counts[s - 1u];
                 }
             }
-            // Each group grows once a chunk, by what the chunk holds of it.
+            // A group grows at most once a chunk, to what the chunk brings or to twice its room,
+            // whichever is more: a small table's groups are allocated once, a large one's do
+            // not move their rows again for every chunk.
             for (std::size_t g = 0; g < groups.size(); ++g) {
-                if (counts[g] != 0) {
-                    out[g].reserve(out[g].size() + counts[g]);
-                    counts[g] = 0;
+                const std::size_t needed = out[g].size() + counts[g];
+                if (needed > out[g].capacity()) {
+                    out[g].reserve(std::max(needed, 2 * out[g].capacity()));
                 }
+                counts[g] = 0;
             }
             for (std::size_t i = 0; i < count; ++i) {
                 if (slotOfRow[i] != 0) {
