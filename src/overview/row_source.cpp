@@ -3,8 +3,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <cstring>
-#include <limits>
 #include <new>
 
 namespace overview {
@@ -119,10 +117,26 @@ int rowid(sqlite3_vtab_cursor* base, sqlite3_int64* out) {
     return SQLITE_OK;
 }
 
-constexpr sqlite3_module kModule = {0,       connect, connect, bestIndex, disconnect, disconnect,
-                                    open,    close,   filter,  next,      eof,        column,
-                                    rowid,   nullptr, nullptr, nullptr,   nullptr,    nullptr,
-                                    nullptr, nullptr, nullptr, nullptr,   nullptr,    nullptr};
+// Read only: no update, transaction or rename callbacks. The same table comes back after a
+// change of the schema through connect.
+sqlite3_module rowSourceModule() {
+    sqlite3_module m{};
+    m.xCreate = connect;
+    m.xConnect = connect;
+    m.xBestIndex = bestIndex;
+    m.xDisconnect = disconnect;
+    m.xDestroy = disconnect;
+    m.xOpen = open;
+    m.xClose = close;
+    m.xFilter = filter;
+    m.xNext = next;
+    m.xEof = eof;
+    m.xColumn = column;
+    m.xRowid = rowid;
+    return m;
+}
+
+const sqlite3_module kModule = rowSourceModule();
 
 std::atomic<unsigned> g_tables{0};
 

@@ -48,7 +48,7 @@ public:
     RowSourceTable(const RowSourceTable&) = delete;
     RowSourceTable& operator=(const RowSourceTable&) = delete;
 
-    // The table's name as SQL names it (temp."…").
+    // The table's name as SQL names it: temp.ostrel_rows_<n>.
     const std::string& name() const { return m_name; }
     int width() const { return m_width; }
     // "c0,c1,…": every column, for the statement's SELECT.
