@@ -407,11 +407,22 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             UpdateResult result;
             // What the store holds; jobs gone or changed leave it at once, so that a
             // cancelled update shows no stale figures.
-            std::map<std::int32_t, TableKey> stored;
+            struct StoredJob {
+                TableKey key;
+                QString job, customer, start;
+                std::int64_t paperLength = 0;
+            };
+            std::map<std::int32_t, StoredJob> stored;
             {
-                Statement q(*m_db, "SELECT nr, code, table_size, table_mtime FROM job");
+                Statement q(*m_db,
+                            "SELECT nr, code, table_size, table_mtime, job, customer, start, "
+                            "paper_length FROM job");
                 while (q.step()) {
-                    stored[std::int32_t(q.integer(0))] = {q.text(1), q.integer(2), q.integer(3)};
+                    stored[std::int32_t(q.integer(0))] = {{q.text(1), q.integer(2), q.integer(3)},
+                                                          q.text(4),
+                                                          q.text(5),
+                                                          q.text(6),
+                                                          q.integer(7)};
                 }
             }
             // The jobs as the job table lists them; the first of a number stands for it.
@@ -458,15 +469,23 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                         continue;
                     }
                     const auto it = stored.find(job.nr);
-                    if (it != stored.end() && it->second == job.key) {
+                    if (it != stored.end() && it->second.key == job.key) {
                         // The job table's own columns are cheap: always as they stand now.
-                        names.bind(1, rowText(job.row, QStringLiteral("Job")));
-                        names.bind(2, rowText(job.row, QStringLiteral("Customer")));
-                        names.bind(3, startText(job.row));
-                        names.bind(
-                            4, std::int64_t(rowInteger(job.row, QStringLiteral("PaperLength"))));
-                        names.bind(5, std::int64_t(job.nr));
-                        names.run();
+                        const StoredJob now{{},
+                                            rowText(job.row, QStringLiteral("Job")),
+                                            rowText(job.row, QStringLiteral("Customer")),
+                                            startText(job.row),
+                                            rowInteger(job.row, QStringLiteral("PaperLength"))};
+                        const StoredJob& was = it->second;
+                        if (now.job != was.job || now.customer != was.customer ||
+                            now.start != was.start || now.paperLength != was.paperLength) {
+                            names.bind(1, now.job);
+                            names.bind(2, now.customer);
+                            names.bind(3, now.start);
+                            names.bind(4, now.paperLength);
+                            names.bind(5, std::int64_t(job.nr));
+                            names.run();
+                        }
                     } else {
                         if (it != stored.end()) {
                             drop(job.nr);
@@ -475,7 +494,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                         computation.add(&job);
                     }
                 }
-                for (const auto& [nr, key] : stored) {
+                for (const auto& [nr, was] : stored) {
                     if (current.find(nr) == current.end()) {
                         drop(nr);
                     }

@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "demo/demo_installation.h"
+#include "jobdata/data_module.h"
 #include "platform/core/error.h"
+#include "platform/paradox/table.h"
 #include "support/small_demo.h"
 
 using overview::OverviewRow;
@@ -166,6 +168,58 @@ TEST(OverviewStore, OlderOrDamagedStoreIsRebuilt) {
         EXPECT_EQ(store.update().computed, jobCount);
         EXPECT_EQ(int(store.rows().size()), jobCount);
     }
+}
+
+// The job table's own columns are shown as the job table has them now, also for a job whose
+// measurement table did not change and that is not computed again.
+TEST(OverviewStore, NamesFollowTheJobTable) {
+    Installation inst;
+    { OverviewStore(inst.folder, inst.storeFile).update(); }
+    // The job table written again with the first job renamed and given another customer.
+    const std::string path = (inst.folder + "Data/job.db").toStdString();
+    const auto table = paradox::readTable(path, {{kTablePassword}, true});
+    const paradox::TableInfo& info = table->info();
+    std::vector<paradox::WriteField> fields;
+    for (const paradox::FieldInfo& f : info.fields) {
+        using paradox::FieldType;
+        const bool sized = f.type == FieldType::Alpha || f.type == FieldType::Bytes ||
+                           f.type == FieldType::Memo || f.type == FieldType::Blob ||
+                           f.type == FieldType::FormattedMemo || f.type == FieldType::Ole ||
+                           f.type == FieldType::Graphic;
+        fields.push_back({f.name, f.type, sized ? f.size : 0});
+    }
+    std::vector<std::vector<paradox::Value>> rows(table->rowCount());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < info.fields.size(); ++c) {
+            rows[r].push_back(table->column(c).value(r));
+        }
+    }
+    const int jobColumn = info.fieldIndex("Job");
+    const int customerColumn = info.fieldIndex("Customer");
+    const int nrColumn = info.fieldIndex("Nr");
+    ASSERT_GE(jobColumn, 0);
+    ASSERT_GE(customerColumn, 0);
+    rows[0][std::size_t(jobColumn)] = paradox::Value::ofText("Renamed order");
+    rows[0][std::size_t(customerColumn)] = paradox::Value::ofText("Another customer");
+    const std::int32_t renamed = std::int32_t(table->column(std::size_t(nrColumn)).integer(0));
+    const std::int32_t other = std::int32_t(table->column(std::size_t(nrColumn)).integer(1));
+    const QString otherName = QString::fromUtf8(table->column(std::size_t(jobColumn)).text(1));
+    {
+        paradox::WriteOptions options;
+        options.password = kTablePassword;
+        paradox::TableWriter writer(path, fields, options);
+        for (const auto& row : rows) {
+            writer.addRow(row);
+        }
+        writer.finish();
+    }
+
+    OverviewStore store(inst.folder, inst.storeFile);
+    EXPECT_EQ(store.update().computed, 0);
+    const std::vector<OverviewRow> list = store.rows();
+    EXPECT_EQ(rowOf(list, renamed).job, "Renamed order");
+    EXPECT_EQ(rowOf(list, renamed).customer, "Another customer");
+    EXPECT_EQ(rowOf(list, other).job, otherName);
 }
 
 // A job table that cannot be read fails the update with its own error; the store is not
