@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,7 @@
 #include "jobdata/open_job/query_values.h"
 #include "overview/overview_store.h"
 #include "overview/row_source.h"
+#include "overview/sqlite_bulk.h"
 #include "overview/sqlite_file.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
@@ -72,26 +74,315 @@ std::shared_ptr<const localsql::KeptTable> readTable(const QString& path) {
 // engine names them; the first column creates the table, a column met later is added.
 class Columns {
 public:
-    Columns(SqliteFile& db, std::string table) : m_db(db), m_table(std::move(table)) {}
+    Columns(SqliteFile* db, std::string table) : m_db(db), m_table(std::move(table)) {}
     void add(const std::string& name, paradox::ValueKind kind) {
         const QString key = QString::fromStdString(name).toLower();
         if (m_names.contains(key)) {
             return;
         }
         const std::string column = quotedIdentifier(name) + " " + declaredType(kind);
-        m_db.exec(m_names.isEmpty() ? "CREATE TABLE " + m_table + "(" + column + ")"
-                                    : "ALTER TABLE " + m_table + " ADD COLUMN " + column);
-        m_names.insert(key, name);
+        m_pending.push_back(m_names.isEmpty() ? "CREATE TABLE " + m_table + "(" + column + ")"
+                                              : "ALTER TABLE " + m_table + " ADD COLUMN " + column);
+        m_names.insert(key, {name, int(m_names.size()), declaredType(kind)});
+        flush();
     }
     // The spelling the column was created with.
     std::string name(const std::string& name) const {
-        return m_names.value(QString::fromStdString(name).toLower());
+        return m_names.value(QString::fromStdString(name).toLower()).name;
+    }
+    // Where the column stands in the table (0 for the first), -1 for none.
+    int position(const std::string& name) const {
+        return m_names.value(QString::fromStdString(name).toLower(), {{}, -1, nullptr}).position;
+    }
+    // The type the column was declared with (INTEGER, REAL, TEXT or BLOB).
+    const char* declared(const std::string& name) const {
+        return m_names.value(QString::fromStdString(name).toLower()).declared;
+    }
+    // The database the columns go into; without one, they are kept for the next.
+    void setDatabase(SqliteFile* db) {
+        m_db = db;
+        flush();
     }
 
 private:
-    SqliteFile& m_db;
+    struct Column {
+        std::string name;
+        int position = -1;
+        const char* declared = nullptr;
+    };
+    void flush() {
+        while (m_db && !m_pending.empty()) {
+            m_db->exec(m_pending.front());
+            m_pending.erase(m_pending.begin());
+        }
+    }
+
+    SqliteFile* m_db;
     std::string m_table;
-    QMap<QString, std::string> m_names;
+    QMap<QString, Column> m_names;
+    std::vector<std::string> m_pending;
+};
+
+// What SQLite stores for a value given to a column whose declared type is not the one of the
+// value's kind (a number into a text column, a text into a number column, …), as SQLite
+// works it out itself on a table in memory.
+class AffinityOracle {
+public:
+    bulk::Value stored(const char* declared, const bulk::Value& value, std::string& keep) {
+        if (!m_db) {
+            m_db = std::make_unique<SqliteFile>(QStringLiteral(":memory:"), true);
+            m_db->exec("CREATE TABLE a(i INTEGER, r REAL, t TEXT, b BLOB)");
+        }
+        const std::string column = std::strcmp(declared, "INTEGER") == 0 ? "i"
+                                   : std::strcmp(declared, "REAL") == 0  ? "r"
+                                   : std::strcmp(declared, "TEXT") == 0  ? "t"
+                                                                         : "b";
+        m_db->exec("DELETE FROM a");
+        Statement insert(*m_db, "INSERT INTO a(" + column + ") VALUES (?)");
+        switch (value.type) {
+            case bulk::Value::Type::Integer:
+                insert.bind(1, value.integer);
+                break;
+            case bulk::Value::Type::Real:
+                insert.bind(1, value.real);
+                break;
+            case bulk::Value::Type::Text:
+                insert.bind(1, value.bytes);
+                break;
+            case bulk::Value::Type::Blob:
+                insert.bindBlob(1, value.bytes);
+                break;
+            case bulk::Value::Type::Null:
+                insert.bindNull(1);
+                break;
+        }
+        insert.run();
+        Statement read(*m_db, "SELECT " + column + " FROM a");
+        read.step();
+        const std::string type = read.type(0);
+        if (type == "integer") {
+            return bulk::Value::ofInteger(read.integer(0));
+        }
+        if (type == "real") {
+            return bulk::Value::ofReal(read.real(0));
+        }
+        if (type == "text" || type == "blob") {
+            keep = read.bytes(0);
+            return type == "text" ? bulk::Value::ofText(keep) : bulk::Value::ofBlob(keep);
+        }
+        return bulk::Value::null();
+    }
+
+private:
+    std::unique_ptr<SqliteFile> m_db;
+};
+
+// The measurement rows written straight into the database's pages (see sqlite_bulk.h), with
+// the values SQLite would have stored for them, and the index's entries after them. Rows
+// get the rowids SQLite gives appended rows: 1, 2, … in the order they come.
+class PageRowWriter {
+public:
+    PageRowWriter(bulk::PageFile& file, std::uint32_t tableRoot, const Columns& columns,
+                  std::string mk, std::string feldNr)
+        : m_file(file),
+          m_table(file, tableRoot),
+          m_columns(columns),
+          m_mk(std::move(mk)),
+          m_feldNr(std::move(feldNr)) {}
+
+    std::int64_t append(const paradox::DecodedTable& table, std::int64_t jobNr) {
+        const paradox::TableInfo& info = table.info();
+        const std::size_t rows = table.rowCount();
+        // Each column of the table that the union takes (the first of a name twice), where it
+        // stands and how its values are stored.
+        struct Source {
+            const paradox::Column* column;
+            std::size_t position;
+            const char* declared;
+            bool natural;  // the value's own kind is the column's declared type
+            std::vector<std::int64_t> integers;
+        };
+        std::vector<Source> sources;
+        std::vector<bool> taken;
+        int mkSource = -1;
+        int fieldSource = -1;
+        for (std::size_t c = 0; c < info.fields.size(); ++c) {
+            const int position = m_columns.position(info.fields[c].name);
+            if (position <= 0) {
+                continue;
+            }
+            if (taken.size() <= std::size_t(position)) {
+                taken.resize(std::size_t(position) + 1, false);
+            }
+            if (taken[std::size_t(position)]) {
+                continue;
+            }
+            taken[std::size_t(position)] = true;
+            const paradox::Column& column = table.column(c);
+            const char* declared = m_columns.declared(info.fields[c].name);
+            Source source{&column,
+                          std::size_t(position),
+                          declared,
+                          std::strcmp(declaredType(column.kind()), declared) == 0,
+                          {}};
+            if (column.kind() == paradox::ValueKind::Integer ||
+                column.kind() == paradox::ValueKind::Bool) {
+                source.integers.resize(rows);
+                column.copyIntegers(0, rows, source.integers.data());
+            }
+            const std::string name = m_columns.name(info.fields[c].name);
+            if (name == m_mk) {
+                mkSource = int(sources.size());
+            } else if (name == m_feldNr) {
+                fieldSource = int(sources.size());
+            }
+            sources.push_back(std::move(source));
+        }
+        const std::size_t width = taken.empty() ? 1 : taken.size();
+        std::vector<bulk::Value> values(width);
+        std::vector<std::string> kept(width);
+        std::vector<std::string> converted(width);
+        Job job{jobNr, m_nextRowid, rows, m_keys.size()};
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::fill(values.begin(), values.end(), bulk::Value::null());
+            values[0] = bulk::Value::ofInteger(jobNr);
+            for (Source& s : sources) {
+                bulk::Value& v = values[s.position];
+                if (s.column->isNull(r)) {
+                    continue;
+                }
+                switch (s.column->kind()) {
+                    case paradox::ValueKind::Integer:
+                    case paradox::ValueKind::Bool:
+                        v = bulk::Value::ofInteger(s.integers[r]);
+                        break;
+                    case paradox::ValueKind::Real:
+                        v = bulk::Value::ofReal(s.column->real(r));
+                        break;
+                    case paradox::ValueKind::Text:
+                        v = bulk::Value::ofText(s.column->text(r));
+                        break;
+                    case paradox::ValueKind::Bytes:
+                        v = bulk::Value::ofBlob(s.column->text(r));
+                        break;
+                    default:
+                        kept[s.position] = paradox::formatValueTsv(*s.column, r);
+                        v = bulk::Value::ofText(kept[s.position]);
+                        break;
+                }
+                if (!s.natural) {
+                    v = m_oracle.stored(s.declared, v, converted[s.position]);
+                }
+            }
+            m_record.clear();
+            bulk::appendRecord(values, m_record);
+            m_table.add(m_nextRowid++, m_record);
+            addKey(mkSource < 0 ? bulk::Value::null()
+                                : values[sources[std::size_t(mkSource)].position],
+                   fieldSource < 0 ? bulk::Value::null()
+                                   : values[sources[std::size_t(fieldSource)].position]);
+        }
+        m_jobs.push_back(job);
+        return std::int64_t(rows);
+    }
+
+    // The table's tree closed, then the index's entries (job_nr, MK, FeldNr, rowid) in index
+    // order. False, and no entry written, when a strip or field is not a whole number that
+    // fits 32 bits: the index is then left to SQLite.
+    bool finish(std::uint32_t indexRoot) {
+        m_table.finish();
+        if (!m_keysWhole) {
+            return false;
+        }
+        std::vector<std::size_t> order(m_jobs.size());
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            order[j] = j;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return m_jobs[a].nr < m_jobs[b].nr; });
+        bulk::IndexTreeBuilder index(m_file, indexRoot, std::size_t(m_nextRowid - 1));
+        struct Entry {
+            Key key;
+            std::int64_t rowid;
+        };
+        std::vector<Entry> group;
+        std::vector<std::uint8_t> record;
+        for (std::size_t at = 0; at < order.size();) {
+            // The jobs of one number: their entries sorted together.
+            const std::int64_t nr = m_jobs[order[at]].nr;
+            group.clear();
+            for (; at < order.size() && m_jobs[order[at]].nr == nr; ++at) {
+                const Job& job = m_jobs[order[at]];
+                for (std::size_t r = 0; r < job.rows; ++r) {
+                    group.push_back({m_keys[job.firstKey + r], job.firstRowid + std::int64_t(r)});
+                }
+            }
+            std::sort(group.begin(), group.end(), [](const Entry& a, const Entry& b) {
+                return std::tie(a.key.mkPresent, a.key.mk, a.key.fieldPresent, a.key.field,
+                                a.rowid) < std::tie(b.key.mkPresent, b.key.mk, b.key.fieldPresent,
+                                                    b.key.field, b.rowid);
+            });
+            for (const Entry& e : group) {
+                const bulk::Value values[] = {
+                    bulk::Value::ofInteger(nr),
+                    e.key.mkPresent ? bulk::Value::ofInteger(e.key.mk) : bulk::Value::null(),
+                    e.key.fieldPresent ? bulk::Value::ofInteger(e.key.field) : bulk::Value::null(),
+                    bulk::Value::ofInteger(e.rowid)};
+                record.clear();
+                bulk::appendRecord(values, record);
+                index.add(record);
+            }
+        }
+        index.finish();
+        return true;
+    }
+
+private:
+    // A row's strip and field as the index holds them; a null sorts first.
+    struct Key {
+        bool mkPresent = false;
+        std::int32_t mk = 0;
+        bool fieldPresent = false;
+        std::int32_t field = 0;
+    };
+    struct Job {
+        std::int64_t nr;
+        std::int64_t firstRowid;
+        std::size_t rows;
+        std::size_t firstKey;
+    };
+
+    void addKey(const bulk::Value& mk, const bulk::Value& field) {
+        Key key;
+        auto part = [this](const bulk::Value& v, bool& present, std::int32_t& out) {
+            if (v.type == bulk::Value::Type::Null ||
+                (v.type == bulk::Value::Type::Real && std::isnan(v.real))) {
+                return;
+            }
+            if (v.type != bulk::Value::Type::Integer || v.integer < INT32_MIN ||
+                v.integer > INT32_MAX) {
+                m_keysWhole = false;
+                return;
+            }
+            present = true;
+            out = std::int32_t(v.integer);
+        };
+        part(mk, key.mkPresent, key.mk);
+        part(field, key.fieldPresent, key.field);
+        m_keys.push_back(key);
+    }
+
+    bulk::PageFile& m_file;
+    bulk::TableTreeBuilder m_table;
+    const Columns& m_columns;
+    std::string m_mk;
+    std::string m_feldNr;
+    AffinityOracle m_oracle;
+    std::int64_t m_nextRowid = 1;
+    std::vector<std::uint8_t> m_record;
+    std::vector<Key> m_keys;
+    std::vector<Job> m_jobs;
+    bool m_keysWhole = true;
 };
 
 // A decoded table's rows as SQLite reads them, with an optional leading value (job_nr) the
@@ -219,7 +510,8 @@ private:
 }  // namespace
 
 DumpResult dumpInstallation(const QString& installationFolder, const QString& output,
-                            const DumpProgress& progress, const QString& storeFile) {
+                            const DumpProgress& progress, const QString& storeFile,
+                            DumpRoad measurementRoad) {
     const QString base = files::AddPathDelimiter(files::normalized(installationFolder));
     const QString dataFolder = files::resolveNoCase(base, QStringLiteral("Data"));
     const QString measFolder = files::resolveNoCase(base, QStringLiteral("Meas"));
@@ -238,143 +530,205 @@ DumpResult dumpInstallation(const QString& installationFolder, const QString& ou
     store.update();
 
     DumpResult result;
-    {
-        // The database is written whole into a file of its own before the road puts it in
-        // place (or copies it into a pipe): no journal is needed.
-        SqliteFile db(road.producerFile(), false);
-        db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = 16384;");
-        // An index made after the rows (a measurement table without MK or FeldNr first) is
-        // sorted in memory rather than through temporary files one merge at a time.
-        db.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA threads = " +
-                std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) + ";");
-        Transaction t(db);
+    const QString file = road.producerFile();
+    // The database is written whole into a file of its own before the road puts it in place
+    // (or copies it into a pipe): no journal is needed.
+    auto db = std::make_unique<SqliteFile>(file, false);
+    db->exec(
+        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = 16384; "
+        "PRAGMA auto_vacuum = NONE;");
+    // An index made after the rows (a measurement table without MK or FeldNr first) is sorted
+    // in memory rather than through temporary files one merge at a time.
+    db->exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA threads = " +
+             std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) + ";");
 
-        localsql::Connection dbJob("dumpJob");
-        PointConnection(dbJob, dataFolder);
-        const QString jobTable = files::resolveNoCase(dataFolder, QStringLiteral("job.db"));
-        const auto jobs = readTable(jobTable);
-        const paradox::DecodedTable& jobDecoded = jobs->table();
-        const int nrColumn = jobDecoded.info().fieldIndex("Nr");
-        const int codeColumn = jobDecoded.info().fieldIndex("Code");
-        if (nrColumn < 0 || codeColumn < 0) {
-            throw ostrel::Error("the job table " + jobTable.toStdString() +
-                                " has no columns Nr and Code");
-        }
-        Columns jobColumns(db, "job");
+    const QString jobTable = files::resolveNoCase(dataFolder, QStringLiteral("job.db"));
+    const auto jobs = readTable(jobTable);
+    const paradox::DecodedTable& jobDecoded = jobs->table();
+    const int nrColumn = jobDecoded.info().fieldIndex("Nr");
+    const int codeColumn = jobDecoded.info().fieldIndex("Code");
+    if (nrColumn < 0 || codeColumn < 0) {
+        throw ostrel::Error("the job table " + jobTable.toStdString() +
+                            " has no columns Nr and Code");
+    }
+    {
+        Transaction t(*db);
+        Columns jobColumns(db.get(), "job");
         for (const paradox::FieldInfo& f : jobDecoded.info().fields) {
             jobColumns.add(f.name, paradox::valueKindOf(f.type));
         }
-        RowWriter(db, "job", jobColumns, std::string()).append(jobDecoded, 0);
-
-        const std::size_t jobCount = jobDecoded.rowCount();
-        result.jobs = int(jobCount);
-        Columns measColumns(db, "measurement");
-        measColumns.add("job_nr", paradox::ValueKind::Integer);
-        RowWriter measWriter(db, "measurement", measColumns, "job_nr");
-        // Each measurement table is decoded on another core while the one before it is
-        // written, and dropped once written.
-        struct Decoded {
-            std::int32_t nr = 0;
-            QString code;
-            std::shared_ptr<const paradox::DecodedTable> table;
-            QString error;
-        };
-        const std::vector<std::string> passwords = localsql::registeredPasswords();
-        // Listed once: a table whose name differs from its code in case is found without
-        // listing the folder again for every job.
-        const files::NoCaseFolder measNames(measFolder);
-        auto decode = [&](std::size_t j) {
-            Decoded d;
-            d.nr = std::int32_t(jobDecoded.column(std::size_t(nrColumn)).integer(j));
-            d.code = QString::fromUtf8(jobDecoded.column(std::size_t(codeColumn)).text(j));
-            try {
-                if (d.code.isEmpty()) {
-                    throw ostrel::Error("the job has no Code");
-                }
-                const QString path = measNames.resolve(d.code + QStringLiteral(".DB"));
-                d.table = paradox::readTable(files::systemNameString(path), {passwords, true});
-            } catch (const std::bad_alloc&) {
-                d.error = QStringLiteral("not enough memory for the measurement table");
-            } catch (const std::exception& e) {
-                d.error = QString::fromUtf8(e.what());
-            }
-            return d;
-        };
-        // The index is made before the first row once its columns are there: filled job by
-        // job as the rows go in, it costs less than sorting every row at the end and needs
-        // no memory for the sort.
-        bool indexed = false;
-        auto makeIndex = [&] {
-            std::string index = "CREATE INDEX measurement_job_strip_field ON measurement(job_nr";
-            for (const char* c : {"MK", "FeldNr"}) {
-                const std::string name = measColumns.name(c);
-                if (!name.empty()) {
-                    index += "," + quotedIdentifier(name);
-                }
-            }
-            db.exec(index + ")");
-            indexed = true;
-        };
-        // Tables are decoded a batch at a time on the other thread, so that a thread is not
-        // started for every table.
-        constexpr std::size_t kBatch = 16;
-        auto decodeBatch = [&](std::size_t first) {
-            std::vector<Decoded> batch;
-            for (std::size_t j = first; j < std::min(jobCount, first + kBatch); ++j) {
-                batch.push_back(decode(j));
-            }
-            return batch;
-        };
-        std::future<std::vector<Decoded>> next;
-        if (jobCount > 0) {
-            next = std::async(std::launch::async, decodeBatch, std::size_t{0});
-        }
-        for (std::size_t first = 0; first < jobCount; first += kBatch) {
-            const std::vector<Decoded> batch = next.get();
-            if (first + kBatch < jobCount) {
-                next = std::async(std::launch::async, decodeBatch, first + kBatch);
-            }
-            for (std::size_t k = 0; k < batch.size(); ++k) {
-                const Decoded& d = batch[k];
-                if (!d.table) {
-                    result.skipped.push_back({d.nr, d.code, d.error});
-                } else {
-                    try {
-                        for (const paradox::FieldInfo& f : d.table->info().fields) {
-                            measColumns.add(f.name, paradox::valueKindOf(f.type));
-                        }
-                        if (!indexed && !measColumns.name("MK").empty() &&
-                            !measColumns.name("FeldNr").empty()) {
-                            makeIndex();
-                        }
-                        result.rows += measWriter.append(*d.table, d.nr);
-                        ++result.tables;
-                    } catch (const std::exception& e) {
-                        result.skipped.push_back({d.nr, d.code, QString::fromUtf8(e.what())});
-                    }
-                }
-                if (progress) {
-                    progress(int(first + k) + 1, int(jobCount));
-                }
-            }
-        }
-        localsql::clearKeptTables();
+        RowWriter(*db, "job", jobColumns, std::string()).append(jobDecoded, 0);
         t.commit();
+    }
+    db->exec("ATTACH DATABASE '" +
+             localsql::quotedName(files::systemName(store.file()).toStdString()) + "' AS store");
+    db->exec(
+        "CREATE TABLE overview_job AS SELECT nr, job, code, customer, start, paper_length, "
+        "reason, sheets, rows, judged, out_of_alarm, solid_judged, solid_out_of_alarm, "
+        "halftone_judged, halftone_out_of_alarm, worst_strip, worst_field, min_solid_cpk, "
+        "density_verdict, dotarea_verdict FROM store.job ORDER BY nr;"
+        "CREATE TABLE overview_field AS SELECT * FROM store.job_field ORDER BY job_nr, "
+        "strip, field;"
+        "DETACH DATABASE store;");
 
-        db.exec("ATTACH DATABASE '" +
-                localsql::quotedName(files::systemName(store.file()).toStdString()) + "' AS store");
-        db.exec(
-            "CREATE TABLE overview_job AS SELECT nr, job, code, customer, start, paper_length, "
-            "reason, sheets, rows, judged, out_of_alarm, solid_judged, solid_out_of_alarm, "
-            "halftone_judged, halftone_out_of_alarm, worst_strip, worst_field, min_solid_cpk, "
-            "density_verdict, dotarea_verdict FROM store.job ORDER BY nr;"
-            "CREATE TABLE overview_field AS SELECT * FROM store.job_field ORDER BY job_nr, "
-            "strip, field;"
-            "DETACH DATABASE store;");
+    const std::size_t jobCount = jobDecoded.rowCount();
+    result.jobs = int(jobCount);
+    auto transaction = std::make_unique<Transaction>(*db);
+    Columns measColumns(db.get(), "measurement");
+    measColumns.add("job_nr", paradox::ValueKind::Integer);
+    std::optional<RowWriter> measWriter(std::in_place, *db, "measurement", measColumns, "job_nr");
+    // Each measurement table is decoded on another core while the one before it is written,
+    // and dropped once written.
+    struct Decoded {
+        std::int32_t nr = 0;
+        QString code;
+        std::shared_ptr<const paradox::DecodedTable> table;
+        QString error;
+    };
+    const std::vector<std::string> passwords = localsql::registeredPasswords();
+    // Listed once: a table whose name differs from its code in case is found without listing
+    // the folder again for every job.
+    const files::NoCaseFolder measNames(measFolder);
+    auto decode = [&](std::size_t j) {
+        Decoded d;
+        d.nr = std::int32_t(jobDecoded.column(std::size_t(nrColumn)).integer(j));
+        d.code = QString::fromUtf8(jobDecoded.column(std::size_t(codeColumn)).text(j));
+        try {
+            if (d.code.isEmpty()) {
+                throw ostrel::Error("the job has no Code");
+            }
+            const QString path = measNames.resolve(d.code + QStringLiteral(".DB"));
+            d.table = paradox::readTable(files::systemNameString(path), {passwords, true});
+        } catch (const std::bad_alloc&) {
+            d.error = QStringLiteral("not enough memory for the measurement table");
+        } catch (const std::exception& e) {
+            d.error = QString::fromUtf8(e.what());
+        }
+        return d;
+    };
+    // The index is made before the first row once its columns are there: filled job by job as
+    // the rows go in, it costs less than sorting every row at the end and needs no memory for
+    // the sort.
+    const std::string indexName = "measurement_job_strip_field";
+    bool indexed = false;
+    auto makeIndex = [&] {
+        std::string index = "CREATE INDEX " + indexName + " ON measurement(job_nr";
+        for (const char* c : {"MK", "FeldNr"}) {
+            const std::string name = measColumns.name(c);
+            if (!name.empty()) {
+                index += "," + quotedIdentifier(name);
+            }
+        }
+        db->exec(index + ")");
+        indexed = true;
+    };
+    // Tables are decoded a batch at a time on the other thread, so that a thread is not
+    // started for every table.
+    constexpr std::size_t kBatch = 16;
+    auto decodeBatch = [&](std::size_t first) {
+        std::vector<Decoded> batch;
+        for (std::size_t j = first; j < std::min(jobCount, first + kBatch); ++j) {
+            batch.push_back(decode(j));
+        }
+        return batch;
+    };
+    std::future<std::vector<Decoded>> next;
+    if (jobCount > 0) {
+        next = std::async(std::launch::async, decodeBatch, std::size_t{0});
+    }
+    // Once the first table shows the index's columns, the rows can go straight into the
+    // database's pages, the index's entries after them; until then, and on the SQLite road,
+    // through SQLite.
+    std::unique_ptr<bulk::PageFile> pages;
+    std::unique_ptr<PageRowWriter> pageWriter;
+    std::uint32_t indexRoot = 0;
+    auto takePageRoad = [&] {
+        const auto rootOf = [&](const std::string& name) {
+            return std::uint32_t(
+                db->integer("SELECT rootpage FROM sqlite_master WHERE name = '" + name + "'")
+                    .value_or(0));
+        };
+        const std::uint32_t tableRoot = rootOf("measurement");
+        indexRoot = rootOf(indexName);
+        measWriter.reset();
+        transaction->commit();
+        transaction.reset();
+        measColumns.setDatabase(nullptr);
+        db.reset();
+        pages = std::make_unique<bulk::PageFile>(files::systemNameString(file));
+        pageWriter = std::make_unique<PageRowWriter>(
+            *pages, tableRoot, measColumns, measColumns.name("MK"), measColumns.name("FeldNr"));
+    };
+    for (std::size_t first = 0; first < jobCount; first += kBatch) {
+        const std::vector<Decoded> batch = next.get();
+        if (first + kBatch < jobCount) {
+            next = std::async(std::launch::async, decodeBatch, first + kBatch);
+        }
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            const Decoded& d = batch[k];
+            if (!d.table) {
+                result.skipped.push_back({d.nr, d.code, d.error});
+            } else if (pageWriter) {
+                // A failure here leaves the pages half written: the whole dump fails.
+                for (const paradox::FieldInfo& f : d.table->info().fields) {
+                    measColumns.add(f.name, paradox::valueKindOf(f.type));
+                }
+                result.rows += pageWriter->append(*d.table, d.nr);
+                ++result.tables;
+            } else {
+                try {
+                    const bool firstTable = result.tables == 0;
+                    for (const paradox::FieldInfo& f : d.table->info().fields) {
+                        measColumns.add(f.name, paradox::valueKindOf(f.type));
+                    }
+                    if (!indexed && !measColumns.name("MK").empty() &&
+                        !measColumns.name("FeldNr").empty()) {
+                        makeIndex();
+                    }
+                    if (firstTable && indexed && measurementRoad == DumpRoad::Pages) {
+                        takePageRoad();
+                        result.rows += pageWriter->append(*d.table, d.nr);
+                    } else {
+                        result.rows += measWriter->append(*d.table, d.nr);
+                    }
+                    ++result.tables;
+                } catch (const std::exception& e) {
+                    if (pageWriter) {
+                        throw;
+                    }
+                    result.skipped.push_back({d.nr, d.code, QString::fromUtf8(e.what())});
+                }
+            }
+            if (progress) {
+                progress(int(first + k) + 1, int(jobCount));
+            }
+        }
+    }
+    localsql::clearKeptTables();
+    if (pageWriter) {
+        const bool indexWritten = pageWriter->finish(indexRoot);
+        pageWriter.reset();
+        pages->finish();
+        pages.reset();
+        db = std::make_unique<SqliteFile>(file, false);
+        db->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+        Transaction t(*db);
+        // The columns met after the first table.
+        measColumns.setDatabase(db.get());
+        if (!indexWritten) {
+            db->exec("DROP INDEX " + indexName);
+            makeIndex();
+        }
+        t.commit();
+    } else {
+        transaction->commit();
+        transaction.reset();
         if (!indexed) {
             makeIndex();
         }
     }
+    measWriter.reset();
+    db.reset();
     road.commit();
     return result;
 }

@@ -25,6 +25,11 @@ struct DumpResult {
     std::vector<DumpProblem> skipped;  // measurement tables missing or damaged
 };
 
+// How the measurement rows reach the database: straight into its pages (the table and index
+// built page by page, where the first table has the index's columns), or each table's rows
+// inserted through SQLite. Both give the same database content.
+enum class DumpRoad { Pages, Sqlite };
+
 // Told after each job: done of total.
 using DumpProgress = std::function<void(int done, int total)>;
 
@@ -34,6 +39,7 @@ using DumpProgress = std::function<void(int done, int total)>;
 // cannot be read or the output cannot be written (nothing is left behind then); a
 // measurement table that cannot be read is skipped and listed in the result.
 DumpResult dumpInstallation(const QString& installationFolder, const QString& output,
-                            const DumpProgress& progress = {}, const QString& storeFile = {});
+                            const DumpProgress& progress = {}, const QString& storeFile = {},
+                            DumpRoad measurementRoad = DumpRoad::Pages);
 
 }  // namespace overview

@@ -64,6 +64,9 @@ public:
     std::int64_t integer(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    // The column's bytes as they are stored (text as UTF-8), and its type as typeof() names it.
+    std::string bytes(int column) const;
+    std::string type(int column) const;
     std::optional<double> optionalReal(int column) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "overview/installation_dump.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -136,4 +137,142 @@ TEST(InstallationDump, KeepsTheRowOrderAndTheNullsOfEveryTable) {
     EXPECT_EQ(db.integer("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql LIKE "
                          "'%ON measurement(job_nr,\"MK\",\"FeldNr\")'"),
               1);
+}
+
+namespace {
+
+// Every table of a database, its schema and its rows with their types, as one text.
+std::string contents(const QString& path) {
+    overview::SqliteFile db(path, false);
+    std::string out;
+    std::vector<std::string> tables;
+    {
+        overview::Statement schema(db,
+                                   "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+        while (schema.step()) {
+            out += schema.text(0).toStdString() + " " + schema.text(1).toStdString() + ": " +
+                   schema.text(2).toStdString() + "\n";
+            if (schema.text(0) == "table") {
+                tables.push_back(schema.text(1).toStdString());
+            }
+        }
+    }
+    for (const std::string& table : tables) {
+        overview::Statement columns(db, "SELECT name FROM pragma_table_info('" + table + "')");
+        std::string quoted = "quote(rowid)";
+        while (columns.step()) {
+            quoted += " || ',' || quote(\"" + columns.text(0).toStdString() + "\")";
+        }
+        overview::Statement rows(db, "SELECT " + quoted + " FROM " + table + " ORDER BY rowid");
+        while (rows.step()) {
+            out += table + " " + rows.text(0).toStdString() + "\n";
+        }
+    }
+    // The index's entries in its own order.
+    overview::Statement index(db,
+                              "SELECT quote(job_nr), quote(MK), quote(FeldNr), rowid FROM "
+                              "measurement INDEXED BY measurement_job_strip_field ORDER BY "
+                              "job_nr, MK, FeldNr, rowid");
+    while (index.step()) {
+        out += "index " + index.text(0).toStdString() + "," + index.text(1).toStdString() + "," +
+               index.text(2).toStdString() + "," + index.text(3).toStdString() + "\n";
+    }
+    overview::Statement check(db, "PRAGMA integrity_check");
+    check.step();
+    out += "integrity " + check.text(0).toStdString() + "\n";
+    return out;
+}
+
+// A measurement table of the job replaced by rows of other field types than the demo's.
+void replaceTable(const QString& folder, const demo::DemoJob& job,
+                  const std::vector<paradox::WriteField>& fields,
+                  const std::vector<std::vector<paradox::Value>>& rows) {
+    paradox::WriteOptions options;
+    options.password = kTablePassword;
+    paradox::TableWriter writer(demo::measurementTablePath(folder, job).toStdString(), fields,
+                                options);
+    for (const auto& row : rows) {
+        writer.addRow(row);
+    }
+    writer.finish();
+}
+
+}  // namespace
+
+// The rows written straight into the database's pages give the database SQLite gives when it
+// inserts them: the same values of the same types (a number in a column that holds text, a
+// text in a column that holds numbers, a whole real in a whole-number column), the same
+// columns met late, the same index entries, and a database that passes SQLite's integrity
+// check. Where a strip is no whole number, the index is left to SQLite on both roads.
+TEST(InstallationDump, PagesAndSqliteGiveTheSameDatabase) {
+    using paradox::FieldType;
+    using paradox::Value;
+    for (const bool textStrip : {false, true}) {
+        SCOPED_TRACE(textStrip ? "a strip given as text" : "whole-number strips");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/inst/";
+        const std::vector<demo::DemoJob> jobs = writeSmallDemo(folder);
+        std::vector<const demo::DemoJob*> withTable;
+        for (const demo::DemoJob& job : jobs) {
+            if (job.hasMeasurementTable) {
+                withTable.push_back(&job);
+            }
+        }
+        ASSERT_GE(withTable.size(), 4u);
+        std::vector<std::vector<Value>> rows;
+        for (int r = 0; r < 300; ++r) {
+            const std::string texts[] = {"12", "x", " 7", "3.25", "", "1e3"};
+            rows.push_back({Value::ofInteger(500 - r),
+                            textStrip && r % 50 == 3 ? Value::ofText("a")
+                                                     : Value::ofText(std::to_string(r % 4)),
+                            Value::ofInteger(r % 9),
+                            r % 11 == 0 ? Value::null() : Value::ofText(texts[r % 6]),
+                            Value::ofReal(r % 3 == 0 ? double(r) : r + 0.5),
+                            Value::ofInteger(r * 7), Value::ofText("note " + std::to_string(r))});
+        }
+        // The second job's table: MK as text, meas as text, rif as a real, two more columns.
+        replaceTable(folder, *withTable[1],
+                     {{"BogenNr", FieldType::Long},
+                      {"MK", FieldType::Alpha, 4},
+                      {"FeldNr", FieldType::Short},
+                      {"meas", FieldType::Alpha, 8},
+                      {"rif", FieldType::Number},
+                      {"Extra", FieldType::Long},
+                      {"Note", FieldType::Memo, 10}},
+                     rows);
+        // The third: no table at all; the fourth: a damaged one.
+        QFile::remove(demo::measurementTablePath(folder, *withTable[2]));
+        {
+            QFile damaged(demo::measurementTablePath(folder, *withTable[3]));
+            ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(damaged.resize(damaged.size() / 2 + 1));
+        }
+
+        const QString store = dir.path() + "/store.sqlite";
+        const QString byPages = dir.path() + "/pages.sqlite";
+        const QString bySqlite = dir.path() + "/sqlite.sqlite";
+        const overview::DumpResult pages =
+            overview::dumpInstallation(folder, byPages, {}, store, overview::DumpRoad::Pages);
+        const overview::DumpResult sqlite =
+            overview::dumpInstallation(folder, bySqlite, {}, store, overview::DumpRoad::Sqlite);
+        EXPECT_EQ(pages.rows, sqlite.rows);
+        EXPECT_EQ(pages.tables, sqlite.tables);
+        // The two taken away here, and any the demo has without a table.
+        EXPECT_GE(pages.skipped.size(), 2u);
+        EXPECT_EQ(pages.skipped.size(), sqlite.skipped.size());
+        const std::string expected = contents(bySqlite);
+        EXPECT_NE(expected.find("integrity ok"), std::string::npos);
+        EXPECT_NE(expected.find("'x'"), std::string::npos);  // a text kept in a number column
+        // Told as the first line that differs: the contents run to thousands of lines.
+        const std::string got = contents(byPages);
+        std::size_t at = 0;
+        while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
+            ++at;
+        }
+        const std::size_t line = expected.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t from = line == std::string::npos ? 0 : line + 1;
+        EXPECT_EQ(got.substr(from, got.find('\n', from) - from),
+                  expected.substr(from, expected.find('\n', from) - from));
+        EXPECT_EQ(got.size(), expected.size());
+    }
 }
