@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "jobdata/data_module.h"
 #include "jobdata/open_job/job_row.h"
@@ -125,56 +126,117 @@ private:
 
 // What SQLite stores for a value given to a column whose declared type is not the one of the
 // value's kind (a number into a text column, a text into a number column, …), as SQLite
-// works it out itself on a table in memory.
+// works it out itself on a table in memory. Answers are kept: such a column mostly repeats a
+// few values.
 class AffinityOracle {
 public:
     bulk::Value stored(const char* declared, const bulk::Value& value, std::string& keep) {
-        if (!m_db) {
-            m_db = std::make_unique<SqliteFile>(QStringLiteral(":memory:"), true);
-            m_db->exec("CREATE TABLE a(i INTEGER, r REAL, t TEXT, b BLOB)");
-        }
-        const std::string column = std::strcmp(declared, "INTEGER") == 0 ? "i"
-                                   : std::strcmp(declared, "REAL") == 0  ? "r"
-                                   : std::strcmp(declared, "TEXT") == 0  ? "t"
-                                                                         : "b";
-        m_db->exec("DELETE FROM a");
-        Statement insert(*m_db, "INSERT INTO a(" + column + ") VALUES (?)");
+        std::string question(declared);
+        question += char('0' + int(value.type));
         switch (value.type) {
             case bulk::Value::Type::Integer:
-                insert.bind(1, value.integer);
+                question.append(reinterpret_cast<const char*>(&value.integer), 8);
                 break;
             case bulk::Value::Type::Real:
-                insert.bind(1, value.real);
+                question.append(reinterpret_cast<const char*>(&value.real), 8);
                 break;
             case bulk::Value::Type::Text:
-                insert.bind(1, value.bytes);
-                break;
             case bulk::Value::Type::Blob:
-                insert.bindBlob(1, value.bytes);
+                question.append(value.bytes);
                 break;
             case bulk::Value::Type::Null:
-                insert.bindNull(1);
-                break;
+                return bulk::Value::null();
         }
-        insert.run();
-        Statement read(*m_db, "SELECT " + column + " FROM a");
-        read.step();
-        const std::string type = read.type(0);
-        if (type == "integer") {
-            return bulk::Value::ofInteger(read.integer(0));
+        auto known = m_answers.find(question);
+        if (known == m_answers.end()) {
+            if (m_answers.size() >= kKeptAnswers) {
+                m_answers.clear();
+            }
+            known = m_answers.emplace(std::move(question), ask(declared, value)).first;
         }
-        if (type == "real") {
-            return bulk::Value::ofReal(read.real(0));
+        const Answer& answer = known->second;
+        if (answer.type == bulk::Value::Type::Text || answer.type == bulk::Value::Type::Blob) {
+            keep = answer.bytes;
+            return answer.type == bulk::Value::Type::Text ? bulk::Value::ofText(keep)
+                                                          : bulk::Value::ofBlob(keep);
         }
-        if (type == "text" || type == "blob") {
-            keep = read.bytes(0);
-            return type == "text" ? bulk::Value::ofText(keep) : bulk::Value::ofBlob(keep);
-        }
-        return bulk::Value::null();
+        bulk::Value v;
+        v.type = answer.type;
+        v.integer = answer.integer;
+        v.real = answer.real;
+        return v;
     }
 
 private:
+    static constexpr std::size_t kKeptAnswers = 1 << 16;
+    struct Answer {
+        bulk::Value::Type type = bulk::Value::Type::Null;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string bytes;
+    };
+    // A table in memory with one column of the declared type.
+    struct Column {
+        std::unique_ptr<Statement> insert;
+        std::unique_ptr<Statement> read;
+        std::unique_ptr<Statement> clear;
+    };
+
+    Answer ask(const char* declared, const bulk::Value& value) {
+        if (!m_db) {
+            m_db = std::make_unique<SqliteFile>(QStringLiteral(":memory:"), true);
+        }
+        Column& column = m_columns[declared];
+        if (!column.insert) {
+            m_db->exec(std::string("CREATE TABLE IF NOT EXISTS \"") + declared + "\"(v " +
+                       declared + ")");
+            column.insert = std::make_unique<Statement>(
+                *m_db, std::string("INSERT INTO \"") + declared + "\" VALUES (?)");
+            column.read = std::make_unique<Statement>(
+                *m_db, std::string("SELECT v FROM \"") + declared + "\"");
+            column.clear =
+                std::make_unique<Statement>(*m_db, std::string("DELETE FROM \"") + declared + "\"");
+        }
+        switch (value.type) {
+            case bulk::Value::Type::Integer:
+                column.insert->bind(1, value.integer);
+                break;
+            case bulk::Value::Type::Real:
+                column.insert->bind(1, value.real);
+                break;
+            case bulk::Value::Type::Text:
+                column.insert->bind(1, value.bytes);
+                break;
+            case bulk::Value::Type::Blob:
+                column.insert->bindBlob(1, value.bytes);
+                break;
+            case bulk::Value::Type::Null:
+                column.insert->bindNull(1);
+                break;
+        }
+        column.insert->run();
+        Answer answer;
+        if (column.read->step()) {
+            const std::string type = column.read->type(0);
+            if (type == "integer") {
+                answer.type = bulk::Value::Type::Integer;
+                answer.integer = column.read->integer(0);
+            } else if (type == "real") {
+                answer.type = bulk::Value::Type::Real;
+                answer.real = column.read->real(0);
+            } else if (type == "text" || type == "blob") {
+                answer.type = type == "text" ? bulk::Value::Type::Text : bulk::Value::Type::Blob;
+                answer.bytes = column.read->bytes(0);
+            }
+        }
+        column.read->reset();
+        column.clear->run();
+        return answer;
+    }
+
     std::unique_ptr<SqliteFile> m_db;
+    std::map<std::string, Column> m_columns;
+    std::unordered_map<std::string, Answer> m_answers;
 };
 
 // The measurement rows written straight into the database's pages (see sqlite_bulk.h), with
