@@ -32,6 +32,31 @@ std::vector<DumpedRow> dumpedRows(overview::SqliteFile& db, const std::string& s
     return rows;
 }
 
+// The demo's jobs that have a measurement table.
+std::vector<const demo::DemoJob*> jobsWithTable(const std::vector<demo::DemoJob>& jobs) {
+    std::vector<const demo::DemoJob*> out;
+    for (const demo::DemoJob& job : jobs) {
+        if (job.hasMeasurementTable) {
+            out.push_back(&job);
+        }
+    }
+    return out;
+}
+
+// A measurement table of the job replaced by rows of other field types than the demo's.
+void replaceTable(const QString& folder, const demo::DemoJob& job,
+                  const std::vector<paradox::WriteField>& fields,
+                  const std::vector<std::vector<paradox::Value>>& rows) {
+    paradox::WriteOptions options;
+    options.password = kTablePassword;
+    paradox::TableWriter writer(demo::measurementTablePath(folder, job).toStdString(), fields,
+                                options);
+    for (const auto& row : rows) {
+        writer.addRow(row);
+    }
+    writer.finish();
+}
+
 }  // namespace
 
 // The measurement rows lie job by job in job-table order, each job's rows in stored order;
@@ -42,12 +67,7 @@ TEST(InstallationDump, KeepsTheRowOrderAndTheNullsOfEveryTable) {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/inst/";
     const std::vector<demo::DemoJob> jobs = writeSmallDemo(folder);
-    std::vector<const demo::DemoJob*> withTable;
-    for (const demo::DemoJob& job : jobs) {
-        if (job.hasMeasurementTable) {
-            withTable.push_back(&job);
-        }
-    }
+    const std::vector<const demo::DemoJob*> withTable = jobsWithTable(jobs);
     ASSERT_GE(withTable.size(), 3u);
     const demo::DemoJob* other = withTable[1];
 
@@ -183,20 +203,6 @@ std::string contents(const QString& path) {
     return out;
 }
 
-// A measurement table of the job replaced by rows of other field types than the demo's.
-void replaceTable(const QString& folder, const demo::DemoJob& job,
-                  const std::vector<paradox::WriteField>& fields,
-                  const std::vector<std::vector<paradox::Value>>& rows) {
-    paradox::WriteOptions options;
-    options.password = kTablePassword;
-    paradox::TableWriter writer(demo::measurementTablePath(folder, job).toStdString(), fields,
-                                options);
-    for (const auto& row : rows) {
-        writer.addRow(row);
-    }
-    writer.finish();
-}
-
 }  // namespace
 
 // The rows written straight into the database's pages give the database SQLite gives when it
@@ -212,12 +218,7 @@ TEST(InstallationDump, PagesAndSqliteGiveTheSameDatabase) {
         QTemporaryDir dir;
         const QString folder = dir.path() + "/inst/";
         const std::vector<demo::DemoJob> jobs = writeSmallDemo(folder);
-        std::vector<const demo::DemoJob*> withTable;
-        for (const demo::DemoJob& job : jobs) {
-            if (job.hasMeasurementTable) {
-                withTable.push_back(&job);
-            }
-        }
+        const std::vector<const demo::DemoJob*> withTable = jobsWithTable(jobs);
         ASSERT_GE(withTable.size(), 4u);
         std::vector<std::vector<Value>> rows;
         for (int r = 0; r < 300; ++r) {
