@@ -219,9 +219,11 @@ private:
 };
 
 // Children a page of a level above the leaves takes at most, for cells of at most cellSize
-// bytes: its cells and the rightmost child.
+// bytes: its cells and the rightmost child. At least three, so that a level cut evenly
+// gives every page two children or more (two cells of the largest size an index keeps on
+// its page fit any page).
 std::size_t childrenPerPage(std::size_t usable, std::size_t cellSize) {
-    return std::max<std::size_t>(2, (usable - 12) / (std::max<std::size_t>(cellSize, 4) + 2) + 1);
+    return std::max<std::size_t>(3, (usable - 12) / (std::max<std::size_t>(cellSize, 4) + 2) + 1);
 }
 
 // The first child of each of the pages a level of n children is cut into, every page taking
