@@ -987,19 +987,19 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
     // thread with a memo reader of its own; a small one's on the calling thread alone, as
     // callers that decode many tables at once have the cores busy already.
     const std::size_t bytes = file.size() + (needsMemo && memoBytes ? memoBytes->size() : 0);
-    std::thread helper;
-    std::exception_ptr helperError;
+    std::thread second;
+    std::exception_ptr secondError;
     const bool split =
         bytes >= kSplitDecodeFrom && wanted.size() >= 2 && std::thread::hardware_concurrency() > 1;
     if (split) {
-        helper = std::thread([&] {
+        second = std::thread([&] {
             try {
                 MemoFile own(memoName, needsMemo ? memoBytes : nullptr, h.key, h.info.encrypted,
                              memoMapped);
                 for (std::size_t k = 1; k < wanted.size(); k += 2)
                     table->m_columns[k] = decodeColumn(h, wanted[k], blocks, rows, own);
             } catch (...) {
-                helperError = std::current_exception();
+                secondError = std::current_exception();
             }
         });
     }
@@ -1007,14 +1007,14 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
         for (std::size_t k = 0; k < wanted.size(); k += split ? 2 : 1)
             table->m_columns[k] = decodeColumn(h, wanted[k], blocks, rows, memo);
     } catch (...) {
-        if (helper.joinable())
-            helper.join();
+        if (second.joinable())
+            second.join();
         throw;
     }
-    if (helper.joinable())
-        helper.join();
-    if (helperError)
-        std::rethrow_exception(helperError);
+    if (second.joinable())
+        second.join();
+    if (secondError)
+        std::rethrow_exception(secondError);
     table->m_info = h.info;
     if (only) {
         std::vector<FieldInfo> fields;
