@@ -8,7 +8,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 corpus_root="$root/../shared/corpus"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 # Every sanitizer report ends the run, also in a build made without -fno-sanitize-recover.
-export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# The leak checker's reading of dynamic thread-local blocks (__tls_get_addr) mistakes some
+# of today's glibc blocks for an old layout and crashes at exit, depending on where a block
+# happens to lie: it is left out.
+export ASAN_OPTIONS="halt_on_error=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 shopt -s nullglob
 targets=("$build"/fuzz/fuzz_*)
