@@ -166,8 +166,14 @@ QPainterPath Player::regionPath(const Cursor& r, std::size_t offset, std::size_t
     rects.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t at = kRgnDataHeaderSize + std::size_t(i) * kRectLSize;
-        const int l = rgn.i32leAt(at + kRectLLeft), t = rgn.i32leAt(at + kRectLTop),
-                  rr = rgn.i32leAt(at + kRectLRight), b = rgn.i32leAt(at + kRectLBottom);
+        // Coordinates beyond any page are cut to a range whose widths and heights stay
+        // within an int, as QRect and QRegion compute them.
+        static constexpr int kFar = 1 << 28;
+        auto bounded = [](std::int32_t v) { return std::clamp(v, -kFar, kFar); };
+        const int l = bounded(rgn.i32leAt(at + kRectLLeft)),
+                  t = bounded(rgn.i32leAt(at + kRectLTop)),
+                  rr = bounded(rgn.i32leAt(at + kRectLRight)),
+                  b = bounded(rgn.i32leAt(at + kRectLBottom));
         if (rr > l && b > t)
             rects.emplace_back(QPoint(l, t), QPoint(rr - 1, b - 1));
     }

@@ -562,6 +562,24 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
 
+TEST(PlayerDamage, RegionRectangleReachingFarBeyondThePageClipsToThePage) {
+    // A rectangle from almost -2^31 down to 200: its height is more than an int holds.
+    EmfBuilder b = squareBuilder();
+    QByteArray p;
+    const QByteArray rgn = regionData({QRect(QPoint(100, -2147483640), QPoint(299, 199))});
+    EmfBuilder::appendU32(p, std::uint32_t(rgn.size()));
+    EmfBuilder::appendU32(p, emf::RGN_COPY);
+    b.raw(emf::EMR_EXTSELECTCLIPRGN, p + rgn);
+    redFill(b);
+    b.rectangle(QRect(QPoint(0, 0), QPoint(1000, 1000)));
+    emf::PlayResult res;
+    const QImage img = render(b.finish(), &res);
+    EXPECT_TRUE(res.complete) << res.error.toStdString();
+    EXPECT_TRUE(isRed(img, 20, 8));
+    EXPECT_TRUE(isWhite(img, 20, 30));
+    EXPECT_TRUE(isWhite(img, 5, 8));
+}
+
 TEST(PlayerDamage, UnknownRecordIsSkippedWithAWarning) {
     EmfBuilder b = squareBuilder();
     b.record(0x7777, {1, 2, 3});
