@@ -175,49 +175,6 @@ void appendPayload(PageFile& file, std::span<const std::uint8_t> payload, std::s
     }
 }
 
-// A page being filled: header, cell pointers from the front, cells from the back of the
-// usable area.
-class PageImage {
-public:
-    PageImage(std::uint32_t pageSize, std::uint32_t usable, std::uint8_t type)
-        : m_bytes(pageSize, 0), m_usable(usable), m_contentStart(usable), m_type(type) {
-        m_header = (type == 0x05 || type == 0x02) ? 12 : 8;
-    }
-    // Room for a cell of this size (a cell takes at least 4 bytes on the page).
-    bool fits(std::size_t size) const {
-        return m_header + 2 * (m_cells + 1) + (m_usable - m_contentStart) +
-                   std::max<std::size_t>(size, 4) <=
-               m_usable;
-    }
-    void add(const std::uint8_t* cell, std::size_t size) {
-        const std::size_t room = std::max<std::size_t>(size, 4);
-        m_contentStart -= std::uint32_t(room);
-        std::memcpy(m_bytes.data() + m_contentStart, cell, size);
-        put16(m_bytes.data() + m_header + 2 * m_cells, m_contentStart);
-        ++m_cells;
-    }
-    std::size_t cells() const { return m_cells; }
-    const std::uint8_t* finish(std::uint32_t rightChild) {
-        m_bytes[0] = m_type;
-        put16(m_bytes.data() + 1, 0);
-        put16(m_bytes.data() + 3, std::uint32_t(m_cells));
-        put16(m_bytes.data() + 5, m_contentStart == 65536 ? 0 : m_contentStart);
-        m_bytes[7] = 0;
-        if (m_header == 12) {
-            put32(m_bytes.data() + 8, rightChild);
-        }
-        return m_bytes.data();
-    }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-    std::uint32_t m_usable;
-    std::uint32_t m_contentStart;
-    std::uint8_t m_type;
-    std::size_t m_header;
-    std::size_t m_cells = 0;
-};
-
 // Children a page of a level above the leaves takes at most, for cells of at most cellSize
 // bytes: its cells and the rightmost child. At least three, so that a level cut evenly
 // gives every page two children or more (two cells of the largest size an index keeps on
@@ -240,6 +197,60 @@ std::vector<std::size_t> cutLevel(std::size_t n, std::size_t perPage) {
 }
 
 }  // namespace
+
+// A page being filled: header, cell pointers from the front, cells from the back of the
+// usable area.
+class PageImage {
+public:
+    PageImage(std::uint32_t pageSize, std::uint32_t usable, std::uint8_t type)
+        : m_bytes(pageSize, 0), m_usable(usable), m_contentStart(usable), m_type(type) {
+        m_header = (type == 0x05 || type == 0x02) ? 12 : 8;
+    }
+    // Room for a cell of this size (a cell takes at least 4 bytes on the page).
+    bool fits(std::size_t size) const {
+        return m_header + 2 * (m_sizes.size() + 1) + (m_usable - m_contentStart) +
+                   std::max<std::size_t>(size, 4) <=
+               m_usable;
+    }
+    void add(std::span<const std::uint8_t> cell) {
+        const std::size_t room = std::max<std::size_t>(cell.size(), 4);
+        m_contentStart -= std::uint32_t(room);
+        std::memcpy(m_bytes.data() + m_contentStart, cell.data(), cell.size());
+        put16(m_bytes.data() + m_header + 2 * m_sizes.size(), m_contentStart);
+        m_sizes.push_back(cell.size());
+    }
+    // The last cell added, taken off the page.
+    std::vector<std::uint8_t> takeLast() {
+        const std::size_t size = m_sizes.back();
+        m_sizes.pop_back();
+        put16(m_bytes.data() + m_header + 2 * m_sizes.size(), 0);
+        const auto* at = m_bytes.data() + m_contentStart;
+        std::vector<std::uint8_t> cell(at, at + size);
+        std::memset(m_bytes.data() + m_contentStart, 0, std::max<std::size_t>(size, 4));
+        m_contentStart += std::uint32_t(std::max<std::size_t>(size, 4));
+        return cell;
+    }
+    std::size_t cells() const { return m_sizes.size(); }
+    const std::uint8_t* finish(std::uint32_t rightChild) {
+        m_bytes[0] = m_type;
+        put16(m_bytes.data() + 1, 0);
+        put16(m_bytes.data() + 3, std::uint32_t(m_sizes.size()));
+        put16(m_bytes.data() + 5, m_contentStart == 65536 ? 0 : m_contentStart);
+        m_bytes[7] = 0;
+        if (m_header == 12) {
+            put32(m_bytes.data() + 8, rightChild);
+        }
+        return m_bytes.data();
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::uint32_t m_usable;
+    std::uint32_t m_contentStart;
+    std::uint8_t m_type;
+    std::size_t m_header;
+    std::vector<std::size_t> m_sizes;  // of the cells, in order
+};
 
 void appendRecord(std::span<const Value> values, std::vector<std::uint8_t>& out) {
     // Serial types and sizes worked out once; the record then written in place.
@@ -359,45 +370,33 @@ void PageFile::finish() {
 TableTreeBuilder::TableTreeBuilder(PageFile& file, std::uint32_t root)
     : m_file(file), m_root(root) {}
 
+TableTreeBuilder::~TableTreeBuilder() = default;
+
 void TableTreeBuilder::add(std::int64_t rowid, std::span<const std::uint8_t> record) {
     m_cell.clear();
     appendVarint(record.size(), m_cell);
     appendVarint(std::uint64_t(rowid), m_cell);
     appendPayload(m_file, record, tableMaxLocal(m_file.usableSize()), m_cell);
-    const std::size_t room = std::max<std::size_t>(m_cell.size(), 4);
-    if (m_page.empty()) {
-        m_page.assign(m_file.pageSize(), 0);
-        m_cells.clear();
-        m_contentStart = m_file.usableSize();
-    }
-    if (8 + 2 * (m_cells.size() + 1) + (m_file.usableSize() - m_contentStart) + room >
-        m_file.usableSize()) {
+    if (m_leaf && !m_leaf->fits(m_cell.size())) {
         finishLeaf(false);
-        m_page.assign(m_file.pageSize(), 0);
-        m_cells.clear();
-        m_contentStart = m_file.usableSize();
     }
-    m_contentStart -= std::uint32_t(room);
-    std::memcpy(m_page.data() + m_contentStart, m_cell.data(), m_cell.size());
-    m_cells.push_back(std::uint16_t(m_contentStart));
+    if (!m_leaf) {
+        m_leaf = std::make_unique<PageImage>(m_file.pageSize(), m_file.usableSize(), 0x0D);
+    }
+    m_leaf->add(m_cell);
     m_lastRowid = rowid;
 }
 
 void TableTreeBuilder::finishLeaf(bool last) {
-    m_page[0] = 0x0D;
-    put16(m_page.data() + 3, std::uint32_t(m_cells.size()));
-    put16(m_page.data() + 5, m_contentStart == 65536 ? 0 : m_contentStart);
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        put16(m_page.data() + 8 + 2 * i, m_cells[i]);
-    }
     // A tree of one leaf has it as its root.
     const std::uint32_t page = last && m_leaves.empty() ? m_root : m_file.allocate();
-    m_file.write(page, m_page.data());
+    m_file.write(page, m_leaf->finish(0));
+    m_leaf.reset();
     m_leaves.push_back({page, m_lastRowid});
 }
 
 void TableTreeBuilder::finish() {
-    if (m_page.empty()) {
+    if (!m_leaf) {
         return;  // no rows: the root stays the empty leaf SQLite made
     }
     finishLeaf(true);
@@ -416,7 +415,7 @@ void TableTreeBuilder::finish() {
                 std::uint8_t cell[13];
                 put32(cell, level[c].page);
                 const std::size_t n = 4 + putVarint(std::uint64_t(level[c].maxRowid), cell + 4);
-                page.add(cell, n);
+                page.add(std::span<const std::uint8_t>(cell, n));
             }
             const std::uint32_t number = firsts.size() == 1 ? m_root : m_file.allocate();
             m_file.write(number, page.finish(level[end - 1].page));
@@ -429,49 +428,43 @@ void TableTreeBuilder::finish() {
 IndexTreeBuilder::IndexTreeBuilder(PageFile& file, std::uint32_t root, std::size_t count)
     : m_file(file), m_root(root), m_count(count) {}
 
+IndexTreeBuilder::~IndexTreeBuilder() = default;
+
 void IndexTreeBuilder::add(std::span<const std::uint8_t> key) {
     if (m_added >= m_count) {
         throw ostrel::Error("more index entries than announced");
     }
-    std::vector<std::uint8_t> cell;
-    appendVarint(key.size(), cell);
-    appendPayload(m_file, key, indexMaxLocal(m_file.usableSize()), cell);
-    const std::size_t usable = m_file.usableSize();
-    const std::size_t room = std::max<std::size_t>(cell.size(), 4);
-    const bool fits = 8 + 2 * (m_leafCells.size() + 1) + m_leafBytes + room <= usable;
-    const bool lastEntry = m_added + 1 == m_count;
-    ++m_added;
-    if (fits) {
-        m_leafBytes += room;
-        m_leafCells.push_back(std::move(cell));
+    m_cell.clear();
+    appendVarint(key.size(), m_cell);
+    appendPayload(m_file, key, indexMaxLocal(m_file.usableSize()), m_cell);
+    const bool lastEntry = ++m_added == m_count;
+    if (!m_leaf) {
+        m_leaf = std::make_unique<PageImage>(m_file.pageSize(), m_file.usableSize(), 0x0A);
+    }
+    if (m_leaf->fits(m_cell.size())) {
+        m_leaf->add(m_cell);
         return;
     }
     if (!lastEntry) {
         // The entry goes between this leaf and the next.
-        finishLeaf(m_leafCells.size(), false);
-        m_separators.push_back(std::move(cell));
+        finishLeaf(false);
+        m_separators.push_back(m_cell);
         return;
     }
     // The last entry must not sit between two leaves with nothing after it: the leaf's own
     // last entry goes up instead, and the last one starts a leaf of its own.
-    std::vector<std::uint8_t> up = std::move(m_leafCells.back());
-    m_leafCells.pop_back();
-    finishLeaf(m_leafCells.size(), false);
+    std::vector<std::uint8_t> up = m_leaf->takeLast();
+    finishLeaf(false);
     m_separators.push_back(std::move(up));
-    m_leafBytes = room;
-    m_leafCells.push_back(std::move(cell));
+    m_leaf = std::make_unique<PageImage>(m_file.pageSize(), m_file.usableSize(), 0x0A);
+    m_leaf->add(m_cell);
 }
 
-void IndexTreeBuilder::finishLeaf(std::size_t cells, bool isRoot) {
-    PageImage page(m_file.pageSize(), m_file.usableSize(), 0x0A);
-    for (std::size_t i = 0; i < cells; ++i) {
-        page.add(m_leafCells[i].data(), m_leafCells[i].size());
-    }
+void IndexTreeBuilder::finishLeaf(bool isRoot) {
     const std::uint32_t number = isRoot ? m_root : m_file.allocate();
-    m_file.write(number, page.finish(0));
+    m_file.write(number, m_leaf->finish(0));
     m_leaves.push_back(number);
-    m_leafCells.clear();
-    m_leafBytes = 0;
+    m_leaf.reset();
 }
 
 void IndexTreeBuilder::finish() {
@@ -481,7 +474,7 @@ void IndexTreeBuilder::finish() {
     if (m_count == 0) {
         return;  // the root stays the empty leaf SQLite made
     }
-    finishLeaf(m_leafCells.size(), m_leaves.empty());
+    finishLeaf(m_leaves.empty());
     std::vector<std::uint32_t> children = std::move(m_leaves);
     std::vector<std::vector<std::uint8_t>> separators = std::move(m_separators);
     const std::size_t usable = m_file.usableSize();
@@ -503,7 +496,7 @@ void IndexTreeBuilder::finish() {
                 cell.assign(4, 0);
                 put32(cell.data(), children[c]);
                 cell.insert(cell.end(), separators[c].begin(), separators[c].end());
-                page.add(cell.data(), cell.size());
+                page.add(cell);
             }
             const std::uint32_t number = firsts.size() == 1 ? m_root : m_file.allocate();
             m_file.write(number, page.finish(children[end - 1]));

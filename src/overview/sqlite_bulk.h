@@ -7,12 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace overview::bulk {
+
+class PageImage;
 
 // A value of a record as the file stores it.
 struct Value {
@@ -63,6 +66,7 @@ private:
 class TableTreeBuilder {
 public:
     TableTreeBuilder(PageFile& file, std::uint32_t root);
+    ~TableTreeBuilder();
     void add(std::int64_t rowid, std::span<const std::uint8_t> record);
     void finish();
 
@@ -75,9 +79,7 @@ private:
 
     PageFile& m_file;
     std::uint32_t m_root;
-    std::vector<std::uint8_t> m_page;
-    std::vector<std::uint16_t> m_cells;  // offsets of the current leaf's cells
-    std::uint32_t m_contentStart = 0;
+    std::unique_ptr<PageImage> m_leaf;  // the leaf being filled
     std::int64_t m_lastRowid = 0;
     std::vector<Child> m_leaves;
     std::vector<std::uint8_t> m_cell;
@@ -88,23 +90,22 @@ private:
 class IndexTreeBuilder {
 public:
     IndexTreeBuilder(PageFile& file, std::uint32_t root, std::size_t count);
+    ~IndexTreeBuilder();
     void add(std::span<const std::uint8_t> key);
     void finish();
 
 private:
-    void finishLeaf(std::size_t cells, bool isRoot);
+    void finishLeaf(bool isRoot);
 
     PageFile& m_file;
     std::uint32_t m_root;
     std::size_t m_count;
     std::size_t m_added = 0;
-    // The current leaf's cells, each a cell's bytes, held until the leaf is full.
-    std::vector<std::vector<std::uint8_t>> m_leafCells;
-    std::size_t m_leafBytes = 0;
-    // Below the top: the pages of the level under construction and the entries between them.
+    std::unique_ptr<PageImage> m_leaf;  // the leaf being filled
+    std::vector<std::uint8_t> m_cell;
+    // The leaves written, and the entries between them (as cells, without a child).
     std::vector<std::uint32_t> m_leaves;
-    std::vector<std::vector<std::uint8_t>> m_separators;  // cells' payload parts
-    bool m_pendingSeparator = false;
+    std::vector<std::vector<std::uint8_t>> m_separators;
 };
 
 }  // namespace overview::bulk

@@ -178,6 +178,11 @@ TEST(SqliteBulk, TreesOfEveryHeightReadBackAsInserted) {
     for (const auto& c : cases) {
         checkRoundTrip(c.pageSize, c.rows, c.longEvery);
     }
+    // Every count of rows up to a few leaves of the smallest page: the last index entry
+    // comes at every place of its leaf, also where it no longer fits.
+    for (std::size_t rows = 2; rows <= 90; ++rows) {
+        checkRoundTrip(512, rows, 0);
+    }
 }
 
 TEST(SqliteBulk, IndexBuilderRefusesAnotherCountThanAnnounced) {
