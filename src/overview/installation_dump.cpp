@@ -87,17 +87,22 @@ public:
         m_names.insert(key, {name, int(m_names.size()), declaredType(kind)});
         flush();
     }
-    // The spelling the column was created with.
+    // A column as the table has it: its spelling, where it stands (0 for the first) and its
+    // declared type (INTEGER, REAL, TEXT or BLOB).
+    struct Column {
+        std::string name;
+        int position = -1;
+        const char* declared = nullptr;
+    };
+    // The column of that name without regard to case; null for none.
+    const Column* find(const std::string& name) const {
+        const auto it = m_names.constFind(QString::fromStdString(name).toLower());
+        return it == m_names.constEnd() ? nullptr : &*it;
+    }
+    // The spelling the column was created with; empty for none.
     std::string name(const std::string& name) const {
-        return m_names.value(QString::fromStdString(name).toLower()).name;
-    }
-    // Where the column stands in the table (0 for the first), -1 for none.
-    int position(const std::string& name) const {
-        return m_names.value(QString::fromStdString(name).toLower(), {{}, -1, nullptr}).position;
-    }
-    // The type the column was declared with (INTEGER, REAL, TEXT or BLOB).
-    const char* declared(const std::string& name) const {
-        return m_names.value(QString::fromStdString(name).toLower()).declared;
+        const Column* column = find(name);
+        return column ? column->name : std::string();
     }
     // The database the columns go into; without one, they are kept for the next.
     void setDatabase(SqliteFile* db) {
@@ -106,11 +111,6 @@ public:
     }
 
 private:
-    struct Column {
-        std::string name;
-        int position = -1;
-        const char* declared = nullptr;
-    };
     void flush() {
         while (m_db && !m_pending.empty()) {
             m_db->exec(m_pending.front());
@@ -122,6 +122,45 @@ private:
     std::string m_table;
     QMap<QString, Column> m_names;
     std::vector<std::string> m_pending;
+};
+
+// A table column's values as the database holds them: numbers as numbers, dates and times
+// as the table command prints them (YYYY-MM-DD, HH:MM:SS), text and memos as text, bytes as a
+// blob, a null as NULL. Whole numbers are copied out of the column once.
+class StoredColumn {
+public:
+    StoredColumn(const paradox::Column& column, std::size_t rows) : m_column(&column) {
+        if (column.kind() == paradox::ValueKind::Integer ||
+            column.kind() == paradox::ValueKind::Bool) {
+            m_integers.resize(rows);
+            column.copyIntegers(0, rows, m_integers.data());
+        }
+    }
+    const paradox::Column& column() const { return *m_column; }
+    // The value of row r; a text made for it is held by made.
+    bulk::Value at(std::size_t r, std::string& made) const {
+        if (m_column->isNull(r)) {
+            return bulk::Value::null();
+        }
+        switch (m_column->kind()) {
+            case paradox::ValueKind::Integer:
+            case paradox::ValueKind::Bool:
+                return bulk::Value::ofInteger(m_integers[r]);
+            case paradox::ValueKind::Real:
+                return bulk::Value::ofReal(m_column->real(r));
+            case paradox::ValueKind::Text:
+                return bulk::Value::ofText(m_column->text(r));
+            case paradox::ValueKind::Bytes:
+                return bulk::Value::ofBlob(m_column->text(r));
+            default:
+                made = paradox::formatValueTsv(*m_column, r);
+                return bulk::Value::ofText(made);
+        }
+    }
+
+private:
+    const paradox::Column* m_column;
+    std::vector<std::int64_t> m_integers;
 };
 
 // What SQLite stores for a value given to a column whose declared type is not the one of the
@@ -258,81 +297,49 @@ public:
         // Each column of the table that the union takes (the first of a name twice), where it
         // stands and how its values are stored.
         struct Source {
-            const paradox::Column* column;
+            StoredColumn values;
             std::size_t position;
             const char* declared;
             bool natural;  // the value's own kind is the column's declared type
-            std::vector<std::int64_t> integers;
         };
         std::vector<Source> sources;
         std::vector<bool> taken;
         int mkSource = -1;
         int fieldSource = -1;
         for (std::size_t c = 0; c < info.fields.size(); ++c) {
-            const int position = m_columns.position(info.fields[c].name);
-            if (position <= 0) {
+            const Columns::Column* target = m_columns.find(info.fields[c].name);
+            if (target == nullptr || target->position <= 0) {
                 continue;
             }
-            if (taken.size() <= std::size_t(position)) {
-                taken.resize(std::size_t(position) + 1, false);
+            const auto position = std::size_t(target->position);
+            if (taken.size() <= position) {
+                taken.resize(position + 1, false);
             }
-            if (taken[std::size_t(position)]) {
+            if (taken[position]) {
                 continue;
             }
-            taken[std::size_t(position)] = true;
+            taken[position] = true;
             const paradox::Column& column = table.column(c);
-            const char* declared = m_columns.declared(info.fields[c].name);
-            Source source{&column,
-                          std::size_t(position),
-                          declared,
-                          std::strcmp(declaredType(column.kind()), declared) == 0,
-                          {}};
-            if (column.kind() == paradox::ValueKind::Integer ||
-                column.kind() == paradox::ValueKind::Bool) {
-                source.integers.resize(rows);
-                column.copyIntegers(0, rows, source.integers.data());
-            }
-            const std::string name = m_columns.name(info.fields[c].name);
-            if (name == m_mk) {
+            if (target->name == m_mk) {
                 mkSource = int(sources.size());
-            } else if (name == m_feldNr) {
+            } else if (target->name == m_feldNr) {
                 fieldSource = int(sources.size());
             }
-            sources.push_back(std::move(source));
+            sources.push_back({StoredColumn(column, rows), position, target->declared,
+                               std::strcmp(declaredType(column.kind()), target->declared) == 0});
         }
         const std::size_t width = taken.empty() ? 1 : taken.size();
         std::vector<bulk::Value> values(width);
-        std::vector<std::string> kept(width);
+        std::vector<std::string> made(width);
         std::vector<std::string> converted(width);
         Job job{jobNr, m_nextRowid, rows, m_keys.size()};
         for (std::size_t r = 0; r < rows; ++r) {
             std::fill(values.begin(), values.end(), bulk::Value::null());
             values[0] = bulk::Value::ofInteger(jobNr);
-            for (Source& s : sources) {
+            for (const Source& s : sources) {
                 bulk::Value& v = values[s.position];
-                if (s.column->isNull(r)) {
-                    continue;
-                }
-                switch (s.column->kind()) {
-                    case paradox::ValueKind::Integer:
-                    case paradox::ValueKind::Bool:
-                        v = bulk::Value::ofInteger(s.integers[r]);
-                        break;
-                    case paradox::ValueKind::Real:
-                        v = bulk::Value::ofReal(s.column->real(r));
-                        break;
-                    case paradox::ValueKind::Text:
-                        v = bulk::Value::ofText(s.column->text(r));
-                        break;
-                    case paradox::ValueKind::Bytes:
-                        v = bulk::Value::ofBlob(s.column->text(r));
-                        break;
-                    default:
-                        kept[s.position] = paradox::formatValueTsv(*s.column, r);
-                        v = bulk::Value::ofText(kept[s.position]);
-                        break;
-                }
-                if (!s.natural) {
+                v = s.values.at(r, made[s.position]);
+                if (!s.natural && v.type != bulk::Value::Type::Null) {
                     v = m_oracle.stored(s.declared, v, converted[s.position]);
                 }
             }
@@ -452,16 +459,11 @@ private:
 // (YYYY-MM-DD, HH:MM:SS), text and memos as text, bytes as a blob, a null as NULL.
 class TableRows : public RowSource {
 public:
-    TableRows(std::vector<const paradox::Column*> columns, std::optional<std::int64_t> leading,
-              std::size_t rows)
-        : m_columns(std::move(columns)), m_leading(leading), m_rows(rows) {
-        m_integers.resize(m_columns.size());
-        for (std::size_t k = 0; k < m_columns.size(); ++k) {
-            const paradox::ValueKind kind = m_columns[k]->kind();
-            if (kind == paradox::ValueKind::Integer || kind == paradox::ValueKind::Bool) {
-                m_integers[k].resize(m_rows);
-                m_columns[k]->copyIntegers(0, m_rows, m_integers[k].data());
-            }
+    TableRows(const std::vector<const paradox::Column*>& columns,
+              std::optional<std::int64_t> leading, std::size_t rows)
+        : m_leading(leading), m_rows(rows) {
+        for (const paradox::Column* column : columns) {
+            m_columns.emplace_back(*column, rows);
         }
     }
     std::size_t rowCount() const override { return m_rows; }
@@ -474,36 +476,36 @@ public:
             }
             --k;
         }
-        const paradox::Column& column = *m_columns[k];
-        if (column.isNull(r)) {
-            out.null();
-            return;
-        }
-        switch (column.kind()) {
-            case paradox::ValueKind::Integer:
-            case paradox::ValueKind::Bool:
-                out.integer(m_integers[k][r]);
+        std::string made;
+        const bulk::Value v = m_columns[k].at(r, made);
+        switch (v.type) {
+            case bulk::Value::Type::Null:
+                out.null();
                 return;
-            case paradox::ValueKind::Real:
-                out.real(column.real(r));
+            case bulk::Value::Type::Integer:
+                out.integer(v.integer);
                 return;
-            case paradox::ValueKind::Text:
-                out.text(column.text(r));
+            case bulk::Value::Type::Real:
+                out.real(v.real);
                 return;
-            case paradox::ValueKind::Bytes:
-                out.blob(column.text(r));
+            case bulk::Value::Type::Text:
+                // A text made for the value goes with SQLite; one in the table stays there.
+                if (v.bytes.data() == made.data()) {
+                    out.textCopy(v.bytes);
+                } else {
+                    out.text(v.bytes);
+                }
                 return;
-            default:
-                out.textCopy(paradox::formatValueTsv(column, r));
+            case bulk::Value::Type::Blob:
+                out.blob(v.bytes);
                 return;
         }
     }
 
 private:
-    std::vector<const paradox::Column*> m_columns;
+    std::vector<StoredColumn> m_columns;
     std::optional<std::int64_t> m_leading;
     std::size_t m_rows = 0;
-    std::vector<std::vector<std::int64_t>> m_integers;
 };
 
 // Appends the rows of tables to a table of the database, with an optional leading value
@@ -549,8 +551,7 @@ public:
                                                            " FROM " + source->name());
         }
         const TableRows rows(
-            std::move(order),
-            m_extraName.empty() ? std::nullopt : std::optional<std::int64_t>(extraValue),
+            order, m_extraName.empty() ? std::nullopt : std::optional<std::int64_t>(extraValue),
             table.rowCount());
         const std::int64_t inserted = source->run(*insert, rows);
         if (inserted != std::int64_t(table.rowCount())) {
