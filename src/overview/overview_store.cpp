@@ -94,6 +94,18 @@ QString startText(const JobRow& row) {
     return text;
 }
 
+// The job table's own columns the store keeps beside the figures.
+struct JobNames {
+    QString job, customer, start;
+    std::int64_t paperLength = 0;
+    bool operator==(const JobNames&) const = default;
+};
+
+JobNames namesOf(const JobRow& row) {
+    return {rowText(row, QStringLiteral("Job")), rowText(row, QStringLiteral("Customer")),
+            startText(row), rowInteger(row, QStringLiteral("PaperLength"))};
+}
+
 int verdictCode(ScanVerdict v) {
     return int(v);
 }
@@ -241,6 +253,15 @@ public:
         }
         m_more.notify_one();
     }
+    // The jobs added, and the i-th of them; once closed, these no longer change.
+    std::size_t size() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_jobs.size();
+    }
+    const Job& job(std::size_t i) const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return *m_jobs[i];
+    }
     // No more jobs come: the threads end once the queued ones are computed.
     void close() {
         {
@@ -287,7 +308,7 @@ private:
 
     const QString m_folder;
     const std::vector<std::string> m_passwords;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_more;   // a job was added, or the list closed
     std::condition_variable m_ready;  // a job was computed
     std::vector<const Job*> m_jobs;
@@ -409,8 +430,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             // cancelled update shows no stale figures.
             struct StoredJob {
                 TableKey key;
-                QString job, customer, start;
-                std::int64_t paperLength = 0;
+                JobNames names;
             };
             std::map<std::int32_t, StoredJob> stored;
             {
@@ -418,18 +438,15 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                             "SELECT nr, code, table_size, table_mtime, job, customer, start, "
                             "paper_length FROM job");
                 while (q.step()) {
-                    stored[std::int32_t(q.integer(0))] = {{q.text(1), q.integer(2), q.integer(3)},
-                                                          q.text(4),
-                                                          q.text(5),
-                                                          q.text(6),
-                                                          q.integer(7)};
+                    stored[std::int32_t(q.integer(0))] = {
+                        {q.text(1), q.integer(2), q.integer(3)},
+                        {q.text(4), q.text(5), q.text(6), q.integer(7)}};
                 }
             }
             // The jobs as the job table lists them; the first of a number stands for it.
             // A job to compute goes to the computation as soon as its row is read.
             std::deque<Job> jobs;
             std::map<std::int32_t, const Job*> current;
-            std::vector<const Job*> todo;
             JobComputation computation(m_folder, passwords);
             {
                 Transaction t(*m_db);
@@ -471,14 +488,8 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                     const auto it = stored.find(job.nr);
                     if (it != stored.end() && it->second.key == job.key) {
                         // The job table's own columns are cheap: always as they stand now.
-                        const StoredJob now{{},
-                                            rowText(job.row, QStringLiteral("Job")),
-                                            rowText(job.row, QStringLiteral("Customer")),
-                                            startText(job.row),
-                                            rowInteger(job.row, QStringLiteral("PaperLength"))};
-                        const StoredJob& was = it->second;
-                        if (now.job != was.job || now.customer != was.customer ||
-                            now.start != was.start || now.paperLength != was.paperLength) {
+                        const JobNames now = namesOf(job.row);
+                        if (!(now == it->second.names)) {
                             names.bind(1, now.job);
                             names.bind(2, now.customer);
                             names.bind(3, now.start);
@@ -490,7 +501,6 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                         if (it != stored.end()) {
                             drop(job.nr);
                         }
-                        todo.push_back(&job);
                         computation.add(&job);
                     }
                 }
@@ -515,7 +525,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             auto transaction = std::make_unique<Transaction>(*m_db);
             QElapsedTimer sinceCommit;
             sinceCommit.start();
-            const int total = int(todo.size());
+            const int total = int(computation.size());
             for (int i = 0; i < total; ++i) {
                 if (progress && !progress(i, total)) {
                     result.cancelled = true;
@@ -533,7 +543,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                     result.cancelled = true;
                     break;
                 }
-                const Job& job = *todo[std::size_t(i)];
+                const Job& job = computation.job(std::size_t(i));
                 const JobOverview& figures = computed->figures;
                 const QString& reason = computed->reason;
                 int c = 1;
@@ -541,11 +551,11 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                 insertJob.bind(c++, job.key.code);
                 insertJob.bind(c++, job.key.size);
                 insertJob.bind(c++, job.key.mtimeNs);
-                insertJob.bind(c++, rowText(job.row, QStringLiteral("Job")));
-                insertJob.bind(c++, rowText(job.row, QStringLiteral("Customer")));
-                insertJob.bind(c++, startText(job.row));
-                insertJob.bind(c++,
-                               std::int64_t(rowInteger(job.row, QStringLiteral("PaperLength"))));
+                const JobNames jobNames = namesOf(job.row);
+                insertJob.bind(c++, jobNames.job);
+                insertJob.bind(c++, jobNames.customer);
+                insertJob.bind(c++, jobNames.start);
+                insertJob.bind(c++, jobNames.paperLength);
                 if (!reason.isEmpty()) {
                     insertJob.bind(c++, reason);
                     // The figures stay null.
