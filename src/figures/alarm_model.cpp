@@ -31,12 +31,10 @@ std::int32_t roundedSheet(double sheet) {
 struct Scan {
     std::array<bool, kFields> outOfAlarm{};
     std::array<double, kFields> position{};
-    std::array<std::int32_t, kFields> strip{};  // strip of the row that set the entry
 
     void clear() {
         outOfAlarm.fill(false);
         position.fill(0);
-        strip.fill(0);
     }
 };
 
@@ -198,7 +196,6 @@ void AlarmWalk::visit(const MeasurementRow& row) {
             st.outRows.push_back({std::int32_t(s), std::int32_t(f)});
         }
         st.scan.position[std::size_t(f - 1)] = st.length(row.sheet);
-        st.scan.strip[std::size_t(f - 1)] = std::int32_t(s);
     }
     st.any = true;
 }
