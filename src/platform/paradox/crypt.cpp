@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -333,14 +335,18 @@ std::uint32_t computeChecksum(std::string_view password) {
 std::uint32_t passwordChecksum(std::string_view password) {
     if (password.empty())
         return 0;
-    // A reader checks the same few registered passwords against table after table.
-    thread_local std::string lastPassword;
-    thread_local std::uint32_t lastChecksum = 0;
-    if (lastPassword.empty() || password != lastPassword) {
-        lastChecksum = computeChecksum(password);
-        lastPassword.assign(password);
+    // A reader checks the same few registered passwords against table after table: the
+    // checksums of the last few kept per thread, the oldest making room.
+    constexpr std::size_t kKept = 8;
+    thread_local std::vector<std::pair<std::string, std::uint32_t>> kept;
+    for (const auto& [known, checksum] : kept) {
+        if (known == password)
+            return checksum;
     }
-    return lastChecksum;
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.emplace_back(std::string(password), computeChecksum(password));
+    return kept.back().second;
 }
 
 }  // namespace paradox
