@@ -5,7 +5,10 @@
 // table files. Prints its figures; asserts nothing. Wall and CPU time side by side: on a
 // shared machine the wall time also holds the time other programs had the cores.
 //
-//   bench_overview [INSTALLATION]   (default: a demo written once into the build tree)
+//   bench_overview [INSTALLATION] [--builds N]
+//
+// INSTALLATION defaults to a demo written once into the build tree. With --builds, only N
+// first builds are measured (for a profiler).
 
 #include <QDateTime>
 #include <QDir>
@@ -53,7 +56,17 @@ qint64 readEveryFile(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString installation = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString installation;
+    int builds = 3;
+    bool buildsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--builds" && i + 1 < argc) {
+            builds = std::max(1, QByteArray(argv[++i]).toInt());
+            buildsOnly = true;
+        } else {
+            installation = QString::fromLocal8Bit(argv[i]);
+        }
+    }
     if (installation.isEmpty()) {
         installation = QStringLiteral(OSTREL_BINARY_DIR "/bench-data/press-2000");
         if (!QFileInfo::exists(installation + "/Data/job.db")) {
@@ -75,13 +88,13 @@ int main(int argc, char** argv) {
     // not the disk: the page cache would otherwise hold a varying part of the installation.
     const qint64 installationBytes = readEveryFile(installation);
 
-    // First build: every table decoded and its figures computed and stored; three builds,
-    // each into a new store, the best and the slowest reported.
+    // First build: every table decoded and its figures computed and stored, each build into
+    // a new store; the best and the slowest reported.
     double longestGap = 0;
     overview::UpdateResult first;
     bench::Span build{1e300, 1e300};
     double slowest = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < builds; ++run) {
         QFile::remove(storeFile);
         localsql::clearKeptTables();
         overview::OverviewStore store(installation, storeFile);
@@ -107,12 +120,15 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "first build (%lld bytes of files read beforehand): %d jobs, %lld rows in %.0f ms wall "
-        "(%.0f ms CPU) at best of 3, %.0f ms wall at worst: %.2f million rows/s wall, %.2f "
+        "(%.0f ms CPU) at best of %d, %.0f ms wall at worst: %.2f million rows/s wall, %.2f "
         "million rows/s CPU\n",
         static_cast<long long>(installationBytes), first.computed, static_cast<long long>(rows),
-        build.wall, build.cpu, slowest, double(rows) / build.wall / 1e3,
+        build.wall, build.cpu, builds, slowest, double(rows) / build.wall / 1e3,
         double(rows) / build.cpu / 1e3);
     std::printf("longest stretch between two chances to cancel: %.1f ms\n", longestGap);
+    if (buildsOnly) {
+        return 0;
+    }
 
     // Reopening with nothing changed: open the store, compare every job's key, read the list.
     bench::Span reopen{1e300, 1e300};

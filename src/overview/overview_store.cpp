@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTime>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +31,7 @@
 #include "jobdata/data_module.h"
 #include "jobdata/open_job/query_values.h"
 #include "overview/row_source.h"
+#include "overview/sqlite_bulk.h"
 #include "overview/sqlite_file.h"
 #include "platform/core/error.h"
 #include "platform/files/files.h"
@@ -217,6 +223,132 @@ private:
     const std::vector<FieldOverview>& m_fields;
 };
 
+// The store's tables, made in an empty database file.
+void createSchema(SqliteFile& db) {
+    Transaction t(db);
+    db.exec(kSchema);
+    db.exec("PRAGMA user_version = " + std::to_string(kStoreVersion));
+    t.commit();
+}
+
+constexpr const char* kInsertJob =
+    "INSERT OR REPLACE INTO job VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+// The job's row of the table job bound to kInsertJob: its key, its names, and its figures
+// or the reason why there are none.
+void bindJob(Statement& insertJob, const Job& job, const ComputedJob& computed) {
+    const JobOverview& figures = computed.figures;
+    int c = 1;
+    insertJob.bind(c++, std::int64_t(job.nr));
+    insertJob.bind(c++, job.key.code);
+    insertJob.bind(c++, job.key.size);
+    insertJob.bind(c++, job.key.mtimeNs);
+    const JobNames jobNames = namesOf(job.row);
+    insertJob.bind(c++, jobNames.job);
+    insertJob.bind(c++, jobNames.customer);
+    insertJob.bind(c++, jobNames.start);
+    insertJob.bind(c++, jobNames.paperLength);
+    if (!computed.reason.isEmpty()) {
+        insertJob.bind(c, computed.reason);
+        return;  // the figures stay null
+    }
+    insertJob.bindNull(c++);
+    insertJob.bind(c++, std::int64_t(figures.sheets));
+    insertJob.bind(c++, std::int64_t(figures.rows));
+    for (const OutOfAlarmCount* n : {&figures.all, &figures.solids, &figures.halftones}) {
+        insertJob.bind(c++, std::int64_t(n->judged));
+        insertJob.bind(c++, std::int64_t(n->outOfAlarm));
+    }
+    if (figures.worstField) {
+        insertJob.bind(c++, std::int64_t(figures.worstField->strip));
+        insertJob.bind(c++, std::int64_t(figures.worstField->field));
+    } else {
+        c += 2;
+    }
+    insertJob.bind(c++, figures.minSolidCpk);
+    insertJob.bind(c++, std::int64_t(verdictCode(figures.densityVerdict)));
+    insertJob.bind(c++, std::int64_t(verdictCode(figures.dotAreaVerdict)));
+}
+
+// A computed job not yet in the store.
+struct PendingJob {
+    const Job* job;
+    ComputedJob computed;
+};
+
+// Writes the jobs into a new store file at path: the schema and the job rows through
+// SQLite, then the job_field rows straight into the pages of its tree in key order (job_nr,
+// strip, field), as SQLite would lay them out. The jobs' numbers are distinct.
+void writeNewStore(const QString& path, std::vector<PendingJob>& jobs) {
+    std::sort(jobs.begin(), jobs.end(),
+              [](const PendingJob& a, const PendingJob& b) { return a.job->nr < b.job->nr; });
+    std::size_t fieldRows = 0;
+    std::uint32_t root = 0;
+    {
+        SqliteFile db(path, true);
+        createSchema(db);
+        Transaction t(db);
+        Statement insertJob(db, kInsertJob);
+        for (const PendingJob& p : jobs) {
+            bindJob(insertJob, *p.job, p.computed);
+            insertJob.run();
+            fieldRows += p.computed.figures.fields.size();
+        }
+        t.commit();
+        root = std::uint32_t(
+            db.integer("SELECT rootpage FROM sqlite_master WHERE name = 'job_field'").value_or(0));
+    }
+    if (root == 0) {
+        throw ostrel::Error(path.toStdString() + ": the new store has no table job_field");
+    }
+    bulk::PageFile file(files::systemNameString(path));
+    // A table without rowid is a tree of records keyed by its primary key: here its first
+    // three columns, which is every column in the order the table declares them.
+    bulk::IndexTreeBuilder tree(file, root, fieldRows);
+    std::vector<std::uint8_t> record;
+    for (const PendingJob& p : jobs) {
+        for (const FieldOverview& f : p.computed.figures.fields) {
+            const bulk::Value values[kFieldColumns] = {
+                bulk::Value::ofInteger(p.job->nr),
+                bulk::Value::ofInteger(f.strip),
+                bulk::Value::ofInteger(f.field),
+                bulk::Value::ofInteger(f.solid ? 1 : 0),
+                bulk::Value::ofInteger(std::int64_t(f.rows)),
+                bulk::Value::ofInteger(std::int64_t(f.count.judged)),
+                bulk::Value::ofInteger(std::int64_t(f.count.outOfAlarm)),
+                f.cpk ? bulk::Value::ofReal(*f.cpk) : bulk::Value::null()};
+            record.clear();
+            bulk::appendRecord(values, record);
+            tree.add(record);
+        }
+    }
+    tree.finish();
+    file.finish();
+}
+
+// Puts a new store holding just the jobs in place of the store file, whose connection db
+// is opened again on it. The new file is written beside it and renamed over it, so that
+// another program reading the store meanwhile goes on reading the file it opened.
+void replaceStore(const QString& file, std::unique_ptr<SqliteFile>& db,
+                  std::vector<PendingJob>& jobs) {
+    QTemporaryFile next(file + QStringLiteral(".XXXXXX.new"));
+    if (!next.open()) {
+        throw ostrel::Error("cannot write " + next.fileTemplate().toStdString() + ": " +
+                            next.errorString().toStdString());
+    }
+    next.close();
+    writeNewStore(next.fileName(), jobs);
+    db.reset();
+    if (std::rename(files::systemName(next.fileName()).constData(),
+                    files::systemName(file).constData()) != 0) {
+        const std::string reason = std::strerror(errno);
+        db = std::make_unique<SqliteFile>(file, false);
+        throw ostrel::Error("cannot replace " + file.toStdString() + ": " + reason);
+    }
+    next.setAutoRemove(false);
+    db = std::make_unique<SqliteFile>(file, false);
+}
+
 // The jobs' figures computed on as many threads as the machine has cores, taken in the
 // order the jobs were added: each table is read and computed on its own, the store is
 // written by the one thread that asks. Jobs are computed as soon as they are added, while
@@ -373,6 +505,13 @@ void OverviewStore::remove(const QString& installationFolder) {
     for (const QString& p : {path, path + QStringLiteral("-journal")}) {
         QFile::remove(p);
     }
+    // A new store file left behind by a first build that did not end.
+    const QFileInfo info(path);
+    QDir folder = info.absoluteDir();
+    for (const QString& name :
+         folder.entryList({info.fileName() + QStringLiteral(".*.new")}, QDir::Files)) {
+        folder.remove(name);
+    }
 }
 
 OverviewStore::OverviewStore(const QString& installationFolder, QString storeFile)
@@ -410,10 +549,7 @@ void OverviewStore::create() {
     QFile::remove(m_file);
     QFile::remove(m_file + QStringLiteral("-journal"));
     m_db = std::make_unique<SqliteFile>(m_file, true);
-    Transaction t(*m_db);
-    m_db->exec(kSchema);
-    m_db->exec("PRAGMA user_version = " + std::to_string(kStoreVersion));
-    t.commit();
+    createSchema(*m_db);
 }
 
 UpdateResult OverviewStore::update(const UpdateProgress& progress) {
@@ -514,15 +650,36 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             computation.close();
             result.jobs = int(jobs.size());
 
-            Statement insertJob(*m_db,
-                                "INSERT OR REPLACE INTO job VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                                "?,?,?,?,?,?,?)");
-            // A job's fields go in with one statement that reads them from memory.
-            RowSourceTable fieldSource(*m_db, kFieldColumns);
-            Statement insertFields(*m_db, "INSERT OR REPLACE INTO job_field SELECT " +
-                                              fieldSource.columnList() + " FROM " +
-                                              fieldSource.name());
-            auto transaction = std::make_unique<Transaction>(*m_db);
+            // A first build (a store without jobs) keeps the jobs until the end, or until
+            // they hold m_firstBuildBatch field rows, and writes them into a new store file
+            // at once: SQLite's own inserts of the field rows take about as long as
+            // computing them. Later jobs go in one at a time.
+            bool firstBuild = m_firstBuildBatch > 0 && stored.empty() &&
+                              !m_db->integer("SELECT 1 FROM job_field LIMIT 1");
+            std::vector<PendingJob> pending;
+            std::size_t pendingFieldRows = 0;
+            auto writePending = [&] {
+                if (!pending.empty()) {
+                    replaceStore(m_file, m_db, pending);
+                }
+                pending.clear();
+                firstBuild = false;
+            };
+            struct Inserts {
+                explicit Inserts(SqliteFile& db)
+                    : insertJob(db, kInsertJob),
+                      fieldSource(db, kFieldColumns),
+                      insertFields(db, "INSERT OR REPLACE INTO job_field SELECT " +
+                                           fieldSource.columnList() + " FROM " +
+                                           fieldSource.name()),
+                      transaction(std::make_unique<Transaction>(db)) {}
+                Statement insertJob;
+                // A job's fields go in with one statement that reads them from memory.
+                RowSourceTable fieldSource;
+                Statement insertFields;
+                std::unique_ptr<Transaction> transaction;
+            };
+            std::unique_ptr<Inserts> inserts;
             QElapsedTimer sinceCommit;
             sinceCommit.start();
             const int total = int(computation.size());
@@ -544,53 +701,37 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                     break;
                 }
                 const Job& job = computation.job(std::size_t(i));
-                const JobOverview& figures = computed->figures;
-                const QString& reason = computed->reason;
-                int c = 1;
-                insertJob.bind(c++, std::int64_t(job.nr));
-                insertJob.bind(c++, job.key.code);
-                insertJob.bind(c++, job.key.size);
-                insertJob.bind(c++, job.key.mtimeNs);
-                const JobNames jobNames = namesOf(job.row);
-                insertJob.bind(c++, jobNames.job);
-                insertJob.bind(c++, jobNames.customer);
-                insertJob.bind(c++, jobNames.start);
-                insertJob.bind(c++, jobNames.paperLength);
-                if (!reason.isEmpty()) {
-                    insertJob.bind(c++, reason);
-                    // The figures stay null.
-                } else {
-                    insertJob.bindNull(c++);
-                    insertJob.bind(c++, std::int64_t(figures.sheets));
-                    insertJob.bind(c++, std::int64_t(figures.rows));
-                    for (const OutOfAlarmCount* n :
-                         {&figures.all, &figures.solids, &figures.halftones}) {
-                        insertJob.bind(c++, std::int64_t(n->judged));
-                        insertJob.bind(c++, std::int64_t(n->outOfAlarm));
-                    }
-                    if (figures.worstField) {
-                        insertJob.bind(c++, std::int64_t(figures.worstField->strip));
-                        insertJob.bind(c++, std::int64_t(figures.worstField->field));
-                    } else {
-                        c += 2;
-                    }
-                    insertJob.bind(c++, figures.minSolidCpk);
-                    insertJob.bind(c++, std::int64_t(verdictCode(figures.densityVerdict)));
-                    insertJob.bind(c++, std::int64_t(verdictCode(figures.dotAreaVerdict)));
-                }
-                insertJob.run();
-                if (!figures.fields.empty()) {
-                    fieldSource.run(insertFields, FieldRows(job.nr, figures.fields));
-                }
                 ++result.computed;
+                if (firstBuild) {
+                    pendingFieldRows += computed->figures.fields.size();
+                    pending.push_back({&job, std::move(*computed)});
+                    if (pendingFieldRows >= m_firstBuildBatch) {
+                        writePending();
+                    }
+                    continue;
+                }
+                if (!inserts) {
+                    inserts = std::make_unique<Inserts>(*m_db);
+                    sinceCommit.restart();
+                }
+                bindJob(inserts->insertJob, job, *computed);
+                inserts->insertJob.run();
+                const std::vector<FieldOverview>& fields = computed->figures.fields;
+                if (!fields.empty()) {
+                    inserts->fieldSource.run(inserts->insertFields, FieldRows(job.nr, fields));
+                }
                 // Committed now and then, so that a cancel or a crash keeps what was done.
                 if (sinceCommit.elapsed() > 250) {
-                    transaction->commit();
-                    transaction = std::make_unique<Transaction>(*m_db);
+                    inserts->transaction->commit();
+                    inserts->transaction = std::make_unique<Transaction>(*m_db);
                     sinceCommit.restart();
                 }
             }
-            transaction->commit();
+            if (firstBuild) {
+                writePending();
+            } else if (inserts) {
+                inserts->transaction->commit();
+            }
             if (progress && !result.cancelled) {
                 progress(total, total);
             }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,10 @@ public:
     // jobs whose Nr, Code, measurement table size or modification time changed (or that
     // are new) are computed, the others kept.
     UpdateResult update(const UpdateProgress& progress = {});
+    // How many field rows a first build (a store without jobs) keeps in memory before it
+    // writes them: the jobs it keeps are written straight into a new store file, those
+    // after them one at a time through SQLite. 0: every job one at a time.
+    void setFirstBuildBatch(std::size_t fieldRows) { m_firstBuildBatch = fieldRows; }
 
     // Every job of the store, newest first (start, then Nr, descending).
     std::vector<OverviewRow> rows() const;
@@ -113,6 +118,7 @@ private:
     QString m_folder;  // installation folder with separator
     QString m_file;
     std::unique_ptr<SqliteFile> m_db;
+    std::size_t m_firstBuildBatch = std::size_t(1) << 20;
 };
 
 }  // namespace overview

@@ -11,6 +11,7 @@
 
 #include "demo/demo_installation.h"
 #include "jobdata/data_module.h"
+#include "overview/sqlite_file.h"
 #include "platform/core/error.h"
 #include "platform/paradox/table.h"
 #include "support/small_demo.h"
@@ -53,6 +54,31 @@ const OverviewRow& rowOf(const std::vector<OverviewRow>& rows, std::int32_t nr) 
         throw std::runtime_error("job " + std::to_string(nr) + " not in the store");
     }
     return *it;
+}
+
+// Every row of the store's tables as text, each value with its type, in key order.
+std::vector<std::string> storeContents(const QString& storeFile) {
+    overview::SqliteFile db(storeFile, false);
+    std::vector<std::string> out;
+    const std::pair<const char*, int> tables[] = {{"SELECT * FROM job ORDER BY nr", 22},
+                                                  {"SELECT * FROM job_field", 8}};
+    for (const auto& [sql, columns] : tables) {
+        overview::Statement q(db, sql);
+        while (q.step()) {
+            std::string row;
+            for (int c = 0; c < columns; ++c) {
+                row += q.type(c) + ":" + q.bytes(c) + "|";
+            }
+            out.push_back(row);
+        }
+    }
+    return out;
+}
+
+std::string integrityOf(const QString& storeFile) {
+    overview::SqliteFile db(storeFile, false);
+    overview::Statement q(db, "PRAGMA integrity_check");
+    return q.step() ? q.bytes(0) : std::string();
 }
 
 }  // namespace
@@ -137,6 +163,47 @@ TEST(OverviewStore, DamagedOrMissingTableGivesAReasonRow) {
     EXPECT_GE(withoutFigures, 2);  // the damaged table and the demo's job without one
     // The reason is kept with the table's size and time: not tried again while unchanged.
     EXPECT_EQ(store.update().computed, 0);
+}
+
+// A first build writes the jobs it kept straight into a new store file. The store must be
+// the one that inserting every job through SQLite gives, whether all jobs were kept, none,
+// or the first few; and SQLite must go on updating it.
+TEST(OverviewStore, FirstBuildWrittenAtOnceEqualsOneJobAtATime) {
+    Installation inst;
+    {
+        QFile file(inst.tablePath(inst.withTable(2)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    }
+    std::vector<std::string> oneAtATime;
+    {
+        OverviewStore store(inst.folder, inst.storeFile);
+        store.setFirstBuildBatch(0);
+        store.update();
+        oneAtATime = storeContents(inst.storeFile);
+    }
+    ASSERT_GT(oneAtATime.size(), 2 * inst.jobs.size());
+    for (const std::size_t batch : {std::size_t(1), std::size_t(100), std::size_t(1) << 20}) {
+        SCOPED_TRACE(batch);
+        QFile::remove(inst.storeFile);
+        OverviewStore store(inst.folder, inst.storeFile);
+        store.setFirstBuildBatch(batch);
+        EXPECT_EQ(store.update().computed, int(inst.jobs.size()));
+        EXPECT_EQ(storeContents(inst.storeFile), oneAtATime);
+        EXPECT_EQ(integrityOf(inst.storeFile), "ok");
+        EXPECT_EQ(QDir(QFileInfo(inst.storeFile).path()).entryList({"*.new"}).size(), 0);
+    }
+    // A changed table replaces its job's rows in the tree written at once.
+    const demo::DemoJob& changed = inst.withTable(0);
+    const std::size_t changedFields =
+        OverviewStore(inst.folder, inst.storeFile).fields(changed.nr).size();
+    ASSERT_GT(changedFields, 0u);
+    ASSERT_TRUE(QFile::remove(inst.tablePath(changed)));
+    OverviewStore store(inst.folder, inst.storeFile);
+    EXPECT_EQ(store.update().computed, 1);
+    EXPECT_TRUE(store.fields(changed.nr).empty());
+    EXPECT_EQ(integrityOf(inst.storeFile), "ok");
+    EXPECT_EQ(storeContents(inst.storeFile).size(), oneAtATime.size() - changedFields);
 }
 
 // The store is ours: one of an older version, or one that is no database at all, is built
