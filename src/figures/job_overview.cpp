@@ -65,12 +65,22 @@ JobOverview jobOverview(const OpenJob& job) {
         table.requireColumn(c);
     }
 
-    // One pass over the stored rows counts every field and walks the scans of both alarm
-    // windows for their verdicts; the trends are drawn for the solid fields' Cpk only.
+    // One pass over the stored rows counts every field, walks the scans of both alarm
+    // windows for their verdicts and, where a row's strip and field are whole numbers,
+    // gathers the solid fields' rows for their trends, which are drawn for the Cpk only.
     AlarmWalk densityWalk(alarmInput(job, kDensityAlarm), AlarmWalk::Keep::Verdict);
     AlarmWalk dotAreaWalk(alarmInput(job, kDotAreaAlarm), AlarmWalk::Keep::Verdict);
     std::array<std::size_t, kStrips * kFields> rows{};
     std::array<OutOfAlarmCount, kStrips * kFields> counts{};
+    const bool gather = table.groupsByValue();
+    std::array<bool, kStrips * kFields> solid{};
+    for (int s = 1; s <= kStrips; ++s) {
+        for (int f = 1; f <= kFields; ++f) {
+            solid[std::size_t(s - 1) * kFields + std::size_t(f - 1)] =
+                job.layout.FullField(f, s) == f;
+        }
+    }
+    std::array<std::vector<MeasurementRow>, kStrips * kFields> solidRows;
     constexpr std::size_t kChunk = 4096;
     std::vector<MeasurementRow> chunk(std::min(kChunk, n));
     for (std::size_t first = 0; first < n; first += kChunk) {
@@ -92,20 +102,26 @@ JobOverview jobOverview(const OpenJob& job) {
             ++rows[k];
             counts[k].judged += judged ? 1 : 0;
             counts[k].outOfAlarm += out ? 1 : 0;
-        }
-    }
-
-    // The solid fields' trends, their rows gathered at once.
-    std::vector<TrendBatch::Field> solids;
-    for (int s = 1; s <= kStrips; ++s) {
-        for (int f = 1; f <= kFields; ++f) {
-            if (rows[std::size_t(s - 1) * kFields + std::size_t(f - 1)] != 0 &&
-                job.layout.FullField(f, s) == f) {
-                solids.emplace_back(s, f);
+            if (gather && solid[k] && !table.groupKeyIsNull(first + i)) {
+                solidRows[k].push_back(row);
             }
         }
     }
-    const TrendBatch trends(job, solids);
+
+    // The solid fields' trends.
+    std::vector<TrendBatch::Field> solids;
+    TrendBatch::Groups gathered;
+    for (int s = 1; s <= kStrips; ++s) {
+        for (int f = 1; f <= kFields; ++f) {
+            const std::size_t k = std::size_t(s - 1) * kFields + std::size_t(f - 1);
+            if (rows[k] != 0 && solid[k]) {
+                solids.emplace_back(s, f);
+                gathered.emplace(MeasurementTable::GroupKey(s - 1, f - 1), std::move(solidRows[k]));
+            }
+        }
+    }
+    const TrendBatch trends =
+        gather ? TrendBatch(job, std::move(gathered)) : TrendBatch(job, solids);
 
     double worstShare = 0;
     for (int s = 1; s <= kStrips; ++s) {
@@ -117,7 +133,7 @@ JobOverview jobOverview(const OpenJob& job) {
             FieldOverview field;
             field.strip = s;
             field.field = f;
-            field.solid = job.layout.FullField(f, s) == f;
+            field.solid = solid[k];
             field.rows = rows[k];
             field.count = counts[k];
             OutOfAlarmCount& kind = field.solid ? overview.solids : overview.halftones;

@@ -419,6 +419,8 @@ TrendBatch::TrendBatch(const OpenJob& job, const std::vector<Field>& fields) : m
     }
 }
 
+TrendBatch::TrendBatch(const OpenJob& job, Groups rows) : m_job(job), m_rows(std::move(rows)) {}
+
 TrendResult TrendBatch::trendOf(std::int32_t strip, std::int32_t field) const {
     const auto rowsOf = [this](std::int32_t mk, std::int32_t feldNr) {
         return m_rows.find({mk, feldNr});

@@ -161,6 +161,10 @@ class TrendBatch {
 public:
     using Field = std::pair<std::int32_t, std::int32_t>;  // strip, field
     TrendBatch(const OpenJob& job, const std::vector<Field>& fields);
+    // A batch of rows gathered elsewhere: for each group (MK, FeldNr) its rows in stored
+    // order, as MeasurementTable::rowsOfGroups gives them.
+    using Groups = std::map<MeasurementTable::GroupKey, std::vector<MeasurementRow>>;
+    TrendBatch(const OpenJob& job, Groups rows);
     TrendResult trendOf(std::int32_t strip, std::int32_t field) const;
     // The job as the batch was made: a copy, so that the batch stays whole whatever becomes
     // of the job it was made from.
@@ -168,5 +172,5 @@ public:
 
 private:
     OpenJob m_job;
-    std::map<MeasurementTable::GroupKey, std::vector<MeasurementRow>> m_rows;  // by MK, FeldNr
+    Groups m_rows;  // by MK, FeldNr
 };

@@ -1,6 +1,7 @@
 #include "figures/job_overview.h"
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "jobdata/data_module.h"
 #include "jobdata/open_job/query_values.h"
 #include "platform/localsql/connection.h"
+#include "platform/paradox/table.h"
 #include "support/demo_open_jobs.h"
 #include "support/program_folder.h"
 #include "support/small_demo.h"
@@ -115,6 +117,71 @@ TEST(JobOverviewDemo, FiguresEqualTheWindowsForEveryJob) {
     }
     EXPECT_GT(jobs, 1);
     EXPECT_TRUE(someOut);
+}
+
+// The overview gathers the solid fields' rows in its own pass over the table. A row belongs
+// to a field only where its strip and field are not null and, in columns of fractions, equal
+// the field's numbers as stored: each solid field must get the trend its window draws.
+TEST(JobOverview, SolidTrendsEqualTheWindowsWhateverStripAndFieldHold) {
+    using paradox::Value;
+    for (const paradox::FieldType keyType :
+         {paradox::FieldType::Short, paradox::FieldType::Number}) {
+        SCOPED_TRACE(int(keyType));
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/";
+        demo::writeDemoInstallation(dir.path(), {demo::DemoSize::Small, 1, false, false});
+        std::vector<paradox::WriteField> fields = demo::measurementTableFields();
+        for (paradox::WriteField& f : fields) {
+            if (f.name == "MK" || f.name == "FeldNr") {
+                f.type = keyType;
+            }
+        }
+        paradox::WriteOptions options;
+        options.password = kTablePassword;
+        {
+            paradox::TableWriter table((folder + "Meas/CAT0302.DB").toStdString(), fields, options);
+            for (int r = 0; r < 1200; ++r) {
+                const int field = r % 12;
+                Value mk = Value::ofInteger(0);
+                Value feldNr = Value::ofInteger(field);
+                if (r % 7 == 3) {
+                    mk = Value::null();
+                } else if (r % 11 == 5) {
+                    feldNr = Value::null();
+                } else if (keyType == paradox::FieldType::Number && r % 13 == 4) {
+                    mk = Value::ofReal(0.25);  // reads as strip 1, is not strip 1
+                }
+                std::vector<Value> values;
+                for (const paradox::WriteField& f : fields) {
+                    values.push_back(f.name == "MK"        ? mk
+                                     : f.name == "FeldNr"  ? feldNr
+                                     : f.name == "BogenNr" ? Value::ofInteger(r / 12 * 10)
+                                     : f.name == "meas"    ? Value::ofInteger(140 + (r * 37) % 23)
+                                     : f.name == "rif"     ? Value::ofInteger(150)
+                                     : f.name == "alarm"   ? Value::ofInteger(8 + field)
+                                                           : Value::ofInteger(4));
+                }
+                table.addRow(values);
+            }
+            table.finish();
+        }
+        DemoJobOpener opener(folder);
+        const OpenJob open = opener.open(opener.row(1));
+        ASSERT_EQ(open.check, JobCheck::Ready);
+        const JobOverview overview = jobOverview(open);
+        int solids = 0;
+        for (const FieldOverview& f : overview.fields) {
+            if (!f.solid) {
+                continue;
+            }
+            SCOPED_TRACE(f.field);
+            ++solids;
+            const TrendResult trend = trendOfField(open, f.strip, f.field);
+            ASSERT_TRUE(trend.statistics.cpk);
+            EXPECT_EQ(f.cpk, trend.statistics.cpk);
+        }
+        EXPECT_GE(solids, 3);
+    }
 }
 
 // Before a view opening, or where the opening found no job row or an old table, there are

@@ -291,6 +291,25 @@ std::vector<std::uint32_t> MeasurementTable::rowsOf(std::int32_t mk, std::int32_
     return rows;
 }
 
+bool MeasurementTable::groupsByValue() const {
+    const int mk = m_columns[std::size_t(MeasurementColumn::Mk)];
+    const int field = m_columns[std::size_t(MeasurementColumn::FeldNr)];
+    if (mk < 0 || field < 0) {
+        return false;
+    }
+    const paradox::TableInfo& info = m_kept->table().info();
+    return localsql::isIndexableType(info.fields[std::size_t(mk)].type) &&
+           localsql::isIndexableType(info.fields[std::size_t(field)].type);
+}
+
+bool MeasurementTable::groupKeyIsNull(std::size_t position) const {
+    const paradox::DecodedTable& table = m_kept->table();
+    return table.column(std::size_t(m_columns[std::size_t(MeasurementColumn::Mk)]))
+               .isNull(position) ||
+           table.column(std::size_t(m_columns[std::size_t(MeasurementColumn::FeldNr)]))
+               .isNull(position);
+}
+
 std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
     const std::vector<GroupKey>& groups) const {
     std::vector<std::vector<MeasurementRow>> out(groups.size());

@@ -60,6 +60,11 @@ public:
     using GroupKey = std::pair<std::int32_t, std::int32_t>;
     std::vector<std::vector<MeasurementRow>> rowsOfGroups(
         const std::vector<GroupKey>& groups) const;
+    // True when MK and FeldNr are whole-number columns: a row then belongs to the group of
+    // the mk and feldNr it reads as, unless one of them is null (groupKeyIsNull), as
+    // rowsOfGroups gathers them.
+    bool groupsByValue() const;
+    bool groupKeyIsNull(std::size_t position) const;
     // Min(BogenNr), Max(BogenNr) over the non-null values; 0 when there is none.
     double lowestSheet() const { return m_lowestSheet; }
     double highestSheet() const { return m_highestSheet; }
