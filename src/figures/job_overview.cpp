@@ -83,11 +83,15 @@ JobOverview jobOverview(const OpenJob& job) {
     std::array<std::vector<MeasurementRow>, kStrips * kFields> solidRows;
     constexpr std::size_t kChunk = 4096;
     std::vector<MeasurementRow> chunk(std::min(kChunk, n));
+    // The field a row of the block goes to (its key + 1), 0 for none, and how many go to each.
+    std::vector<std::uint16_t> gatherTo(chunk.size());
+    std::array<std::uint32_t, kStrips * kFields> gathering{};
     for (std::size_t first = 0; first < n; first += kChunk) {
         const std::size_t count = std::min(kChunk, n - first);
         table.read(first, count, chunk.data());
         for (std::size_t i = 0; i < count; ++i) {
             const MeasurementRow& row = chunk[i];
+            gatherTo[i] = 0;
             densityWalk.visit(row);
             dotAreaWalk.visit(row);
             const AlarmVerdict verdict = alarmVerdict(row);
@@ -103,7 +107,31 @@ JobOverview jobOverview(const OpenJob& job) {
             counts[k].judged += judged ? 1 : 0;
             counts[k].outOfAlarm += out ? 1 : 0;
             if (gather && solid[k] && !table.groupKeyIsNull(first + i)) {
-                solidRows[k].push_back(row);
+                gatherTo[i] = std::uint16_t(k + 1);
+                ++gathering[k];
+            }
+        }
+        if (!gather) {
+            continue;
+        }
+        // Each field's room grows at most once a block. The fields' rows lie a scan apart,
+        // so the first block's share of each is about its share of the table: the first
+        // block makes room for that share and a little more.
+        for (std::size_t k = 0; k < gathering.size(); ++k) {
+            if (gathering[k] == 0) {
+                continue;
+            }
+            std::vector<MeasurementRow>& v = solidRows[k];
+            const std::size_t needed = v.size() + gathering[k];
+            if (needed > v.capacity()) {
+                const std::size_t share = gathering[k] * n / count;
+                v.reserve(first == 0 ? share + share / 16 : std::max(needed, 2 * v.capacity()));
+            }
+            gathering[k] = 0;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (gatherTo[i] != 0) {
+                solidRows[gatherTo[i] - 1u].push_back(chunk[i]);
             }
         }
     }
@@ -120,8 +148,7 @@ JobOverview jobOverview(const OpenJob& job) {
             }
         }
     }
-    const TrendBatch trends =
-        gather ? TrendBatch(job, std::move(gathered)) : TrendBatch(job, solids);
+    TrendBatch trends = gather ? TrendBatch(job, std::move(gathered)) : TrendBatch(job, solids);
 
     double worstShare = 0;
     for (int s = 1; s <= kStrips; ++s) {
@@ -140,7 +167,7 @@ JobOverview jobOverview(const OpenJob& job) {
             kind.judged += field.count.judged;
             kind.outOfAlarm += field.count.outOfAlarm;
             if (field.solid) {
-                field.cpk = trends.trendOf(s, f).statistics.cpk;
+                field.cpk = trends.takeTrendOf(s, f).statistics.cpk;
                 if (field.cpk && (!overview.minSolidCpk || *field.cpk < *overview.minSolidCpk)) {
                     overview.minSolidCpk = field.cpk;
                 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 
 #include "figures/dot_area.h"
 #include "figures/length_at_sheet.h"
@@ -422,21 +423,36 @@ TrendBatch::TrendBatch(const OpenJob& job, const std::vector<Field>& fields) : m
 TrendBatch::TrendBatch(const OpenJob& job, Groups rows) : m_job(job), m_rows(std::move(rows)) {}
 
 TrendResult TrendBatch::trendOf(std::int32_t strip, std::int32_t field) const {
-    const auto rowsOf = [this](std::int32_t mk, std::int32_t feldNr) {
-        return m_rows.find({mk, feldNr});
+    return trendIn(m_job, m_rows, strip, field);
+}
+
+TrendResult TrendBatch::takeTrendOf(std::int32_t strip, std::int32_t field) {
+    return trendIn(m_job, m_rows, strip, field);
+}
+
+template <typename GroupsRef>
+TrendResult TrendBatch::trendIn(const OpenJob& job, GroupsRef& rows, std::int32_t strip,
+                                std::int32_t field) {
+    constexpr bool take = !std::is_const_v<GroupsRef>;
+    const auto rowsOf = [&rows](std::int32_t mk, std::int32_t feldNr) {
+        return rows.find({mk, feldNr});
     };
-    const std::int32_t solidNo = m_job.layout.FullField(field, strip);
+    const std::int32_t solidNo = job.layout.FullField(field, strip);
     const auto own = rowsOf(strip - 1, field - 1);
     const auto solid = rowsOf(strip - 1, solidNo - 1);
-    if (own == m_rows.end() || (solidNo != field && solid == m_rows.end())) {
-        return trendOfField(m_job, strip, field);
+    if (own == rows.end() || (solidNo != field && solid == rows.end())) {
+        return trendOfField(job, strip, field);
     }
-    return trendWith(m_job, strip, field, [&] {
-        TrendInput in = trendInputFrame(m_job, strip, field);
-        const MeasurementTable& table = *m_job.measurements;
+    return trendWith(job, strip, field, [&] {
+        TrendInput in = trendInputFrame(job, strip, field);
+        const MeasurementTable& table = *job.measurements;
         if (!own->second.empty()) {
             requireTrendColumns(table, false);
-            in.rows = own->second;
+            if constexpr (take) {
+                in.rows = std::move(own->second);
+            } else {
+                in.rows = own->second;
+            }
         }
         if (in.dotAreaMode && !solid->second.empty()) {
             requireTrendColumns(table, true);

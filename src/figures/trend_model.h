@@ -166,11 +166,19 @@ public:
     using Groups = std::map<MeasurementTable::GroupKey, std::vector<MeasurementRow>>;
     TrendBatch(const OpenJob& job, Groups rows);
     TrendResult trendOf(std::int32_t strip, std::int32_t field) const;
+    // trendOf for a caller that asks for each field once: the field's own rows move into
+    // the trend instead of being copied, and are gone from the batch afterwards (also for a
+    // tint asked later that needs them as its solid's).
+    TrendResult takeTrendOf(std::int32_t strip, std::int32_t field);
     // The job as the batch was made: a copy, so that the batch stays whole whatever becomes
     // of the job it was made from.
     const OpenJob& job() const { return m_job; }
 
 private:
+    template <typename GroupsRef>
+    static TrendResult trendIn(const OpenJob& job, GroupsRef& rows, std::int32_t strip,
+                               std::int32_t field);
+
     OpenJob m_job;
     Groups m_rows;  // by MK, FeldNr
 };
