@@ -270,46 +270,41 @@ void bindJob(Statement& insertJob, const Job& job, const ComputedJob& computed) 
     insertJob.bind(c++, std::int64_t(verdictCode(figures.dotAreaVerdict)));
 }
 
-// A computed job not yet in the store.
-struct PendingJob {
-    const Job* job;
-    ComputedJob computed;
-};
-
-// Writes the jobs into a new store file at path: the schema and the job rows through
-// SQLite, then the job_field rows straight into the pages of its tree in key order (job_nr,
-// strip, field), as SQLite would lay them out. The jobs' numbers are distinct.
-void writeNewStore(const QString& path, std::vector<PendingJob>& jobs) {
-    std::sort(jobs.begin(), jobs.end(),
-              [](const PendingJob& a, const PendingJob& b) { return a.job->nr < b.job->nr; });
-    std::size_t fieldRows = 0;
-    std::uint32_t root = 0;
-    {
-        SqliteFile db(path, true);
-        createSchema(db);
-        Transaction t(db);
-        Statement insertJob(db, kInsertJob);
-        for (const PendingJob& p : jobs) {
-            bindJob(insertJob, *p.job, p.computed);
-            insertJob.run();
-            fieldRows += p.computed.figures.fields.size();
+// A first build's store, written beside the store file while the jobs are computed: the
+// job rows through SQLite as they come, the job_field rows as records kept in memory, which
+// replace() writes straight into the pages of their tree in key order (job_nr, strip,
+// field), as SQLite would lay them out. It then takes the store file's place: another
+// program reading the store meanwhile goes on reading the file it opened.
+class NewStore {
+public:
+    explicit NewStore(const QString& storeFile)
+        : m_file(storeFile + QStringLiteral(".XXXXXX.new")) {
+        if (!m_file.open()) {
+            throw ostrel::Error("cannot write " + m_file.fileTemplate().toStdString() + ": " +
+                                m_file.errorString().toStdString());
         }
-        t.commit();
-        root = std::uint32_t(
-            db.integer("SELECT rootpage FROM sqlite_master WHERE name = 'job_field'").value_or(0));
+        m_file.close();
+        m_db = std::make_unique<SqliteFile>(m_file.fileName(), true);
+        createSchema(*m_db);
+        m_transaction = std::make_unique<Transaction>(*m_db);
+        m_insertJob = std::make_unique<Statement>(*m_db, kInsertJob);
     }
-    if (root == 0) {
-        throw ostrel::Error(path.toStdString() + ": the new store has no table job_field");
+    ~NewStore() {
+        // The statement before the transaction it runs in, and both before the file.
+        m_insertJob.reset();
+        m_transaction.reset();
     }
-    bulk::PageFile file(files::systemNameString(path));
-    // A table without rowid is a tree of records keyed by its primary key: here its first
-    // three columns, which is every column in the order the table declares them.
-    bulk::IndexTreeBuilder tree(file, root, fieldRows);
-    std::vector<std::uint8_t> record;
-    for (const PendingJob& p : jobs) {
-        for (const FieldOverview& f : p.computed.figures.fields) {
+    NewStore(const NewStore&) = delete;
+    NewStore& operator=(const NewStore&) = delete;
+
+    // A job whose number is in the store no other time.
+    void add(const Job& job, const ComputedJob& computed) {
+        bindJob(*m_insertJob, job, computed);
+        m_insertJob->run();
+        m_jobs.push_back({job.nr, m_ends.size(), 0});
+        for (const FieldOverview& f : computed.figures.fields) {
             const bulk::Value values[kFieldColumns] = {
-                bulk::Value::ofInteger(p.job->nr),
+                bulk::Value::ofInteger(job.nr),
                 bulk::Value::ofInteger(f.strip),
                 bulk::Value::ofInteger(f.field),
                 bulk::Value::ofInteger(f.solid ? 1 : 0),
@@ -317,37 +312,69 @@ void writeNewStore(const QString& path, std::vector<PendingJob>& jobs) {
                 bulk::Value::ofInteger(std::int64_t(f.count.judged)),
                 bulk::Value::ofInteger(std::int64_t(f.count.outOfAlarm)),
                 f.cpk ? bulk::Value::ofReal(*f.cpk) : bulk::Value::null()};
-            record.clear();
-            bulk::appendRecord(values, record);
-            tree.add(record);
+            bulk::appendRecord(values, m_bytes);
+            m_ends.push_back(m_bytes.size());
         }
+        m_jobs.back().lastRecord = m_ends.size();
     }
-    tree.finish();
-    file.finish();
-}
+    std::size_t fieldRows() const { return m_ends.size(); }
 
-// Puts a new store holding just the jobs in place of the store file, whose connection db
-// is opened again on it. The new file is written beside it and renamed over it, so that
-// another program reading the store meanwhile goes on reading the file it opened.
-void replaceStore(const QString& file, std::unique_ptr<SqliteFile>& db,
-                  std::vector<PendingJob>& jobs) {
-    QTemporaryFile next(file + QStringLiteral(".XXXXXX.new"));
-    if (!next.open()) {
-        throw ostrel::Error("cannot write " + next.fileTemplate().toStdString() + ": " +
-                            next.errorString().toStdString());
+    // Ends the new store and puts it in place of storeFile, whose connection db is opened
+    // again on it.
+    void replace(const QString& storeFile, std::unique_ptr<SqliteFile>& db) {
+        m_insertJob.reset();
+        m_transaction->commit();
+        m_transaction.reset();
+        const std::uint32_t root = std::uint32_t(
+            m_db->integer("SELECT rootpage FROM sqlite_master WHERE name = 'job_field'")
+                .value_or(0));
+        m_db.reset();
+        if (root == 0) {
+            throw ostrel::Error(m_file.fileName().toStdString() + ": no table job_field");
+        }
+        // The fields of a job come in strip and field order: the jobs in number order give
+        // the records in key order.
+        std::sort(m_jobs.begin(), m_jobs.end(),
+                  [](const JobRecords& a, const JobRecords& b) { return a.nr < b.nr; });
+        {
+            bulk::PageFile file(files::systemNameString(m_file.fileName()));
+            // A table without rowid is a tree of records keyed by its primary key (here its
+            // first three columns), each record every column in the order declared.
+            bulk::IndexTreeBuilder tree(file, root, m_ends.size());
+            for (const JobRecords& job : m_jobs) {
+                for (std::size_t r = job.firstRecord; r < job.lastRecord; ++r) {
+                    const std::size_t begin = r == 0 ? 0 : m_ends[r - 1];
+                    tree.add(
+                        std::span<const std::uint8_t>(m_bytes.data() + begin, m_ends[r] - begin));
+                }
+            }
+            tree.finish();
+            file.finish();
+        }
+        db.reset();
+        if (std::rename(files::systemName(m_file.fileName()).constData(),
+                        files::systemName(storeFile).constData()) != 0) {
+            const std::string reason = std::strerror(errno);
+            db = std::make_unique<SqliteFile>(storeFile, false);
+            throw ostrel::Error("cannot replace " + storeFile.toStdString() + ": " + reason);
+        }
+        m_file.setAutoRemove(false);
+        db = std::make_unique<SqliteFile>(storeFile, false);
     }
-    next.close();
-    writeNewStore(next.fileName(), jobs);
-    db.reset();
-    if (std::rename(files::systemName(next.fileName()).constData(),
-                    files::systemName(file).constData()) != 0) {
-        const std::string reason = std::strerror(errno);
-        db = std::make_unique<SqliteFile>(file, false);
-        throw ostrel::Error("cannot replace " + file.toStdString() + ": " + reason);
-    }
-    next.setAutoRemove(false);
-    db = std::make_unique<SqliteFile>(file, false);
-}
+
+private:
+    struct JobRecords {
+        std::int32_t nr;
+        std::size_t firstRecord, lastRecord;
+    };
+    QTemporaryFile m_file;
+    std::unique_ptr<SqliteFile> m_db;
+    std::unique_ptr<Transaction> m_transaction;
+    std::unique_ptr<Statement> m_insertJob;
+    std::vector<JobRecords> m_jobs;
+    std::vector<std::uint8_t> m_bytes;  // the records one after the other
+    std::vector<std::size_t> m_ends;    // where each record ends
+};
 
 // The jobs' figures computed on as many threads as the machine has cores, taken in the
 // order the jobs were added: each table is read and computed on its own, the store is
@@ -650,19 +677,18 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             computation.close();
             result.jobs = int(jobs.size());
 
-            // A first build (a store without jobs) keeps the jobs until the end, or until
-            // they hold m_firstBuildBatch field rows, and writes them into a new store file
-            // at once: SQLite's own inserts of the field rows take about as long as
-            // computing them. Later jobs go in one at a time.
+            // A first build (a store without jobs) writes the jobs into a new store file as
+            // they come, which takes the store's place at the end, or once it holds
+            // m_firstBuildBatch field rows: SQLite's own inserts of the field rows take about
+            // as long as computing them. Later jobs go in one at a time.
             bool firstBuild = m_firstBuildBatch > 0 && stored.empty() &&
                               !m_db->integer("SELECT 1 FROM job_field LIMIT 1");
-            std::vector<PendingJob> pending;
-            std::size_t pendingFieldRows = 0;
-            auto writePending = [&] {
-                if (!pending.empty()) {
-                    replaceStore(m_file, m_db, pending);
+            std::unique_ptr<NewStore> newStore;
+            auto replaceStore = [&] {
+                if (newStore) {
+                    newStore->replace(m_file, m_db);
                 }
-                pending.clear();
+                newStore.reset();
                 firstBuild = false;
             };
             struct Inserts {
@@ -703,10 +729,12 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                 const Job& job = computation.job(std::size_t(i));
                 ++result.computed;
                 if (firstBuild) {
-                    pendingFieldRows += computed->figures.fields.size();
-                    pending.push_back({&job, std::move(*computed)});
-                    if (pendingFieldRows >= m_firstBuildBatch) {
-                        writePending();
+                    if (!newStore) {
+                        newStore = std::make_unique<NewStore>(m_file);
+                    }
+                    newStore->add(job, *computed);
+                    if (newStore->fieldRows() >= m_firstBuildBatch) {
+                        replaceStore();
                     }
                     continue;
                 }
@@ -728,7 +756,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                 }
             }
             if (firstBuild) {
-                writePending();
+                replaceStore();
             } else if (inserts) {
                 inserts->transaction->commit();
             }
