@@ -254,10 +254,15 @@ private:
 
 void appendRecord(std::span<const Value> values, std::vector<std::uint8_t>& out) {
     // Serial types and sizes worked out once; the record then written in place.
+    // (Left uninitialised: a pair's constructor would clear the whole array on every call.)
+    struct Type {
+        std::uint64_t first;
+        std::size_t second;
+    };
     constexpr std::size_t kOnStack = 32;
-    std::pair<std::uint64_t, std::size_t> onStack[kOnStack];
-    std::vector<std::pair<std::uint64_t, std::size_t>> onHeap;
-    std::pair<std::uint64_t, std::size_t>* types = onStack;
+    Type onStack[kOnStack];
+    std::vector<Type> onHeap;
+    Type* types = onStack;
     if (values.size() > kOnStack) {
         onHeap.resize(values.size());
         types = onHeap.data();
@@ -265,7 +270,8 @@ void appendRecord(std::span<const Value> values, std::vector<std::uint8_t>& out)
     std::size_t typesLength = 0;
     std::size_t bodyLength = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        types[i] = serialType(values[i]);
+        const auto [type, size] = serialType(values[i]);
+        types[i] = {type, size};
         typesLength += varintLength(types[i].first);
         bodyLength += types[i].second;
     }

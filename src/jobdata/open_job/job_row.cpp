@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -19,14 +20,62 @@ QByteArrayView withoutByteOrderMark(QByteArrayView memo) {
     return memo.startsWith(QByteArrayView(kByteOrderMark)) ? memo.sliced(3) : memo;
 }
 
+// A hash of a name that names equal without regard to case share: of each character's
+// case folding. Nothing for a name with a surrogate, which folds as a pair.
+std::optional<std::uint32_t> foldedHash(const QString& name) {
+    std::uint32_t h = 2166136261u;
+    for (const QChar c : name) {
+        if (c.isSurrogate()) {
+            return std::nullopt;
+        }
+        h = (h ^ c.toCaseFolded().unicode()) * 16777619u;
+    }
+    return h;
+}
+
 }  // namespace
 
-void JobRow::appendShared(const QString& name, QByteArrayView bytes,
-                          const std::shared_ptr<const void>& owner) {
-    append(name,
-           bytes.isEmpty() ? QByteArray("") : QByteArray::fromRawData(bytes.data(), bytes.size()));
-    if (owner && std::find(owners.begin(), owners.end(), owner) == owners.end())
-        owners.push_back(owner);
+ColumnLookup::ColumnLookup(const QStringList& names) : m_names(names) {
+    std::size_t size = 16;
+    while (size < 2 * std::size_t(names.size())) {
+        size *= 2;
+    }
+    m_slots.assign(size, 0);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::optional<std::uint32_t> h = foldedHash(names[i]);
+        if (!h) {
+            m_slots.clear();  // searched name by name
+            return;
+        }
+        // The first of equal names keeps the place: a later one is never found.
+        if (find(names, names[i]) >= 0) {
+            continue;
+        }
+        std::size_t at = *h & (size - 1);
+        while (m_slots[at] != 0) {
+            at = (at + 1) & (size - 1);
+        }
+        m_slots[at] = std::int32_t(i + 1);
+    }
+}
+
+qsizetype ColumnLookup::find(const QStringList& names, const QString& name) const {
+    if (m_slots.empty() || names.constData() != m_names.constData() ||
+        names.size() != m_names.size()) {
+        return columnIndex(names, name);
+    }
+    const std::optional<std::uint32_t> h = foldedHash(name);
+    if (!h) {
+        return columnIndex(names, name);
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = *h & mask; m_slots[at] != 0; at = (at + 1) & mask) {
+        const QString& candidate = names[m_slots[at] - 1];
+        if (candidate.size() == name.size() && candidate.compare(name, Qt::CaseInsensitive) == 0) {
+            return m_slots[at] - 1;
+        }
+    }
+    return -1;
 }
 
 std::int32_t rowInteger(const JobRow& row, const QString& name) {

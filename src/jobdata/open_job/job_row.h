@@ -32,21 +32,37 @@ inline qsizetype columnIndex(const QStringList& names, const QString& name) {
     return -1;
 }
 
+// The positions of a list of column names, found by a name without regard to case in one
+// look-up instead of a comparison with every name. Made once for the rows of a query.
+class ColumnLookup {
+public:
+    explicit ColumnLookup(const QStringList& names);
+    // Position of the first of the names equal to name without regard to case, -1 when none;
+    // names must be the list the lookup was made of (else it is searched name by name).
+    qsizetype find(const QStringList& names, const QString& name) const;
+
+private:
+    QStringList m_names;
+    std::vector<std::int32_t> m_slots;  // position + 1 of a name by its hash, 0 free
+};
+
 struct JobRow {
     QStringList names;
     QVariantList values;  // parallel to names; a missing value reads as null
     // What keeps the memo bytes alive that the values view without owning them.
     std::vector<std::shared_ptr<const void>> owners;
+    // The lookup of names, where the row was read with one.
+    std::shared_ptr<const ColumnLookup> lookup;
 
     void append(const QString& name, const QVariant& value) {
         names << name;
         values << value;
+        lookup.reset();
     }
-    // A memo whose bytes lie in owner's memory: held as a view, owner kept with the row.
-    void appendShared(const QString& name, QByteArrayView bytes,
-                      const std::shared_ptr<const void>& owner);
     // Position of the first column of that name, -1 when there is none.
-    qsizetype indexOf(const QString& name) const { return columnIndex(names, name); }
+    qsizetype indexOf(const QString& name) const {
+        return lookup ? lookup->find(names, name) : columnIndex(names, name);
+    }
     // The value of the column, a null QVariant when the row has no such column.
     QVariant value(const QString& name) const {
         const qsizetype i = indexOf(name);

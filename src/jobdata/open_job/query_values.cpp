@@ -2,6 +2,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace {
 // Julian day number of 0001-01-01 in the proleptic Gregorian calendar, which the table
 // files count their dates from (as day 1).
@@ -54,23 +59,61 @@ QVariant memoValue(const paradox::Value& value) {
                : toVariant(value);
 }
 
+namespace {
+
+// The column names of a query as its rows hold them, and their lookup: made once for the
+// rows of the same columns that follow each other on a thread.
+struct RowNames {
+    std::vector<std::string> columns;
+    QStringList names;
+    std::shared_ptr<const ColumnLookup> lookup;
+};
+
+const RowNames& rowNamesOf(const localsql::Query& query) {
+    thread_local RowNames kept;
+    bool same = kept.columns.size() == query.columnCount();
+    for (std::size_t i = 0; same && i < query.columnCount(); ++i) {
+        same = kept.columns[i] == query.columns()[i].name;
+    }
+    if (!same) {
+        kept.columns.clear();
+        kept.names.clear();
+        for (std::size_t i = 0; i < query.columnCount(); ++i) {
+            kept.columns.push_back(query.columns()[i].name);
+            kept.names << QString::fromStdString(query.columns()[i].name);
+        }
+        kept.lookup = std::make_shared<const ColumnLookup>(kept.names);
+    }
+    return kept;
+}
+
+}  // namespace
+
 JobRow currentRow(const localsql::Query& query) {
     JobRow row;
+    const RowNames& names = rowNamesOf(query);
+    row.names = names.names;
+    row.values.reserve(qsizetype(query.columnCount()));
     for (std::size_t i = 0; i < query.columnCount(); ++i) {
         const localsql::ResultColumn& column = query.columns()[i];
-        const QString name = QString::fromStdString(column.name);
         if (!isMemoColumn(column) || query.isNull(i)) {
-            row.append(name, toVariant(query.value(i)));
+            row.values << toVariant(query.value(i));
             continue;
         }
+        // A memo whose bytes lie in a decoded table: held as a view, the table kept with
+        // the row.
         localsql::Query::SharedBytes shared = query.sharedBytes(i);
         if (shared.owner) {
-            row.appendShared(name,
-                             QByteArrayView(shared.bytes.data(), qsizetype(shared.bytes.size())),
-                             shared.owner);
+            const QByteArrayView bytes(shared.bytes.data(), qsizetype(shared.bytes.size()));
+            row.values << (bytes.isEmpty() ? QByteArray("")
+                                           : QByteArray::fromRawData(bytes.data(), bytes.size()));
+            if (std::find(row.owners.begin(), row.owners.end(), shared.owner) == row.owners.end()) {
+                row.owners.push_back(shared.owner);
+            }
             continue;
         }
-        row.append(name, memoValue(query.value(i)));
+        row.values << memoValue(query.value(i));
     }
+    row.lookup = names.lookup;
     return row;
 }
