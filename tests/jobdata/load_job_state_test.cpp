@@ -160,6 +160,54 @@ TEST(RowReads, ColumnsByNameIgnoringCaseAndType) {
     EXPECT_EQ(rowInteger(row, "Big"), 0);  // low 32 bits
 }
 
+// A row read from a query finds its columns through a lookup made once for the query's
+// names: it must find what comparing with every name finds, the first of names equal but
+// for case included, and not find what differs.
+TEST(RowReads, LookupFindsWhatComparingEveryNameFinds) {
+    const QStringList names = {"Nr",        "FullField", "FULLFIELD",
+                               "Größe",     "GRÖSSE",    "straße",
+                               "Ärger",     "ärger",     "",
+                               "Stripenr1", "Stripenr2", QString::fromUtf16(u"\U0001D400x"),
+                               "Log"};
+    // Many names, so that some share a place in the lookup.
+    QStringList many = names;
+    for (int i = 0; i < 200; ++i) {
+        many << QStringLiteral("Column%1").arg(i);
+    }
+    const QStringList asked = {"nr",
+                               "fullfield",
+                               "FullField",
+                               "größe",
+                               "GRÖSSE",
+                               "STRASSE",
+                               "ÄRGER",
+                               "ärger",
+                               "",
+                               "stripenr1",
+                               "STRIPENR2",
+                               "stripenr3",
+                               QString::fromUtf16(u"\U0001D400X"),
+                               "log",
+                               "column0",
+                               "COLUMN199",
+                               "Column200",
+                               "Nr "};
+    for (const QStringList& list : {names, many}) {
+        JobRow row;
+        for (const QString& n : list) {
+            row.append(n, n);
+        }
+        row.lookup = std::make_shared<const ColumnLookup>(row.names);
+        for (const QString& a : asked) {
+            EXPECT_EQ(row.indexOf(a), columnIndex(list, a)) << a.toStdString();
+        }
+        // A row whose names changed after the lookup was made searches them one by one.
+        JobRow changed = row;
+        changed.names[0] = "Renamed";
+        EXPECT_EQ(changed.indexOf("renamed"), 0);
+    }
+}
+
 TEST_F(LoadJobStateTest, FillsIdentityCountsAndFolder) {
     JobRow row = jobRow();
     set(row, "Fieldcount2", 300);  // low 8 bits kept
