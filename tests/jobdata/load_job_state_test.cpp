@@ -164,35 +164,24 @@ TEST(RowReads, ColumnsByNameIgnoringCaseAndType) {
 // names: it must find what comparing with every name finds, the first of names equal but
 // for case included, and not find what differs.
 TEST(RowReads, LookupFindsWhatComparingEveryNameFinds) {
-    const QStringList names = {"Nr",        "FullField", "FULLFIELD",
-                               "Größe",     "GRÖSSE",    "straße",
-                               "Ärger",     "ärger",     "",
-                               "Stripenr1", "Stripenr2", QString::fromUtf16(u"\U0001D400x"),
-                               "Log"};
-    // Many names, so that some share a place in the lookup.
+    const QStringList names = {"Nr",     "FullField", "FULLFIELD", "Größe",
+                               "GRÖSSE", "straße",    "Ärger",     "ärger",
+                               "",       "Stripenr1", "Stripenr2", "Log"};
+    // Many names, so that some share a place in the lookup; and a name with a character
+    // beyond 16 bits, which the lookup leaves to the comparison.
     QStringList many = names;
     for (int i = 0; i < 200; ++i) {
         many << QStringLiteral("Column%1").arg(i);
     }
-    const QStringList asked = {"nr",
-                               "fullfield",
-                               "FullField",
-                               "größe",
-                               "GRÖSSE",
-                               "STRASSE",
-                               "ÄRGER",
-                               "ärger",
-                               "",
-                               "stripenr1",
-                               "STRIPENR2",
-                               "stripenr3",
-                               QString::fromUtf16(u"\U0001D400X"),
-                               "log",
-                               "column0",
-                               "COLUMN199",
-                               "Column200",
-                               "Nr "};
-    for (const QStringList& list : {names, many}) {
+    QStringList wide = names;
+    wide << QString::fromUtf16(u"\U0001D400x");
+    const QStringList asked = {"nr",        "fullfield", "FullField",
+                               "größe",     "GRÖSSE",    "STRASSE",
+                               "ÄRGER",     "ärger",     "",
+                               "stripenr1", "STRIPENR2", "stripenr3",
+                               "log",       "column0",   "COLUMN199",
+                               "Column200", "Nr ",       QString::fromUtf16(u"\U0001D400X")};
+    for (const QStringList& list : {names, many, wide}) {
         JobRow row;
         for (const QString& n : list) {
             row.append(n, n);
