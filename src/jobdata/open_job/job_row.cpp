@@ -163,6 +163,36 @@ bool decimalInteger(QByteArrayView text, std::int32_t& value) {
 }
 
 std::int32_t memoLineInteger(QByteArrayView line) {
+    // The usual line, blanks, an optional sign, digits and blanks, read in one pass; any
+    // other line the long way below.
+    {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        while (p != end && isBlank(*p)) {
+            ++p;
+        }
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+')) {
+            ++p;
+        }
+        const char* const digits = p;
+        std::int64_t v = 0;
+        while (p != end && *p >= '0' && *p <= '9') {
+            v = std::min<std::int64_t>(v * 10 + (*p - '0'), std::int64_t(1) << 32);
+            ++p;
+        }
+        const char* const afterDigits = p;
+        while (p != end && isBlank(*p)) {
+            ++p;
+        }
+        if (p == end) {
+            v = negative ? -v : v;
+            return afterDigits != digits && v >= std::numeric_limits<std::int32_t>::min() &&
+                           v <= std::numeric_limits<std::int32_t>::max()
+                       ? std::int32_t(v)
+                       : 0;
+        }
+    }
     if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
         // Blanks and digits beyond ASCII are the text library's to judge.
         bool ok = false;
