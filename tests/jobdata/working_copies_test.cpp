@@ -178,10 +178,11 @@ TEST_F(WorkingCopiesTest, TablesAreCopiedAsFarAsTheirHeadersDeclareAndOnce) {
     for (const char* name : {"Data/JOB.DB", "Data/job.mb", "Data/job.px", "Meas/A12.DB"}) {
         const QString path = inst + name;
         declared[name] = sizeOf(path);
-        if (!QString(name).endsWith(".px"))
+        if (!QString(name).endsWith(".px")) {
             ASSERT_EQ(
                 ::truncate(QFile::encodeName(path).constData(), declared[name] + (qint64{4} << 30)),
                 0);
+        }
     }
 
     RefreshJobTableCopies(inst, work);

@@ -145,6 +145,11 @@ MeasurementTable::MeasurementTable(std::shared_ptr<const localsql::KeptTable> ke
                     paradox::valueKindOf(table.info().fields[std::size_t(m_columns[c])].type) ==
                         paradox::ValueKind::Real;
     }
+    for (const MeasurementColumn c : {MeasurementColumn::Mk, MeasurementColumn::FeldNr}) {
+        const int index = m_columns[std::size_t(c)];
+        m_keyHasNull =
+            m_keyHasNull || (index >= 0 && table.column(std::size_t(index)).anyNull(m_rowCount));
+    }
     const int sheet = m_columns[std::size_t(MeasurementColumn::Sheet)];
     if (sheet >= 0) {
         const std::size_t c = std::size_t(sheet);
@@ -302,7 +307,7 @@ bool MeasurementTable::groupsByValue() const {
            localsql::isIndexableType(info.fields[std::size_t(field)].type);
 }
 
-bool MeasurementTable::groupKeyIsNull(std::size_t position) const {
+bool MeasurementTable::keyNullAt(std::size_t position) const {
     const paradox::DecodedTable& table = m_kept->table();
     return table.column(std::size_t(m_columns[std::size_t(MeasurementColumn::Mk)]))
                .isNull(position) ||

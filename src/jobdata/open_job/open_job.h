@@ -64,7 +64,7 @@ public:
     // the mk and feldNr it reads as, unless one of them is null (groupKeyIsNull), as
     // rowsOfGroups gathers them.
     bool groupsByValue() const;
-    bool groupKeyIsNull(std::size_t position) const;
+    bool groupKeyIsNull(std::size_t position) const { return m_keyHasNull && keyNullAt(position); }
     // Min(BogenNr), Max(BogenNr) over the non-null values; 0 when there is none.
     double lowestSheet() const { return m_lowestSheet; }
     double highestSheet() const { return m_highestSheet; }
@@ -75,6 +75,7 @@ public:
 
 private:
     std::int32_t value(MeasurementColumn c, std::size_t position) const;
+    bool keyNullAt(std::size_t position) const;
 
     std::shared_ptr<const localsql::KeptTable> m_kept;
     std::string m_name;
@@ -83,6 +84,7 @@ private:
     std::array<bool, std::size_t(MeasurementColumn::Count)> m_real{};
     double m_lowestSheet = 0;
     double m_highestSheet = 0;
+    bool m_keyHasNull = false;  // MK or FeldNr holds a null
 };
 
 // What the opening of a view found: the checks the Parts make each time a view opens.

@@ -17,6 +17,12 @@ public:
     void resize(std::size_t n) { m_words.assign((n + 63) / 64, 0); }
     void set(std::size_t i) { m_words[i >> 6] |= std::uint64_t{1} << (i & 63); }
     bool test(std::size_t i) const { return (m_words[i >> 6] >> (i & 63)) & 1u; }
+    bool any() const {
+        for (const std::uint64_t w : m_words)
+            if (w != 0)
+                return true;
+        return false;
+    }
     std::size_t bytes() const { return m_words.capacity() * sizeof(std::uint64_t); }
 
 private:
@@ -33,6 +39,7 @@ public:
     }
     FieldType type() const override { return m_type; }
     bool isNull(std::size_t row) const override { return m_nulls.test(row); }
+    bool anyNull(std::size_t) const override { return m_nulls.any(); }
     std::int64_t integer(std::size_t row) const override {
         return static_cast<std::int64_t>(m_values[row]);
     }
@@ -78,6 +85,7 @@ public:
     }
     FieldType type() const override { return m_type; }
     bool isNull(std::size_t row) const override { return m_nulls.test(row); }
+    bool anyNull(std::size_t) const override { return m_nulls.any(); }
     std::int64_t integer(std::size_t) const override { return 0; }
     double real(std::size_t) const override { return 0; }
     std::string_view text(std::size_t row) const override {

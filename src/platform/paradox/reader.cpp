@@ -1133,6 +1133,13 @@ Value Column::value(std::size_t row) const {
     return v;
 }
 
+bool Column::anyNull(std::size_t rows) const {
+    for (std::size_t r = 0; r < rows; ++r)
+        if (isNull(r))
+            return true;
+    return false;
+}
+
 void Column::copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = integer(first + i);

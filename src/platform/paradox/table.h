@@ -131,6 +131,8 @@ public:
     virtual FieldType type() const = 0;
     ValueKind kind() const { return valueKindOf(type()); }
     virtual bool isNull(std::size_t row) const = 0;
+    // Whether any of the first rows rows is null (rows: the table's row count).
+    virtual bool anyNull(std::size_t rows) const;
     // Integer, Bool, Date, Time and Timestamp values; 0 for a null.
     virtual std::int64_t integer(std::size_t row) const = 0;
     // Real values (Integer-kind values converted); 0 for a null.
