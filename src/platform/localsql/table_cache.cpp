@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <list>
 
 #include "platform/core/error.h"
@@ -167,7 +168,25 @@ std::optional<KeptTable::Range> KeptTable::range(std::size_t column) const {
         return *m_ranges[column];
     const paradox::Column& col = m_table->column(column);
     std::optional<Range> result;
-    for (std::size_t r = 0, n = m_table->rowCount(); r < n; ++r) {
+    const std::size_t rows = m_table->rowCount();
+    if (rows != 0 && !col.anyNull(rows)) {
+        // No null: the values a block at a time, without a call per value.
+        constexpr std::size_t kBlock = 1024;
+        std::int64_t values[kBlock];
+        Range found{std::numeric_limits<std::int64_t>::max(),
+                    std::numeric_limits<std::int64_t>::min()};
+        for (std::size_t first = 0; first < rows; first += kBlock) {
+            const std::size_t count = std::min(kBlock, rows - first);
+            col.copyIntegers(first, count, values);
+            for (std::size_t i = 0; i < count; ++i) {
+                found.min = std::min(found.min, values[i]);
+                found.max = std::max(found.max, values[i]);
+            }
+        }
+        m_ranges[column] = found;
+        return found;
+    }
+    for (std::size_t r = 0, n = rows; r < n; ++r) {
         if (col.isNull(r))
             continue;
         const std::int64_t v = col.integer(r);

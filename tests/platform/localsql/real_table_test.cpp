@@ -215,3 +215,44 @@ TEST_F(RealTableTest, TextValuesReachSqliteWholeWithOrWithoutZeroBytes) {
     EXPECT_EQ(rows, (std::vector<std::string>{"1|Poster|6|3145728|6D6D6D6D|1", "2|||1|610062|0",
                                               "3|x|1|||"}));
 }
+
+// The range of a column over its non-null values, read a block at a time where the column
+// holds no null: the lowest and highest value wherever they lie, past block edges too.
+TEST_F(RealTableTest, RangeOfAColumnWithAndWithoutNulls) {
+    using paradox::FieldType;
+    using paradox::Value;
+    struct Case {
+        int rows;
+        int nullEvery;  // 0: none
+    };
+    for (const Case c : {Case{3000, 0}, Case{1024, 0}, Case{3000, 7}, Case{5, 1}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, null every " + std::to_string(c.nullEvery));
+        const std::string path = (folder + "range.db").toStdString();
+        std::optional<localsql::KeptTable::Range> expected;
+        {
+            paradox::TableWriter writer(
+                path, {{"Sheet", FieldType::Long, 0}, {"Short", FieldType::Short, 0}});
+            for (int r = 0; r < c.rows; ++r) {
+                // Highest near the end, lowest just past the first block.
+                const std::int64_t v = r == c.rows - 1 ? 2000000000 : r == 1025 ? -7 : r * 3;
+                if (c.nullEvery != 0 && r % c.nullEvery == 0) {
+                    writer.addRow({Value::null(), Value::ofInteger(r % 100)});
+                    continue;
+                }
+                writer.addRow({Value::ofInteger(v), Value::ofInteger(r % 100)});
+                expected = expected ? localsql::KeptTable::Range{std::min(expected->min, v),
+                                                                 std::max(expected->max, v)}
+                                    : localsql::KeptTable::Range{v, v};
+            }
+            writer.finish();
+        }
+        const localsql::KeptTable kept(paradox::readTable(path));
+        EXPECT_EQ(kept.table().column(0).anyNull(kept.table().rowCount()), c.nullEvery != 0);
+        const auto range = kept.range(0);
+        ASSERT_EQ(range.has_value(), expected.has_value());
+        if (range) {
+            EXPECT_EQ(range->min, expected->min);
+            EXPECT_EQ(range->max, expected->max);
+        }
+    }
+}
