@@ -167,7 +167,7 @@ JobOverview jobOverview(const OpenJob& job) {
             kind.judged += field.count.judged;
             kind.outOfAlarm += field.count.outOfAlarm;
             if (field.solid) {
-                field.cpk = trends.takeTrendOf(s, f).statistics.cpk;
+                field.cpk = trends.takeTrendOf(s, f, TrendLines::Statistics).statistics.cpk;
                 if (field.cpk && (!overview.minSolidCpk || *field.cpk < *overview.minSolidCpk)) {
                     overview.minSolidCpk = field.cpk;
                 }

@@ -53,16 +53,18 @@ struct RoundedDotArea {
 
 }  // namespace
 
-TrendSeries FillTrendSeries(const TrendInput& input) {
+TrendSeries FillTrendSeries(const TrendInput& input, TrendLines lines) {
     TrendSeries out;
     out.dotAreaMode = input.dotAreaMode;
     const std::size_t n = input.rows.size();
     if (n == 0) {
         return out;
     }
+    const bool all = lines == TrendLines::All;
+    const std::size_t drawnOnly = all ? n : 0;
 
-    std::vector<double> x(n), measured(n), upperWarning(n), upperAlarm(n), reference(n),
-        lowerWarning(n), lowerAlarm(n);
+    std::vector<double> x(n), measured(n), upperWarning(drawnOnly), upperAlarm(n), reference(n),
+        lowerWarning(drawnOnly), lowerAlarm(drawnOnly);
     std::size_t solid = 0;  // row of the solid paired with the current tint row
     // The reference and its band change seldom from row to row: each line keeps its last
     // dot area, computed again only for other values.
@@ -75,11 +77,13 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
         const double m = hundredthsAsSingle(row.meas);
         if (!input.dotAreaMode) {
             measured[k] = m;
-            upperWarning[k] = r + hundredths(row.prealarm);
             upperAlarm[k] = r + hundredths(row.alarm);
             reference[k] = r;
-            lowerWarning[k] = r - hundredths(row.prealarm);
-            lowerAlarm[k] = r - hundredths(row.alarm);
+            if (all) {
+                upperWarning[k] = r + hundredths(row.prealarm);
+                lowerWarning[k] = r - hundredths(row.prealarm);
+                lowerAlarm[k] = r - hundredths(row.alarm);
+            }
         } else {
             double solidRif = 0;
             double solidMeas = 0;
@@ -92,14 +96,16 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
             const double R = referenceArea(r, solidRif);
             const double M = measuredArea(m, solidMeas);
             const double W =
-                warningArea(hundredths(std::int64_t(row.rif) + row.prealarm), solidRif);
+                all ? warningArea(hundredths(std::int64_t(row.rif) + row.prealarm), solidRif) : 0;
             const double A = alarmArea(hundredths(std::int64_t(row.rif) + row.alarm), solidRif);
             measured[k] = M;
             reference[k] = R;
-            upperWarning[k] = W;
-            lowerWarning[k] = 2 * R - W;
             upperAlarm[k] = A;
-            lowerAlarm[k] = 2 * R - A;
+            if (all) {
+                upperWarning[k] = W;
+                lowerWarning[k] = 2 * R - W;
+                lowerAlarm[k] = 2 * R - A;
+            }
             // The press writes a tint's first measurement before its solid's first when the
             // solid comes earlier in the strip: the solid's first row serves the tint's
             // first two rows. A solid that runs out keeps its last row.
@@ -132,16 +138,23 @@ TrendSeries FillTrendSeries(const TrendInput& input) {
     };
     gather(x, out.x);
     gather(measured, out.measured);
-    gather(upperWarning, out.upperWarning);
     gather(upperAlarm, out.upperAlarm);
     gather(reference, out.reference);
-    gather(lowerWarning, out.lowerWarning);
-    gather(lowerAlarm, out.lowerAlarm);
-    out.sheet.resize(n);
+    if (all) {
+        gather(upperWarning, out.upperWarning);
+        gather(lowerWarning, out.lowerWarning);
+        gather(lowerAlarm, out.lowerAlarm);
+    }
     out.verdict.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        out.sheet[i] = input.rows[order[i]].sheet;
         out.verdict[i] = alarmVerdict(input.rows[order[i]]);
+    }
+    if (!all) {
+        return out;
+    }
+    out.sheet.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.sheet[i] = input.rows[order[i]].sheet;
     }
     out.rowIndex = std::move(order);
 
@@ -333,7 +346,8 @@ TrendInput trendInputFrame(const OpenJob& job, std::int32_t strip, std::int32_t 
 
 // LoadTrend's results around the rows that input() reads.
 template <typename Input>
-TrendResult trendWith(const OpenJob& job, std::int32_t strip, std::int32_t field, Input input) {
+TrendResult trendWith(const OpenJob& job, std::int32_t strip, std::int32_t field, Input input,
+                      TrendLines lines = TrendLines::All) {
     TrendResult result;
     if (strip == 0 || field == 0) {
         result.status = TrendStatus::NoMeasurement;
@@ -357,7 +371,7 @@ TrendResult trendWith(const OpenJob& job, std::int32_t strip, std::int32_t field
         result.status = TrendStatus::OldVersion;
         return result;
     }
-    result.series = FillTrendSeries(input());
+    result.series = FillTrendSeries(input(), lines);
     if (result.series.empty()) {
         result.status = TrendStatus::NoMeasurement;
         return result;
@@ -423,16 +437,16 @@ TrendBatch::TrendBatch(const OpenJob& job, const std::vector<Field>& fields) : m
 TrendBatch::TrendBatch(const OpenJob& job, Groups rows) : m_job(job), m_rows(std::move(rows)) {}
 
 TrendResult TrendBatch::trendOf(std::int32_t strip, std::int32_t field) const {
-    return trendIn(m_job, m_rows, strip, field);
+    return trendIn(m_job, m_rows, strip, field, TrendLines::All);
 }
 
-TrendResult TrendBatch::takeTrendOf(std::int32_t strip, std::int32_t field) {
-    return trendIn(m_job, m_rows, strip, field);
+TrendResult TrendBatch::takeTrendOf(std::int32_t strip, std::int32_t field, TrendLines lines) {
+    return trendIn(m_job, m_rows, strip, field, lines);
 }
 
 template <typename GroupsRef>
 TrendResult TrendBatch::trendIn(const OpenJob& job, GroupsRef& rows, std::int32_t strip,
-                                std::int32_t field) {
+                                std::int32_t field, TrendLines lines) {
     constexpr bool take = !std::is_const_v<GroupsRef>;
     const auto rowsOf = [&rows](std::int32_t mk, std::int32_t feldNr) {
         return rows.find({mk, feldNr});
@@ -443,21 +457,24 @@ TrendResult TrendBatch::trendIn(const OpenJob& job, GroupsRef& rows, std::int32_
     if (own == rows.end() || (solidNo != field && solid == rows.end())) {
         return trendOfField(job, strip, field);
     }
-    return trendWith(job, strip, field, [&] {
-        TrendInput in = trendInputFrame(job, strip, field);
-        const MeasurementTable& table = *job.measurements;
-        if (!own->second.empty()) {
-            requireTrendColumns(table, false);
-            if constexpr (take) {
-                in.rows = std::move(own->second);
-            } else {
-                in.rows = own->second;
+    return trendWith(
+        job, strip, field,
+        [&] {
+            TrendInput in = trendInputFrame(job, strip, field);
+            const MeasurementTable& table = *job.measurements;
+            if (!own->second.empty()) {
+                requireTrendColumns(table, false);
+                if constexpr (take) {
+                    in.rows = std::move(own->second);
+                } else {
+                    in.rows = own->second;
+                }
             }
-        }
-        if (in.dotAreaMode && !solid->second.empty()) {
-            requireTrendColumns(table, true);
-            in.solidRows = solid->second;
-        }
-        return in;
-    });
+            if (in.dotAreaMode && !solid->second.empty()) {
+                requireTrendColumns(table, true);
+                in.solidRows = solid->second;
+            }
+            return in;
+        },
+        lines);
 }

@@ -59,7 +59,11 @@ struct TrendSeries {
 // them (with the solid's number below the tint's, the solid's first row serves the tint's
 // first two rows; a solid that runs out repeats its last row; a solid without rows reads
 // 0). Empty result (no points) when rows is empty.
-TrendSeries FillTrendSeries(const TrendInput& input);
+// With TrendLines::Statistics only what trendStatistics reads is filled: x, measured,
+// reference, upperAlarm and verdict; the other lines, sheet and rowIndex stay empty and the
+// value-axis range 0.
+enum class TrendLines { All, Statistics };
+TrendSeries FillTrendSeries(const TrendInput& input, TrendLines lines = TrendLines::All);
 
 // "+" / "-" beside "Zoom Y": narrow or widen series.minimum / maximum by the mode's step.
 // Density, step 0.1: narrowing moves a bound only when the alarm lines stay inside the
@@ -169,7 +173,8 @@ public:
     // trendOf for a caller that asks for each field once: the field's own rows move into
     // the trend instead of being copied, and are gone from the batch afterwards (also for a
     // tint asked later that needs them as its solid's).
-    TrendResult takeTrendOf(std::int32_t strip, std::int32_t field);
+    TrendResult takeTrendOf(std::int32_t strip, std::int32_t field,
+                            TrendLines lines = TrendLines::All);
     // The job as the batch was made: a copy, so that the batch stays whole whatever becomes
     // of the job it was made from.
     const OpenJob& job() const { return m_job; }
@@ -177,7 +182,7 @@ public:
 private:
     template <typename GroupsRef>
     static TrendResult trendIn(const OpenJob& job, GroupsRef& rows, std::int32_t strip,
-                               std::int32_t field);
+                               std::int32_t field, TrendLines lines);
 
     OpenJob m_job;
     Groups m_rows;  // by MK, FeldNr

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "figures/length_at_sheet.h"
 #include "figures/rounding.h"
 
@@ -182,6 +184,46 @@ TEST(TrendSeries, XBySheetOrLengthSortedStably) {
     in.unitLength = 1;
     s = FillTrendSeries(in);
     EXPECT_DOUBLE_EQ(s.x[3], 180 * 3.28084);
+}
+
+// A fill for the statistics alone gives the points trendStatistics reads, in the same
+// order, and so the same statistics to the last bit: density and dot area, rows in x order
+// and out of it, rows without a reference.
+TEST(TrendSeries, FillForStatisticsGivesTheSameStatistics) {
+    const std::vector<MeasurementRow> rows = {row(300, 145, 151, 5, 10), row(100, 145, 142, 5, 10),
+                                              row(200, 0, 143, 5, 10),   row(100, 140, 137, 4, 9),
+                                              row(400, 145, 139, 5, 10), row(500, 150, 161, 6, 12)};
+    std::vector<MeasurementRow> inOrder = rows;
+    std::stable_sort(
+        inOrder.begin(), inOrder.end(),
+        [](const MeasurementRow& a, const MeasurementRow& b) { return a.sheet < b.sheet; });
+    const std::vector<MeasurementRow> solids = {solidRow(150, 148), solidRow(152, 149),
+                                                solidRow(149, 151)};
+    // Tints of about half the solid's density, with bands wide enough for a dot area band.
+    std::vector<MeasurementRow> tints = rows;
+    for (MeasurementRow& r : tints) {
+        r.rif = r.rif == 0 ? 0 : r.rif / 2;
+        r.meas /= 2;
+        r.alarm *= 3;
+    }
+    for (const TrendInput& in : {densityInput(rows), densityInput(inOrder),
+                                 tintInput(7, 5, tints, solids), tintInput(3, 5, tints, solids)}) {
+        const TrendSeries whole = FillTrendSeries(in);
+        const TrendSeries part = FillTrendSeries(in, TrendLines::Statistics);
+        EXPECT_EQ(part.x, whole.x);
+        EXPECT_EQ(part.measured, whole.measured);
+        EXPECT_EQ(part.reference, whole.reference);
+        EXPECT_EQ(part.upperAlarm, whole.upperAlarm);
+        EXPECT_EQ(part.verdict, whole.verdict);
+        const TrendStatistics a = trendStatistics(whole);
+        const TrendStatistics b = trendStatistics(part);
+        ASSERT_TRUE(a.cpk);
+        EXPECT_EQ(b.cpk, a.cpk);
+        EXPECT_EQ(b.mean, a.mean);
+        EXPECT_EQ(b.stdDeviation, a.stdDeviation);
+        EXPECT_EQ(b.judged, a.judged);
+        EXPECT_EQ(b.outOfAlarmShare, a.outOfAlarmShare);
+    }
 }
 
 TEST(TrendSeries, NoRowsNoPoints) {
