@@ -298,6 +298,52 @@ TEST_F(MeasurementRowsTest, RowsOfGroupsAreEachGroupsRows) {
     }
 }
 
+// Rows read a block at a time are the rows read one by one: whole numbers of every width
+// clamped to 32 bits, fractions rounded half to even, nulls and missing columns 0.
+TEST_F(MeasurementRowsTest, RowsReadInBlocksAreTheRowsReadOneByOne) {
+    const Value n = Value::null();
+    auto v = [](std::int64_t i) { return Value::ofInteger(i); };
+    const std::int64_t big = std::int64_t(1) << 40;
+    writeTable(folder + "Meas/WIDE.DB",
+               {{"BogenNr", FieldType::Timestamp, 0},
+                {"MK", FieldType::Short, 0},
+                {"FeldNr", FieldType::AutoIncrement, 0},
+                {"meas", FieldType::Number, 0},
+                {"rif", FieldType::Long, 0},
+                {"alarm", FieldType::Short, 0}},
+               {{Value::ofTimestamp(big), v(-3), v(1), Value::ofReal(2.5), v(-2147483647), v(-7)},
+                {n, n, v(2), Value::ofReal(-1.5), n, n},
+                {Value::ofTimestamp(86400000), v(32767), v(3), Value::ofReal(1e12), v(145), v(12)},
+                {Value::ofTimestamp(5), v(-32767), v(4), n, v(2147483647), v(0)}});
+    const MeasurementTable table(localsql::keptTable((folder + "Meas/WIDE.DB").toStdString(),
+                                                     {{std::string(kTablePassword)}, true}),
+                                 "WIDE");
+    std::vector<MeasurementRow> rows(table.rowCount());
+    table.read(0, rows.size(), rows.data());
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const MeasurementRow one = table.row(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].sheet, one.sheet);
+        EXPECT_EQ(rows[i].mk, one.mk);
+        EXPECT_EQ(rows[i].feldNr, one.feldNr);
+        EXPECT_EQ(rows[i].meas, one.meas);
+        EXPECT_EQ(rows[i].rif, one.rif);
+        EXPECT_EQ(rows[i].alarm, one.alarm);
+        EXPECT_EQ(rows[i].prealarm, 0);
+    }
+    EXPECT_EQ(rows[0].sheet, 2147483647);
+    EXPECT_EQ(rows[0].meas, 2);   // 2.5 to the even neighbour
+    EXPECT_EQ(rows[1].meas, -2);  // -1.5 likewise
+    EXPECT_EQ(rows[2].mk, 32767);
+    EXPECT_EQ(rows[3].rif, 2147483647);
+    // A block from the middle.
+    MeasurementRow middle[2];
+    table.read(1, 2, middle);
+    EXPECT_EQ(middle[1].rif, 145);
+    EXPECT_EQ(middle[0].feldNr, 2);
+}
+
 // The demo installation read where it lies: the job state filled from its job row, then
 // every row of a field and of the whole job as the demo generator wrote them.
 TEST(MeasurementRowsDemo, ReadsTheDemoJobWhereItLies) {

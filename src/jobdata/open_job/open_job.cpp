@@ -217,8 +217,9 @@ MeasurementRow MeasurementTable::row(std::size_t position) const {
 }
 
 void MeasurementTable::read(std::size_t first, std::size_t count, MeasurementRow* out) const {
-    // A column at a time through the columns' own fast road.
-    std::vector<std::int64_t> values(count);
+    // A column at a time through the columns' own fast road, straight into the rows.
+    static_assert(sizeof(MeasurementRow) % sizeof(std::int32_t) == 0);
+    constexpr std::size_t kStride = sizeof(MeasurementRow) / sizeof(std::int32_t);
     auto fill = [&](MeasurementColumn c, std::int32_t MeasurementRow::*member) {
         const int index = m_columns[std::size_t(c)];
         if (index < 0) {
@@ -233,9 +234,10 @@ void MeasurementTable::read(std::size_t first, std::size_t count, MeasurementRow
             }
             return;
         }
-        m_kept->table().column(std::size_t(index)).copyIntegers(first, count, values.data());
-        for (std::size_t i = 0; i < count; ++i) {
-            out[i].*member = clamped(values[i]);
+        if (count != 0) {
+            m_kept->table()
+                .column(std::size_t(index))
+                .copyInt32(first, count, &(out[0].*member), kStride);
         }
     };
     for (const auto& [column, member] : kRowMembers) {

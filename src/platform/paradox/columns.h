@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/paradox/table.h"
@@ -49,6 +50,16 @@ public:
     void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const override {
         for (std::size_t i = 0; i < count; ++i)
             out[i] = static_cast<std::int64_t>(m_values[first + i]);
+    }
+
+    void copyInt32(std::size_t first, std::size_t count, std::int32_t* out,
+                   std::size_t stride) const override {
+        if constexpr (std::is_integral_v<T> && sizeof(T) <= sizeof(std::int32_t)) {
+            for (std::size_t i = 0; i < count; ++i)
+                out[i * stride] = static_cast<std::int32_t>(m_values[first + i]);
+        } else {
+            Column::copyInt32(first, count, out, stride);
+        }
     }
 
     void gatherIntegers(const std::uint32_t* positions, std::size_t count,

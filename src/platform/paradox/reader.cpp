@@ -1145,6 +1145,15 @@ void Column::copyIntegers(std::size_t first, std::size_t count, std::int64_t* ou
         out[i] = integer(first + i);
 }
 
+void Column::copyInt32(std::size_t first, std::size_t count, std::int32_t* out,
+                       std::size_t stride) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t v = integer(first + i);
+        out[i * stride] = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    }
+}
+
 void Column::gatherIntegers(const std::uint32_t* positions, std::size_t count,
                             std::int64_t* out) const {
     for (std::size_t i = 0; i < count; ++i)

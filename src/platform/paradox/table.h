@@ -143,6 +143,10 @@ public:
     // integer() of the rows [first, first + count) into out, nulls as 0: the fast road for
     // views that read millions of values of one column.
     virtual void copyIntegers(std::size_t first, std::size_t count, std::int64_t* out) const;
+    // The same clamped to 32 bits into out[0], out[stride], out[2 * stride], ...: one member
+    // of an array of rows filled without a copy in between.
+    virtual void copyInt32(std::size_t first, std::size_t count, std::int32_t* out,
+                           std::size_t stride) const;
     // integer() of the rows at positions[0..count) into out, nulls as 0: one field of a
     // group of rows scattered over the table, without a call per value.
     virtual void gatherIntegers(const std::uint32_t* positions, std::size_t count,
