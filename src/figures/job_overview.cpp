@@ -150,6 +150,7 @@ JobOverview jobOverview(const OpenJob& job) {
     }
     TrendBatch trends = gather ? TrendBatch(job, std::move(gathered)) : TrendBatch(job, solids);
 
+    TrendSeries scratch;
     double worstShare = 0;
     for (int s = 1; s <= kStrips; ++s) {
         for (int f = 1; f <= kFields; ++f) {
@@ -167,7 +168,7 @@ JobOverview jobOverview(const OpenJob& job) {
             kind.judged += field.count.judged;
             kind.outOfAlarm += field.count.outOfAlarm;
             if (field.solid) {
-                field.cpk = trends.takeTrendOf(s, f, TrendLines::Statistics).statistics.cpk;
+                field.cpk = trends.takeStatisticsOf(s, f, scratch).cpk;
                 if (field.cpk && (!overview.minSolidCpk || *field.cpk < *overview.minSolidCpk)) {
                     overview.minSolidCpk = field.cpk;
                 }

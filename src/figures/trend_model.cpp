@@ -53,36 +53,46 @@ struct RoundedDotArea {
 
 }  // namespace
 
-TrendSeries FillTrendSeries(const TrendInput& input, TrendLines lines) {
-    TrendSeries out;
+void FillTrendSeries(const TrendInput& input, TrendLines lines, TrendSeries& out) {
     out.dotAreaMode = input.dotAreaMode;
+    out.minimum = 0;
+    out.maximum = 0;
     const std::size_t n = input.rows.size();
-    if (n == 0) {
-        return out;
-    }
     const bool all = lines == TrendLines::All;
     const std::size_t drawnOnly = all ? n : 0;
+    // Every line written in place: a series filled again keeps its room.
+    out.x.resize(n);
+    out.measured.resize(n);
+    out.upperAlarm.resize(n);
+    out.reference.resize(n);
+    out.upperWarning.resize(drawnOnly);
+    out.lowerWarning.resize(drawnOnly);
+    out.lowerAlarm.resize(drawnOnly);
+    out.verdict.resize(n);
+    out.sheet.resize(drawnOnly);
+    out.rowIndex.resize(drawnOnly);
+    if (n == 0) {
+        return;
+    }
 
-    std::vector<double> x(n), measured(n), upperWarning(drawnOnly), upperAlarm(n), reference(n),
-        lowerWarning(drawnOnly), lowerAlarm(drawnOnly);
     std::size_t solid = 0;  // row of the solid paired with the current tint row
     // The reference and its band change seldom from row to row: each line keeps its last
     // dot area, computed again only for other values.
     RoundedDotArea referenceArea, measuredArea, warningArea, alarmArea;
     for (std::size_t k = 0; k < n; ++k) {
         const MeasurementRow& row = input.rows[k];
-        x[k] = input.bySheet ? double(row.sheet)
-                             : LengthAtSheet(row.sheet, input.paperLength, input.unitLength);
+        out.x[k] = input.bySheet ? double(row.sheet)
+                                 : LengthAtSheet(row.sheet, input.paperLength, input.unitLength);
         const double r = hundredthsAsSingle(row.rif);
         const double m = hundredthsAsSingle(row.meas);
         if (!input.dotAreaMode) {
-            measured[k] = m;
-            upperAlarm[k] = r + hundredths(row.alarm);
-            reference[k] = r;
+            out.measured[k] = m;
+            out.upperAlarm[k] = r + hundredths(row.alarm);
+            out.reference[k] = r;
             if (all) {
-                upperWarning[k] = r + hundredths(row.prealarm);
-                lowerWarning[k] = r - hundredths(row.prealarm);
-                lowerAlarm[k] = r - hundredths(row.alarm);
+                out.upperWarning[k] = r + hundredths(row.prealarm);
+                out.lowerWarning[k] = r - hundredths(row.prealarm);
+                out.lowerAlarm[k] = r - hundredths(row.alarm);
             }
         } else {
             double solidRif = 0;
@@ -95,16 +105,16 @@ TrendSeries FillTrendSeries(const TrendInput& input, TrendLines lines) {
             }
             const double R = referenceArea(r, solidRif);
             const double M = measuredArea(m, solidMeas);
-            const double W =
-                all ? warningArea(hundredths(std::int64_t(row.rif) + row.prealarm), solidRif) : 0;
             const double A = alarmArea(hundredths(std::int64_t(row.rif) + row.alarm), solidRif);
-            measured[k] = M;
-            reference[k] = R;
-            upperAlarm[k] = A;
+            out.measured[k] = M;
+            out.reference[k] = R;
+            out.upperAlarm[k] = A;
             if (all) {
-                upperWarning[k] = W;
-                lowerWarning[k] = 2 * R - W;
-                lowerAlarm[k] = 2 * R - A;
+                const double W =
+                    warningArea(hundredths(std::int64_t(row.rif) + row.prealarm), solidRif);
+                out.upperWarning[k] = W;
+                out.lowerWarning[k] = 2 * R - W;
+                out.lowerAlarm[k] = 2 * R - A;
             }
             // The press writes a tint's first measurement before its solid's first when the
             // solid comes earlier in the strip: the solid's first row serves the tint's
@@ -116,47 +126,40 @@ TrendSeries FillTrendSeries(const TrendInput& input, TrendLines lines) {
         }
     }
 
-    // Points sorted by x; equal x keep the order of the rows.
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    const bool sorted = std::is_sorted(x.begin(), x.end());
+    // Points sorted by x; equal x keep the order of the rows. Rows written in press order
+    // are nearly always in x order already: then the lines are the points as computed.
+    const bool sorted = std::is_sorted(out.x.begin(), out.x.end());
+    std::vector<std::uint32_t> order;
     if (!sorted) {
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0u);
         std::stable_sort(order.begin(), order.end(),
-                         [&x](std::uint32_t a, std::uint32_t b) { return x[a] < x[b]; });
+                         [&out](std::uint32_t a, std::uint32_t b) { return out.x[a] < out.x[b]; });
+        std::vector<double> moved(n);
+        for (std::vector<double>* line : {&out.x, &out.measured, &out.upperAlarm, &out.reference,
+                                          &out.upperWarning, &out.lowerWarning, &out.lowerAlarm}) {
+            if (line->empty()) {
+                continue;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                moved[i] = (*line)[order[i]];
+            }
+            line->swap(moved);
+        }
     }
-    // Rows written in press order are nearly always in x order already: then the lines
-    // are the point lists as computed.
-    auto gather = [&order, sorted](std::vector<double>& from, std::vector<double>& to) {
-        if (sorted) {
-            to = std::move(from);
-            return;
-        }
-        to.resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            to[i] = from[order[i]];
-        }
+    auto rowOf = [&](std::size_t i) -> const MeasurementRow& {
+        return input.rows[sorted ? i : order[i]];
     };
-    gather(x, out.x);
-    gather(measured, out.measured);
-    gather(upperAlarm, out.upperAlarm);
-    gather(reference, out.reference);
-    if (all) {
-        gather(upperWarning, out.upperWarning);
-        gather(lowerWarning, out.lowerWarning);
-        gather(lowerAlarm, out.lowerAlarm);
-    }
-    out.verdict.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        out.verdict[i] = alarmVerdict(input.rows[order[i]]);
+        out.verdict[i] = alarmVerdict(rowOf(i));
     }
     if (!all) {
-        return out;
+        return;
     }
-    out.sheet.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        out.sheet[i] = input.rows[order[i]].sheet;
+        out.sheet[i] = rowOf(i).sheet;
+        out.rowIndex[i] = sorted ? std::uint32_t(i) : order[i];
     }
-    out.rowIndex = std::move(order);
 
     const double d = input.dotAreaMode ? 2 : 0.02;
     out.minimum = smallest(out.lowerAlarm) - d;
@@ -169,6 +172,11 @@ TrendSeries FillTrendSeries(const TrendInput& input, TrendLines lines) {
     if (bottom < out.minimum) {
         out.minimum = bottom - d;
     }
+}
+
+TrendSeries FillTrendSeries(const TrendInput& input, TrendLines lines) {
+    TrendSeries out;
+    FillTrendSeries(input, lines, out);
     return out;
 }
 
@@ -345,9 +353,10 @@ TrendInput trendInputFrame(const OpenJob& job, std::int32_t strip, std::int32_t 
 }
 
 // LoadTrend's results around the rows that input() reads.
+// With scratch the points go there and the result's series stays empty.
 template <typename Input>
 TrendResult trendWith(const OpenJob& job, std::int32_t strip, std::int32_t field, Input input,
-                      TrendLines lines = TrendLines::All) {
+                      TrendLines lines = TrendLines::All, TrendSeries* scratch = nullptr) {
     TrendResult result;
     if (strip == 0 || field == 0) {
         result.status = TrendStatus::NoMeasurement;
@@ -371,12 +380,13 @@ TrendResult trendWith(const OpenJob& job, std::int32_t strip, std::int32_t field
         result.status = TrendStatus::OldVersion;
         return result;
     }
-    result.series = FillTrendSeries(input(), lines);
-    if (result.series.empty()) {
+    TrendSeries& series = scratch ? *scratch : result.series;
+    FillTrendSeries(input(), lines, series);
+    if (series.empty()) {
         result.status = TrendStatus::NoMeasurement;
         return result;
     }
-    result.statistics = trendStatistics(result.series);
+    result.statistics = trendStatistics(series);
     result.status = TrendStatus::Loaded;
     return result;
 }
@@ -444,9 +454,14 @@ TrendResult TrendBatch::takeTrendOf(std::int32_t strip, std::int32_t field, Tren
     return trendIn(m_job, m_rows, strip, field, lines);
 }
 
+TrendStatistics TrendBatch::takeStatisticsOf(std::int32_t strip, std::int32_t field,
+                                             TrendSeries& scratch) {
+    return trendIn(m_job, m_rows, strip, field, TrendLines::Statistics, &scratch).statistics;
+}
+
 template <typename GroupsRef>
 TrendResult TrendBatch::trendIn(const OpenJob& job, GroupsRef& rows, std::int32_t strip,
-                                std::int32_t field, TrendLines lines) {
+                                std::int32_t field, TrendLines lines, TrendSeries* scratch) {
     constexpr bool take = !std::is_const_v<GroupsRef>;
     const auto rowsOf = [&rows](std::int32_t mk, std::int32_t feldNr) {
         return rows.find({mk, feldNr});
@@ -455,7 +470,8 @@ TrendResult TrendBatch::trendIn(const OpenJob& job, GroupsRef& rows, std::int32_
     const auto own = rowsOf(strip - 1, field - 1);
     const auto solid = rowsOf(strip - 1, solidNo - 1);
     if (own == rows.end() || (solidNo != field && solid == rows.end())) {
-        return trendOfField(job, strip, field);
+        return trendWith(
+            job, strip, field, [&] { return trendInput(job, strip, field); }, lines, scratch);
     }
     return trendWith(
         job, strip, field,
@@ -476,5 +492,5 @@ TrendResult TrendBatch::trendIn(const OpenJob& job, GroupsRef& rows, std::int32_
             }
             return in;
         },
-        lines);
+        lines, scratch);
 }

@@ -64,6 +64,8 @@ struct TrendSeries {
 // value-axis range 0.
 enum class TrendLines { All, Statistics };
 TrendSeries FillTrendSeries(const TrendInput& input, TrendLines lines = TrendLines::All);
+// The same into out, whose lines keep their room: for many series filled one after another.
+void FillTrendSeries(const TrendInput& input, TrendLines lines, TrendSeries& out);
 
 // "+" / "-" beside "Zoom Y": narrow or widen series.minimum / maximum by the mode's step.
 // Density, step 0.1: narrowing moves a bound only when the alarm lines stay inside the
@@ -175,6 +177,10 @@ public:
     // tint asked later that needs them as its solid's).
     TrendResult takeTrendOf(std::int32_t strip, std::int32_t field,
                             TrendLines lines = TrendLines::All);
+    // The statistics of the trend takeTrendOf gives (none where it has no points), its rows
+    // taken alike; the points are filled for the statistics alone into scratch, which keeps
+    // its room from one field to the next.
+    TrendStatistics takeStatisticsOf(std::int32_t strip, std::int32_t field, TrendSeries& scratch);
     // The job as the batch was made: a copy, so that the batch stays whole whatever becomes
     // of the job it was made from.
     const OpenJob& job() const { return m_job; }
@@ -182,7 +188,8 @@ public:
 private:
     template <typename GroupsRef>
     static TrendResult trendIn(const OpenJob& job, GroupsRef& rows, std::int32_t strip,
-                               std::int32_t field, TrendLines lines);
+                               std::int32_t field, TrendLines lines,
+                               TrendSeries* scratch = nullptr);
 
     OpenJob m_job;
     Groups m_rows;  // by MK, FeldNr

@@ -206,8 +206,11 @@ TEST(TrendSeries, FillForStatisticsGivesTheSameStatistics) {
         r.meas /= 2;
         r.alarm *= 3;
     }
-    for (const TrendInput& in : {densityInput(rows), densityInput(inOrder),
-                                 tintInput(7, 5, tints, solids), tintInput(3, 5, tints, solids)}) {
+    TrendSeries reused;
+    for (const TrendInput& in :
+         {densityInput(rows), densityInput(inOrder), tintInput(7, 5, tints, solids),
+          tintInput(3, 5, tints, solids),
+          densityInput(std::vector<MeasurementRow>(inOrder.begin(), inOrder.begin() + 3))}) {
         const TrendSeries whole = FillTrendSeries(in);
         const TrendSeries part = FillTrendSeries(in, TrendLines::Statistics);
         EXPECT_EQ(part.x, whole.x);
@@ -223,6 +226,23 @@ TEST(TrendSeries, FillForStatisticsGivesTheSameStatistics) {
         EXPECT_EQ(b.stdDeviation, a.stdDeviation);
         EXPECT_EQ(b.judged, a.judged);
         EXPECT_EQ(b.outOfAlarmShare, a.outOfAlarmShare);
+
+        // A series filled again, one way or the other, holds just what a new one would.
+        FillTrendSeries(in, TrendLines::Statistics, reused);
+        EXPECT_EQ(reused.x, part.x);
+        EXPECT_EQ(reused.verdict, part.verdict);
+        EXPECT_TRUE(reused.sheet.empty() && reused.rowIndex.empty() && reused.lowerAlarm.empty());
+        EXPECT_EQ(trendStatistics(reused).cpk, a.cpk);
+        FillTrendSeries(in, TrendLines::All, reused);
+        EXPECT_EQ(reused.x, whole.x);
+        EXPECT_EQ(reused.lowerWarning, whole.lowerWarning);
+        EXPECT_EQ(reused.upperWarning, whole.upperWarning);
+        EXPECT_EQ(reused.lowerAlarm, whole.lowerAlarm);
+        EXPECT_EQ(reused.sheet, whole.sheet);
+        EXPECT_EQ(reused.rowIndex, whole.rowIndex);
+        EXPECT_EQ(reused.minimum, whole.minimum);
+        EXPECT_EQ(reused.maximum, whole.maximum);
+        EXPECT_EQ(reused.dotAreaMode, whole.dotAreaMode);
     }
 }
 
