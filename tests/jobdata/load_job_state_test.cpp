@@ -89,9 +89,10 @@ TEST(MemoLines, BreaksAtCrLfOrBoth) {
 // Memo lines read from the bytes must show what the whole memo decoded to text and split
 // into lines showed, and give the same numbers, whatever bytes the memo holds.
 TEST(MemoLines, AgreeWithTheMemoReadAsOneText) {
-    const char alphabet[] = {'\r',   '\n',   ' ',    '\t',   '\0',   '+',    '-',    '0',
-                             '7',    '9',    '|',    'x',    '\xEF', '\xBB', '\xBF', '\xC2',
-                             '\xA0', '\xE2', '\x80', '\x83', '\xF0', '\x9F', '\xFF', '\xC0'};
+    const char alphabet[] = {'\r',   '\n',   ' ',    '\t',   '\0',   '+',    '-',
+                             '0',    '7',    '9',    '|',    'x',    '\xEF', '\xBB',
+                             '\xBF', '\xC2', '\xA0', '\xE2', '\x80', '\x83', '\xF0',
+                             '\x9F', '\xFF', '\xC0', '\v',   '\f',   '1',    '2'};
     std::uint32_t seed = 12345;
     auto random = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -106,13 +107,19 @@ TEST(MemoLines, AgreeWithTheMemoReadAsOneText) {
         SCOPED_TRACE(memo.toPercentEncoding().toStdString());
         ASSERT_EQ(memoTexts(memo), expected);
         TextLineCursor cursor = memoLines(memo);
+        MemoIntegers numbers(memo);
         QByteArrayView line;
         for (const QString& text : expected) {
             ASSERT_TRUE(cursor.next(line));
             bool ok = false;
             const int value = text.toInt(&ok, 10);
             ASSERT_EQ(memoLineInteger(line), ok ? value : 0) << text.toStdString();
+            std::int32_t number = 0;
+            ASSERT_TRUE(numbers.next(number));
+            ASSERT_EQ(number, ok ? value : 0) << text.toStdString();
         }
+        std::int32_t past = 0;
+        ASSERT_FALSE(numbers.next(past));
     }
 }
 

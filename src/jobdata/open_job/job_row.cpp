@@ -127,6 +127,57 @@ TextLineCursor memoLines(QByteArrayView memo) {
     return TextLineCursor(withoutByteOrderMark(memo));
 }
 
+MemoIntegers::MemoIntegers(QByteArrayView memo) : m_text(withoutByteOrderMark(memo)) {}
+
+bool MemoIntegers::next(std::int32_t& value) {
+    const qsizetype size = m_text.size();
+    if (m_pos >= size) {
+        return false;
+    }
+    const char* const text = m_text.data();
+    const char* const end = text + size;
+    const char* const start = text + m_pos;
+    // Blanks inside a line: those of memoLineInteger but the line breaks.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+    const char* p = start;
+    while (p != end && blank(*p)) {
+        ++p;
+    }
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) {
+        ++p;
+    }
+    const char* const digits = p;
+    std::int64_t v = 0;
+    while (p != end && *p >= '0' && *p <= '9') {
+        v = std::min<std::int64_t>(v * 10 + (*p - '0'), std::int64_t(1) << 32);
+        ++p;
+    }
+    const char* const afterDigits = p;
+    while (p != end && blank(*p)) {
+        ++p;
+    }
+    if (p == end || *p == '\r' || *p == '\n') {
+        v = negative ? -v : v;
+        value = afterDigits != digits && v >= std::numeric_limits<std::int32_t>::min() &&
+                        v <= std::numeric_limits<std::int32_t>::max()
+                    ? std::int32_t(v)
+                    : 0;
+    } else {
+        // Any other line: split and read as every line is.
+        while (p != end && *p != '\r' && *p != '\n') {
+            ++p;
+        }
+        value = memoLineInteger(QByteArrayView(start, p - start));
+    }
+    // Past the break: CR, LF or CR LF.
+    if (p != end && *p == '\r' && p + 1 != end && p[1] == '\n') {
+        ++p;
+    }
+    m_pos = (p - text) + 1;
+    return true;
+}
+
 QString memoLineText(QByteArrayView line) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);

@@ -83,6 +83,18 @@ QByteArray rowMemo(const JobRow& row, const QString& column);
 // further line; an empty memo has no lines. A byte order mark opening the memo is no part
 // of its first line.
 TextLineCursor memoLines(QByteArrayView memo);
+// The lines of a memo's bytes (as memoLines splits them) read as whole numbers (as
+// memoLineInteger reads each), one at a time, in one pass over the usual lines of digits.
+class MemoIntegers {
+public:
+    explicit MemoIntegers(QByteArrayView memo);
+    // The next line's number; false (value untouched) after the last line.
+    bool next(std::int32_t& value);
+
+private:
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+};
 // A memo line as text, exactly as the memo holds it.
 QString memoLineText(QByteArrayView line);
 // Strict decimal integer: optional sign and digits, within 32 bits; false otherwise.

@@ -99,20 +99,19 @@ JobLayout jobLayoutFromRow(const JobRow& row) {
     // Only the lines that have a place are read: a memo may run to hundreds of megabytes.
     for (int s = 1; s <= JobLayout::kStrips; ++s) {
         const QByteArray memo = rowMemo(row, column("SysField", s));
-        TextLineCursor lines = memoLines(memo);
-        QByteArrayView line;
-        for (int k = 0; k < JobLayout::kUnits && lines.next(line); ++k) {
-            l.SysFieldArr[size_t((s - 1) * JobLayout::kUnits + k)] = low8(memoLineInteger(line));
+        MemoIntegers lines(memo);
+        std::int32_t value = 0;
+        for (int k = 0; k < JobLayout::kUnits && lines.next(value); ++k) {
+            l.SysFieldArr[size_t((s - 1) * JobLayout::kUnits + k)] = low8(value);
         }
     }
 
     l.StripeColorArr.fill(-1);
     for (int s = 1; s <= JobLayout::kStrips; ++s) {
         const QByteArray memo = rowMemo(row, column("stripecolor", s));
-        TextLineCursor lines = memoLines(memo);
-        QByteArrayView line;
-        for (int k = 0; k < JobLayout::kFields && lines.next(line); ++k) {
-            const std::int32_t colour = memoLineInteger(line);
+        MemoIntegers lines(memo);
+        std::int32_t colour = 0;
+        for (int k = 0; k < JobLayout::kFields && lines.next(colour); ++k) {
             if (colour == -1) {
                 break;  // the lines after it hold the strip view's statistics table
             }
@@ -124,12 +123,12 @@ JobLayout jobLayoutFromRow(const JobRow& row) {
     // strip by strip, field by field.
     l.FullFieldArr.fill(-1);
     const QByteArray solids = rowMemo(row, QStringLiteral("FullField"));
-    TextLineCursor lines = memoLines(solids);
-    QByteArrayView line;
-    for (int k = 0; k < JobLayout::kFields * JobLayout::kStrips && lines.next(line); ++k) {
+    MemoIntegers lines(solids);
+    std::int32_t solid = 0;
+    for (int k = 0; k < JobLayout::kFields * JobLayout::kStrips && lines.next(solid); ++k) {
         const int s = k / JobLayout::kFields + 1;
         const int f = k % JobLayout::kFields + 1;
-        l.FullFieldArr[size_t((f - 1) * JobLayout::kStrips + (s - 1))] = memoLineInteger(line);
+        l.FullFieldArr[size_t((f - 1) * JobLayout::kStrips + (s - 1))] = solid;
     }
     return l;
 }
