@@ -285,6 +285,8 @@ public:
         }
         m_file.close();
         m_db = std::make_unique<SqliteFile>(m_file.fileName(), true);
+        // A file nobody reads before it is complete: no journal, no waiting for the disk.
+        m_db->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
         createSchema(*m_db);
         m_transaction = std::make_unique<Transaction>(*m_db);
         m_insertJob = std::make_unique<Statement>(*m_db, kInsertJob);

@@ -345,21 +345,38 @@ std::uint32_t PageFile::allocate() {
 }
 
 void PageFile::write(std::uint32_t page, const std::uint8_t* bytes) {
-    const off_t at = off_t(page - 1) * off_t(m_pageSize);
+    constexpr std::size_t kPendingBytes = std::size_t(1) << 20;
+    const std::size_t pending = m_pending.size() / m_pageSize;
+    if (pending != 0 &&
+        (page != m_pendingFirst + pending || m_pending.size() + m_pageSize > kPendingBytes)) {
+        flush();
+    }
+    if (m_pending.empty()) {
+        m_pendingFirst = page;
+    }
+    m_pending.insert(m_pending.end(), bytes, bytes + m_pageSize);
+}
+
+void PageFile::flush() {
+    const off_t at = off_t(m_pendingFirst - 1) * off_t(m_pageSize);
     std::size_t done = 0;
-    while (done < m_pageSize) {
-        const ssize_t n = ::pwrite(m_fd, bytes + done, m_pageSize - done, at + off_t(done));
+    while (done < m_pending.size()) {
+        const ssize_t n =
+            ::pwrite(m_fd, m_pending.data() + done, m_pending.size() - done, at + off_t(done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
+            m_pending.clear();
             throw ostrel::Error("cannot write " + m_path + ": " + std::strerror(errno));
         }
         done += std::size_t(n);
     }
+    m_pending.clear();
 }
 
 void PageFile::finish() {
+    flush();
     std::uint8_t header[100];
     if (::pread(m_fd, header, sizeof header, 0) != ssize_t(sizeof header)) {
         throw ostrel::Error("cannot read " + m_path + ": " + std::strerror(errno));

@@ -49,12 +49,17 @@ public:
     // Bytes of a page that hold data (the page size less the reserved bytes).
     std::uint32_t usableSize() const { return m_usable; }
     std::uint32_t allocate();
+    // Pages written one after another in number order go to the file together.
     void write(std::uint32_t page, const std::uint8_t* bytes);
     // The header's page count and change counter brought up to date.
     void finish();
 
 private:
+    void flush();
+
     std::string m_path;
+    std::vector<std::uint8_t> m_pending;  // pages from m_pendingFirst on, not yet written
+    std::uint32_t m_pendingFirst = 0;
     int m_fd = -1;
     std::uint32_t m_pageSize = 0;
     std::uint32_t m_usable = 0;
