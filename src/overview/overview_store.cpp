@@ -153,7 +153,7 @@ struct ComputedJob {
     QString reason;
 };
 
-ComputedJob computeJob(const QString& folder, const Job& job,
+ComputedJob computeJob(const InstallationFolders& folders, const Job& job,
                        const std::vector<std::string>& passwords) {
     ComputedJob out;
     if (job.key.size < 0) {
@@ -163,7 +163,7 @@ ComputedJob computeJob(const QString& folder, const Job& job,
     }
     try {
         // The row just read from the job table stands for the view's reading it again.
-        const OpenJob open = readOpenJob(folder, job.row, job.table, passwords, 0);
+        const OpenJob open = readOpenJob(folders, job.row, job.table, passwords, 0);
         out.figures = jobOverview(open);
         out.reason = reasonOf(out.figures.status);
     } catch (const std::bad_alloc&) {
@@ -385,7 +385,7 @@ private:
 class JobComputation {
 public:
     JobComputation(const QString& folder, const std::vector<std::string>& passwords)
-        : m_folder(folder), m_passwords(passwords) {}
+        : m_folders(installationFolders(folder)), m_passwords(passwords) {}
     ~JobComputation() {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -458,7 +458,7 @@ private:
                 i = m_next++;
                 job = m_jobs[i];
             }
-            ComputedJob computed = computeJob(m_folder, *job, m_passwords);
+            ComputedJob computed = computeJob(m_folders, *job, m_passwords);
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 m_done[i] = std::move(computed);
@@ -467,7 +467,7 @@ private:
         }
     }
 
-    const QString m_folder;
+    const InstallationFolders m_folders;
     const std::vector<std::string> m_passwords;
     mutable std::mutex m_mutex;
     std::condition_variable m_more;   // a job was added, or the list closed

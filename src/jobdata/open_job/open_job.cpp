@@ -433,11 +433,12 @@ std::size_t MeasurementTable::memoryBytes() const {
 namespace {
 
 // Everything of the open job that comes from the row: folders, number, code, name, layout.
-OpenJob openJobFrame(const QString& folder, const JobRow& row, std::uint8_t unitLength) {
+OpenJob openJobFrame(const InstallationFolders& folders, const JobRow& row,
+                     std::uint8_t unitLength) {
     OpenJob job;
-    job.folder = withSeparator(folder);
-    job.dataFolder = files::resolveNoCase(job.folder, QStringLiteral("Data")) + QLatin1Char('/');
-    job.measFolder = files::resolveNoCase(job.folder, QStringLiteral("Meas")) + QLatin1Char('/');
+    job.folder = folders.folder;
+    job.dataFolder = folders.dataFolder;
+    job.measFolder = folders.measFolder;
     job.row = row;
     job.number = rowInteger(row, QStringLiteral("Nr"));
     job.code = rowText(row, QStringLiteral("Code"));
@@ -450,8 +451,18 @@ OpenJob openJobFrame(const QString& folder, const JobRow& row, std::uint8_t unit
 
 }  // namespace
 
+InstallationFolders installationFolders(const QString& folder) {
+    InstallationFolders folders;
+    folders.folder = withSeparator(folder);
+    folders.dataFolder =
+        files::resolveNoCase(folders.folder, QStringLiteral("Data")) + QLatin1Char('/');
+    folders.measFolder =
+        files::resolveNoCase(folders.folder, QStringLiteral("Meas")) + QLatin1Char('/');
+    return folders;
+}
+
 OpenJob buildOpenJob(const QString& folder, const JobRow& row, std::uint8_t unitLength) {
-    OpenJob job = openJobFrame(folder, row, unitLength);
+    OpenJob job = openJobFrame(installationFolders(folder), row, unitLength);
     if (!job.code.isEmpty()) {
         try {
             job.measurements = std::make_shared<MeasurementTable>(
@@ -497,9 +508,9 @@ JobCheck openJobForView(OpenJob& job, localsql::Connection& dbJob, localsql::Con
     return job.check = JobCheck::Ready;
 }
 
-OpenJob readOpenJob(const QString& folder, const JobRow& row, const QString& tablePath,
+OpenJob readOpenJob(const InstallationFolders& folders, const JobRow& row, const QString& tablePath,
                     const std::vector<std::string>& passwords, std::uint8_t unitLength) {
-    OpenJob job = openJobFrame(folder, row, unitLength);
+    OpenJob job = openJobFrame(folders, row, unitLength);
     auto decoded = paradox::readTable(files::systemNameString(tablePath), {passwords, true});
     job.measurements = std::make_shared<MeasurementTable>(
         std::make_shared<localsql::KeptTable>(std::move(decoded)), job.code.toStdString());

@@ -120,12 +120,19 @@ struct OpenJob {
 // views to report when they open). Reuses the decoded table while its file is unchanged.
 OpenJob buildOpenJob(const QString& folder, const JobRow& row, std::uint8_t unitLength);
 
+// An installation's folders as an open job names them: the folder, its Data folder and its
+// Meas folder (found without regard to case), each with a separator.
+struct InstallationFolders {
+    QString folder, dataFolder, measFolder;
+};
+InstallationFolders installationFolders(const QString& folder);
+
 // The open job of a job row just read from the job table, with its measurement table at
 // tablePath decoded here and not kept, and the checks of a view's opening made on that row
 // and that table (no column rif: OldVersion, else Ready). For reading every table of an
 // installation once (the job overview), from any thread. Raises ostrel::Error for a
 // missing or damaged table, naming the file.
-OpenJob readOpenJob(const QString& folder, const JobRow& row, const QString& tablePath,
+OpenJob readOpenJob(const InstallationFolders& folders, const JobRow& row, const QString& tablePath,
                     const std::vector<std::string>& passwords, std::uint8_t unitLength);
 
 // What every view's opening checks, on connections pointed at the job's Data and Meas
