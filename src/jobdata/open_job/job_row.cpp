@@ -25,12 +25,40 @@ QByteArrayView withoutByteOrderMark(QByteArrayView memo) {
 std::optional<std::uint32_t> foldedHash(const QString& name) {
     std::uint32_t h = 2166136261u;
     for (const QChar c : name) {
-        if (c.isSurrogate()) {
+        char16_t folded = c.unicode();
+        if (folded < 0x80) {
+            folded = folded >= u'A' && folded <= u'Z' ? char16_t(folded + 32) : folded;
+        } else if (c.isSurrogate()) {
             return std::nullopt;
+        } else {
+            folded = c.toCaseFolded().unicode();
         }
-        h = (h ^ c.toCaseFolded().unicode()) * 16777619u;
+        h = (h ^ folded) * 16777619u;
     }
     return h;
+}
+
+// Equal without regard to case, as QString::compare finds it; the usual ASCII names without
+// its machinery.
+bool equalIgnoringCase(const QString& a, const QString& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const QChar* p = a.constData();
+    const QChar* q = b.constData();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = p[i].unicode();
+        char16_t y = q[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        }
+        x = x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x;
+        y = y >= u'A' && y <= u'Z' ? char16_t(y + 32) : y;
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -70,8 +98,7 @@ qsizetype ColumnLookup::find(const QStringList& names, const QString& name) cons
     }
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = *h & mask; m_slots[at] != 0; at = (at + 1) & mask) {
-        const QString& candidate = names[m_slots[at] - 1];
-        if (candidate.size() == name.size() && candidate.compare(name, Qt::CaseInsensitive) == 0) {
+        if (equalIgnoringCase(names[m_slots[at] - 1], name)) {
             return m_slots[at] - 1;
         }
     }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 #include "jobdata/open_job/query_values.h"
@@ -23,8 +25,29 @@ std::uint8_t low8(std::int32_t value) {
     return std::uint8_t(std::uint32_t(value) & 0xFFu);
 }
 
-QString column(const char* base, int s) {
-    return QLatin1String(base) + QString::number(s);
+// The column of a strip: base and the strip's number 1..4, made once for every job.
+const QString& column(const char* base, int s) {
+    struct StripColumns {
+        const char* base;
+        std::array<QString, 4> names;
+    };
+    static const std::array<StripColumns, 5> kColumns = [] {
+        std::array<StripColumns, 5> columns{};
+        const char* bases[] = {"stripecolor", "Fieldcount", "EqualStripe", "Stripenr", "SysField"};
+        for (std::size_t b = 0; b < columns.size(); ++b) {
+            columns[b].base = bases[b];
+            for (int n = 1; n <= 4; ++n) {
+                columns[b].names[std::size_t(n - 1)] = QLatin1String(bases[b]) + QString::number(n);
+            }
+        }
+        return columns;
+    }();
+    for (const StripColumns& c : kColumns) {
+        if (std::strcmp(c.base, base) == 0 && s >= 1 && s <= 4) {
+            return c.names[std::size_t(s - 1)];
+        }
+    }
+    throw std::logic_error(std::string("no strip column ") + base);
 }
 
 std::int32_t clamped(std::int64_t n) {
