@@ -534,7 +534,11 @@ JobCheck openJobForView(OpenJob& job, localsql::Connection& dbJob, localsql::Con
 OpenJob readOpenJob(const InstallationFolders& folders, const JobRow& row, const QString& tablePath,
                     const std::vector<std::string>& passwords, std::uint8_t unitLength) {
     OpenJob job = openJobFrame(folders, row, unitLength);
-    auto decoded = paradox::readTable(files::systemNameString(tablePath), {passwords, true});
+    // Only the columns a measurement row holds: the table is not kept for anything else.
+    static const std::vector<std::string> kRowColumns(std::begin(kColumnNames),
+                                                      std::end(kColumnNames));
+    auto decoded = paradox::readTableColumns(files::systemNameString(tablePath), kRowColumns,
+                                             {passwords, true}, paradox::MissingField::LeftOut);
     job.measurements = std::make_shared<MeasurementTable>(
         std::make_shared<localsql::KeptTable>(std::move(decoded)), job.code.toStdString());
     job.check = job.measurements->hasColumn(MeasurementColumn::Rif) ? JobCheck::Ready

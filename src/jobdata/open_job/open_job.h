@@ -128,10 +128,10 @@ struct InstallationFolders {
 InstallationFolders installationFolders(const QString& folder);
 
 // The open job of a job row just read from the job table, with its measurement table at
-// tablePath decoded here and not kept, and the checks of a view's opening made on that row
-// and that table (no column rif: OldVersion, else Ready). For reading every table of an
-// installation once (the job overview), from any thread. Raises ostrel::Error for a
-// missing or damaged table, naming the file.
+// tablePath decoded here (the columns of a measurement row only) and not kept, and the checks of a
+// view's opening made on that row and that table (no column rif: OldVersion, else Ready). For
+// reading every table of an installation once (the job overview), from any thread. Raises
+// ostrel::Error for a missing or damaged table, naming the file.
 OpenJob readOpenJob(const InstallationFolders& folders, const JobRow& row, const QString& tablePath,
                     const std::vector<std::string>& passwords, std::uint8_t unitLength);
 

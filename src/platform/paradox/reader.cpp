@@ -956,12 +956,15 @@ std::shared_ptr<const DecodedTable> decode(const std::string& name,
                                            const std::span<const std::uint8_t>* memoBytes,
                                            const std::string& memoName, const OpenOptions& options,
                                            const std::vector<std::string>* only,
-                                           bool memoMapped = false) {
+                                           bool memoMapped = false,
+                                           MissingField missing = MissingField::Fails) {
     Header h = parseHeader(file, file.size(), name, options);
     std::vector<std::size_t> wanted;
     if (only) {
         for (const std::string& n : *only) {
             const int i = h.info.fieldIndex(n);
+            if (i < 0 && missing == MissingField::LeftOut)
+                continue;
             if (i < 0)
                 throw Error(name + ": the table has no field " + n);
             wanted.push_back(static_cast<std::size_t>(i));
@@ -1057,7 +1060,8 @@ std::uint64_t declaredLength(const Header& h) {
 
 std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
                                                  const OpenOptions& options,
-                                                 const std::vector<std::string>* only) {
+                                                 const std::vector<std::string>* only,
+                                                 MissingField missing = MissingField::Fails) {
     // Only what the header declares is used: bytes past its last block (a file extended on
     // a share, or sparse) are nobody's data and would cost their size in reading.
     const std::uint64_t size = fileSizeOf(path);
@@ -1098,7 +1102,7 @@ std::shared_ptr<const DecodedTable> readFromFile(const std::string& path,
         mbName = p.replace_extension(".MB").string();
     }
     return decode(path, tableBytes, mbPath.empty() ? nullptr : &mbSpan, mbName, options, only,
-                  mb && mb->mapped());
+                  mb && mb->mapped(), missing);
 }
 
 }  // namespace
@@ -1230,8 +1234,9 @@ std::shared_ptr<const DecodedTable> readTable(const std::string& path, const Ope
 
 std::shared_ptr<const DecodedTable> readTableColumns(const std::string& path,
                                                      const std::vector<std::string>& fieldNames,
-                                                     const OpenOptions& options) {
-    return readFromFile(path, options, &fieldNames);
+                                                     const OpenOptions& options,
+                                                     MissingField missing) {
+    return readFromFile(path, options, &fieldNames, missing);
 }
 
 std::shared_ptr<const DecodedTable> readTableFromMemory(const std::string& name,

@@ -187,10 +187,13 @@ std::shared_ptr<const DecodedTable> readTable(const std::string& path,
 
 // Only the fields named (matched without regard to case), in the order given: info().fields
 // lists just those. The fast road for a view that needs a few columns of a large table.
-// Raises ostrel::Error also for a name the table does not have.
+// Raises ostrel::Error also for a name the table does not have, unless missing is LeftOut:
+// then such a name is passed over.
+enum class MissingField { Fails, LeftOut };
 std::shared_ptr<const DecodedTable> readTableColumns(const std::string& path,
                                                      const std::vector<std::string>& fieldNames,
-                                                     const OpenOptions& options = {});
+                                                     const OpenOptions& options = {},
+                                                     MissingField missing = MissingField::Fails);
 
 // The same over file contents already in memory (used by the fuzz targets). name stands
 // for the file in error messages; memo is the companion .MB, or nullptr when there is none.

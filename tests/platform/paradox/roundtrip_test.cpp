@@ -160,6 +160,13 @@ TEST_P(RoundTrip, rowsKeepTheirOrderAcrossManyBlocks) {
         auto some = paradox::readTableColumns(path, {"RIF", "bogennr"}, open);
         ASSERT_EQ(some->columnCount(), 2u);
         EXPECT_EQ(some->info().fields[0].name, "rif");
+        // A name the table lacks fails the read, or is passed over when asked.
+        EXPECT_THROW(paradox::readTableColumns(path, {"rif", "ScanCount"}, open), ostrel::Error);
+        auto present = paradox::readTableColumns(path, {"ScanCount", "RIF", "bogennr"}, open,
+                                                 paradox::MissingField::LeftOut);
+        ASSERT_EQ(present->columnCount(), 2u);
+        EXPECT_EQ(present->info().fields[1].name, "BogenNr");
+        EXPECT_EQ(present->info().fieldIndex("ScanCount"), -1);
         std::vector<std::int64_t> sheets(t->rowCount());
         some->column(1).copyIntegers(0, sheets.size(), sheets.data());
         for (std::size_t r = 0; r < sheets.size(); ++r)
