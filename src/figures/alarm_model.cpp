@@ -31,10 +31,19 @@ std::int32_t roundedSheet(double sheet) {
 struct Scan {
     std::array<bool, kFields> outOfAlarm{};
     std::array<double, kFields> position{};
+    int outCount = 0;  // fields whose outOfAlarm is true
 
-    void clear() {
+    void setOut(std::size_t field, bool out) {
+        outCount += int(out) - int(outOfAlarm[field]);
+        outOfAlarm[field] = out;
+    }
+    // The positions only where they were kept.
+    void clear(bool positions) {
         outOfAlarm.fill(false);
-        position.fill(0);
+        outCount = 0;
+        if (positions) {
+            position.fill(0);
+        }
     }
 };
 
@@ -118,9 +127,9 @@ struct AlarmWalk::State {
     // CloseScan: one point for the scan collected so far; true when none of its fields was
     // out of alarm.
     bool closeScan() {
-        const auto out = std::find(scan.outOfAlarm.begin(), scan.outOfAlarm.end(), true);
-        const bool passed = out == scan.outOfAlarm.end();
+        const bool passed = scan.outCount == 0;
         if (keep == Keep::Series) {
+            const auto out = std::find(scan.outOfAlarm.begin(), scan.outOfAlarm.end(), true);
             std::vector<AlarmField> fields = std::move(outRows);
             outRows.clear();
             std::sort(fields.begin(), fields.end(), [](const AlarmField& a, const AlarmField& b) {
@@ -142,7 +151,7 @@ struct AlarmWalk::State {
                 }
             }
         }
-        scan.clear();
+        scan.clear(keep == Keep::Series);
         return passed;
     }
 };
@@ -190,7 +199,7 @@ void AlarmWalk::visit(const MeasurementRow& row) {
     if (st.count > 1 && f == st.first) {
         st.series.scanPassed = st.closeScan();
     }
-    st.scan.outOfAlarm[std::size_t(f - 1)] = out;
+    st.scan.setOut(std::size_t(f - 1), out);
     if (st.keep == Keep::Series) {
         if (out) {
             st.outRows.push_back({std::int32_t(s), std::int32_t(f)});

@@ -181,3 +181,37 @@ TEST(AlarmSeries, ReadOutListsEveryStripOutOfAlarmAtAPosition) {
     EXPECT_EQ(fields[1].field, 1);
     EXPECT_TRUE(alarmFieldsAt(s, 0).empty());  // the framing points list nothing
 }
+
+// A walk that keeps the verdict alone must reach the verdict of the walk that keeps the
+// series, whatever the rows: fields met twice in a scan, out of alarm and back in,
+// references missing, fields of the other kind.
+TEST(AlarmSeries, VerdictAloneEqualsTheSeriesVerdict) {
+    std::uint32_t seed = 7;
+    auto random = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int failed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<MeasurementRow> rows;
+        const int count = 1 + int(random(40));
+        for (int i = 0; i < count; ++i) {
+            rows.push_back(row(1 + int(random(2)), 1 + int(random(6)), 100 + i,
+                               random(5) == 0 ? 0 : 150, 150 + int(random(30)) - 15, 10));
+        }
+        for (const std::int32_t kind : {kDensityAlarm, kDotAreaAlarm}) {
+            const AlarmInput in = input(kind, rows);
+            AlarmWalk verdict(in, AlarmWalk::Keep::Verdict);
+            for (const MeasurementRow& r : rows) {
+                verdict.visit(r);
+            }
+            const AlarmSeries alone = verdict.finish();
+            const AlarmSeries whole = FillAlarmSeries(in);
+            ASSERT_EQ(alone.anyRow, whole.anyRow) << round;
+            ASSERT_EQ(alone.scanPassed, whole.scanPassed) << round;
+            failed += whole.scanPassed ? 0 : 1;
+        }
+    }
+    EXPECT_GT(failed, 100);  // both verdicts met often
+    EXPECT_LT(failed, 5900);
+}
