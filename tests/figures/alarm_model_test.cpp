@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -182,22 +185,59 @@ TEST(AlarmSeries, ReadOutListsEveryStripOutOfAlarmAtAPosition) {
     EXPECT_TRUE(alarmFieldsAt(s, 0).empty());  // the framing points list nothing
 }
 
-// A walk that keeps the verdict alone must reach the verdict of the walk that keeps the
-// series, whatever the rows: fields met twice in a scan, out of alarm and back in,
+// The verdict of the last scan worked out here: a row with a reference of a field of the
+// kind marks its field out or in, the last row of a field in the scan counts, and a scan
+// ends where its first field comes round again.
+std::optional<bool> lastScanPassed(std::int32_t kind, const std::vector<MeasurementRow>& rows) {
+    int first = -1;
+    int count = 0;
+    std::map<int, bool> out;
+    for (const MeasurementRow& r : rows) {
+        const int s = r.mk + 1;
+        const int f = r.feldNr + 1;
+        if (r.rif <= 0 || s < 1 || s > 4 || f < 1 || f > 64) {
+            continue;
+        }
+        const bool solid = layout(f, s) == f;
+        if (solid != (kind == kDensityAlarm)) {
+            continue;
+        }
+        if (first == -1) {
+            first = f;
+        }
+        if (++count > 1 && f == first) {
+            out.clear();
+        }
+        out[f] = std::abs(r.meas - r.rif) >= r.alarm;
+    }
+    if (first == -1) {
+        return std::nullopt;
+    }
+    return std::none_of(out.begin(), out.end(), [](const auto& o) { return o.second; });
+}
+
+// Both walks, the one that keeps the series and the one that keeps the verdict alone, reach
+// that verdict whatever the rows: fields met twice in a scan, out of alarm and back in,
 // references missing, fields of the other kind.
-TEST(AlarmSeries, VerdictAloneEqualsTheSeriesVerdict) {
+TEST(AlarmSeries, LastScanVerdictOfBothWalks) {
     std::uint32_t seed = 7;
     auto random = [&seed](std::uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % n;
     };
+    // The last scan: field 3 out of alarm on strip 1, then back in on strip 2.
+    const std::vector<MeasurementRow> backIn = {
+        row(1, 1, 100, 150, 150, 10), row(1, 3, 100, 150, 170, 10), row(2, 3, 100, 150, 151, 10)};
     int failed = 0;
     for (int round = 0; round < 3000; ++round) {
-        std::vector<MeasurementRow> rows;
-        const int count = 1 + int(random(40));
-        for (int i = 0; i < count; ++i) {
-            rows.push_back(row(1 + int(random(2)), 1 + int(random(6)), 100 + i,
-                               random(5) == 0 ? 0 : 150, 150 + int(random(30)) - 15, 10));
+        std::vector<MeasurementRow> rows = backIn;
+        if (round != 0) {
+            rows.clear();
+            const int count = 1 + int(random(40));
+            for (int i = 0; i < count; ++i) {
+                rows.push_back(row(1 + int(random(2)), 1 + int(random(6)), 100 + i,
+                                   random(5) == 0 ? 0 : 150, 150 + int(random(30)) - 15, 10));
+            }
         }
         for (const std::int32_t kind : {kDensityAlarm, kDotAreaAlarm}) {
             const AlarmInput in = input(kind, rows);
@@ -207,9 +247,12 @@ TEST(AlarmSeries, VerdictAloneEqualsTheSeriesVerdict) {
             }
             const AlarmSeries alone = verdict.finish();
             const AlarmSeries whole = FillAlarmSeries(in);
+            const std::optional<bool> expected = lastScanPassed(kind, rows);
+            const bool passed = expected.value_or(AlarmSeries{}.scanPassed);
+            ASSERT_EQ(alone.scanPassed, passed) << round;
+            ASSERT_EQ(whole.scanPassed, passed) << round;
             ASSERT_EQ(alone.anyRow, whole.anyRow) << round;
-            ASSERT_EQ(alone.scanPassed, whole.scanPassed) << round;
-            failed += whole.scanPassed ? 0 : 1;
+            failed += passed ? 0 : 1;
         }
     }
     EXPECT_GT(failed, 100);  // both verdicts met often
