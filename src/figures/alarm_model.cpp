@@ -209,6 +209,12 @@ void AlarmWalk::visit(const MeasurementRow& row) {
     st.any = true;
 }
 
+void AlarmWalk::visit(const MeasurementRow* rows, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        visit(rows[i]);
+    }
+}
+
 AlarmSeries AlarmWalk::finish() {
     State& st = *m_state;
     if (st.any) {

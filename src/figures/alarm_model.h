@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -79,6 +80,8 @@ public:
     AlarmWalk(const AlarmWalk&) = delete;
     AlarmWalk& operator=(const AlarmWalk&) = delete;
     void visit(const MeasurementRow& row);
+    // visit() of each of count rows in turn.
+    void visit(const MeasurementRow* rows, std::size_t count);
     // The series of the rows visited, sorted by x; the walk is spent.
     AlarmSeries finish();
 

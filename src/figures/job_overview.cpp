@@ -89,11 +89,13 @@ JobOverview jobOverview(const OpenJob& job) {
     for (std::size_t first = 0; first < n; first += kChunk) {
         const std::size_t count = std::min(kChunk, n - first);
         table.read(first, count, chunk.data());
+        // The walks are independent of each other and of the counting: each takes the block
+        // in one call.
+        densityWalk.visit(chunk.data(), count);
+        dotAreaWalk.visit(chunk.data(), count);
         for (std::size_t i = 0; i < count; ++i) {
             const MeasurementRow& row = chunk[i];
             gatherTo[i] = 0;
-            densityWalk.visit(row);
-            dotAreaWalk.visit(row);
             const AlarmVerdict verdict = alarmVerdict(row);
             const bool judged = verdict != AlarmVerdict::NotJudged;
             const bool out = verdict == AlarmVerdict::OutOfAlarm;
