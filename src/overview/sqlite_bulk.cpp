@@ -212,12 +212,21 @@ public:
                    std::max<std::size_t>(size, 4) <=
                m_usable;
     }
-    void add(std::span<const std::uint8_t> cell) {
-        const std::size_t room = std::max<std::size_t>(cell.size(), 4);
+    void add(std::span<const std::uint8_t> cell) { add({}, cell); }
+    // A cell of head's bytes followed by rest's.
+    void add(std::span<const std::uint8_t> head, std::span<const std::uint8_t> rest) {
+        const std::size_t size = head.size() + rest.size();
+        const std::size_t room = std::max<std::size_t>(size, 4);
         m_contentStart -= std::uint32_t(room);
-        std::memcpy(m_bytes.data() + m_contentStart, cell.data(), cell.size());
+        std::uint8_t* at = m_bytes.data() + m_contentStart;
+        if (!head.empty()) {
+            std::memcpy(at, head.data(), head.size());
+        }
+        if (!rest.empty()) {
+            std::memcpy(at + head.size(), rest.data(), rest.size());
+        }
         put16(m_bytes.data() + m_header + 2 * m_sizes.size(), m_contentStart);
-        m_sizes.push_back(cell.size());
+        m_sizes.push_back(size);
     }
     // The last cell added, taken off the page.
     std::vector<std::uint8_t> takeLast() {
@@ -457,13 +466,22 @@ void IndexTreeBuilder::add(std::span<const std::uint8_t> key) {
     if (m_added >= m_count) {
         throw ostrel::Error("more index entries than announced");
     }
+    if (!m_leaf) {
+        m_leaf = std::make_unique<PageImage>(m_file.pageSize(), m_file.usableSize(), 0x0A);
+    }
+    // The usual short key, whole on the page after its size in one byte, goes straight in
+    // where it fits.
+    if (key.size() < 0x80 && key.size() <= indexMaxLocal(m_file.usableSize()) &&
+        m_leaf->fits(1 + key.size())) {
+        ++m_added;
+        const std::uint8_t size = std::uint8_t(key.size());
+        m_leaf->add(std::span<const std::uint8_t>(&size, 1), key);
+        return;
+    }
     m_cell.clear();
     appendVarint(key.size(), m_cell);
     appendPayload(m_file, key, indexMaxLocal(m_file.usableSize()), m_cell);
     const bool lastEntry = ++m_added == m_count;
-    if (!m_leaf) {
-        m_leaf = std::make_unique<PageImage>(m_file.pageSize(), m_file.usableSize(), 0x0A);
-    }
     if (m_leaf->fits(m_cell.size())) {
         m_leaf->add(m_cell);
         return;
