@@ -15,6 +15,37 @@ bool isBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The usual memo line from p on: blanks, an optional sign, digits and blanks (blanks here
+// being those of a line, the line breaks not among them). value receives the line's number
+// as memoLineInteger reads it, 0 when it is none; the result is where the reading stopped:
+// at end or a line break when the line was of that kind, elsewhere otherwise.
+const char* plainInteger(const char* p, const char* end, std::int32_t& value) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+    while (p != end && blank(*p)) {
+        ++p;
+    }
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) {
+        ++p;
+    }
+    const char* const digits = p;
+    std::int64_t v = 0;
+    while (p != end && *p >= '0' && *p <= '9') {
+        v = std::min<std::int64_t>(v * 10 + (*p - '0'), std::int64_t(1) << 32);
+        ++p;
+    }
+    const char* const afterDigits = p;
+    while (p != end && blank(*p)) {
+        ++p;
+    }
+    v = negative ? -v : v;
+    value = afterDigits != digits && v >= std::numeric_limits<std::int32_t>::min() &&
+                    v <= std::numeric_limits<std::int32_t>::max()
+                ? std::int32_t(v)
+                : 0;
+    return p;
+}
+
 // The memo's text as a whole never shows the mark; inside a line it is a character.
 QByteArrayView withoutByteOrderMark(QByteArrayView memo) {
     return memo.startsWith(QByteArrayView(kByteOrderMark)) ? memo.sliced(3) : memo;
@@ -164,32 +195,10 @@ bool MemoIntegers::next(std::int32_t& value) {
     const char* const text = m_text.data();
     const char* const end = text + size;
     const char* const start = text + m_pos;
-    // Blanks inside a line: those of memoLineInteger but the line breaks.
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
-    const char* p = start;
-    while (p != end && blank(*p)) {
-        ++p;
-    }
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) {
-        ++p;
-    }
-    const char* const digits = p;
-    std::int64_t v = 0;
-    while (p != end && *p >= '0' && *p <= '9') {
-        v = std::min<std::int64_t>(v * 10 + (*p - '0'), std::int64_t(1) << 32);
-        ++p;
-    }
-    const char* const afterDigits = p;
-    while (p != end && blank(*p)) {
-        ++p;
-    }
+    std::int32_t number = 0;
+    const char* p = plainInteger(start, end, number);
     if (p == end || *p == '\r' || *p == '\n') {
-        v = negative ? -v : v;
-        value = afterDigits != digits && v >= std::numeric_limits<std::int32_t>::min() &&
-                        v <= std::numeric_limits<std::int32_t>::max()
-                    ? std::int32_t(v)
-                    : 0;
+        value = number;
     } else {
         // Any other line: split and read as every line is.
         while (p != end && *p != '\r' && *p != '\n') {
@@ -241,34 +250,12 @@ bool decimalInteger(QByteArrayView text, std::int32_t& value) {
 }
 
 std::int32_t memoLineInteger(QByteArrayView line) {
-    // The usual line, blanks, an optional sign, digits and blanks, read in one pass; any
-    // other line the long way below.
+    // The usual line read in one pass; any other line the long way below.
     {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        while (p != end && isBlank(*p)) {
-            ++p;
-        }
-        const bool negative = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+')) {
-            ++p;
-        }
-        const char* const digits = p;
-        std::int64_t v = 0;
-        while (p != end && *p >= '0' && *p <= '9') {
-            v = std::min<std::int64_t>(v * 10 + (*p - '0'), std::int64_t(1) << 32);
-            ++p;
-        }
-        const char* const afterDigits = p;
-        while (p != end && isBlank(*p)) {
-            ++p;
-        }
-        if (p == end) {
-            v = negative ? -v : v;
-            return afterDigits != digits && v >= std::numeric_limits<std::int32_t>::min() &&
-                           v <= std::numeric_limits<std::int32_t>::max()
-                       ? std::int32_t(v)
-                       : 0;
+        std::int32_t value = 0;
+        if (plainInteger(line.data(), line.data() + line.size(), value) ==
+            line.data() + line.size()) {
+            return value;
         }
     }
     if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
