@@ -6,6 +6,7 @@
 
 #include "figures/length_at_sheet.h"
 #include "figures/rounding.h"
+#include "support/same_series.h"
 
 namespace {
 
@@ -234,15 +235,7 @@ TEST(TrendSeries, FillForStatisticsGivesTheSameStatistics) {
         EXPECT_TRUE(reused.sheet.empty() && reused.rowIndex.empty() && reused.lowerAlarm.empty());
         EXPECT_EQ(trendStatistics(reused).cpk, a.cpk);
         FillTrendSeries(in, TrendLines::All, reused);
-        EXPECT_EQ(reused.x, whole.x);
-        EXPECT_EQ(reused.lowerWarning, whole.lowerWarning);
-        EXPECT_EQ(reused.upperWarning, whole.upperWarning);
-        EXPECT_EQ(reused.lowerAlarm, whole.lowerAlarm);
-        EXPECT_EQ(reused.sheet, whole.sheet);
-        EXPECT_EQ(reused.rowIndex, whole.rowIndex);
-        EXPECT_EQ(reused.minimum, whole.minimum);
-        EXPECT_EQ(reused.maximum, whole.maximum);
-        EXPECT_EQ(reused.dotAreaMode, whole.dotAreaMode);
+        expectSameSeries(reused, whole);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "settings/viewer_state.h"
 #include "support/demo_open_jobs.h"
 #include "support/program_folder.h"
+#include "support/same_series.h"
 #include "support/small_demo.h"
 
 using paradox::FieldType;
@@ -497,19 +498,9 @@ TEST(OpenJobDemo, ABatchGivesEachFieldItsOwnTrend) {
             const TrendResult one = trendOfField(open, s, f);
             const TrendResult many = batch.trendOf(s, f);
             ASSERT_EQ(many.status, one.status) << job.code << " " << s << "/" << f;
-            const TrendSeries& a = one.series;
-            const TrendSeries& b = many.series;
-            EXPECT_EQ(b.x, a.x);
-            EXPECT_EQ(b.measured, a.measured);
-            EXPECT_EQ(b.upperWarning, a.upperWarning);
-            EXPECT_EQ(b.upperAlarm, a.upperAlarm);
-            EXPECT_EQ(b.reference, a.reference);
-            EXPECT_EQ(b.lowerWarning, a.lowerWarning);
-            EXPECT_EQ(b.lowerAlarm, a.lowerAlarm);
-            EXPECT_EQ(b.rowIndex, a.rowIndex);
-            EXPECT_EQ(b.verdict, a.verdict);
+            expectSameSeries(many.series, one.series);
             EXPECT_EQ(many.statistics.cpk, one.statistics.cpk);
-            compared += a.pointCount();
+            compared += one.series.pointCount();
         }
     }
     EXPECT_GT(compared, 0u);
