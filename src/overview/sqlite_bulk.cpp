@@ -240,6 +240,13 @@ public:
         return cell;
     }
     std::size_t cells() const { return m_sizes.size(); }
+    std::uint8_t type() const { return m_type; }
+    // Empty again, for the next page; its room stays.
+    void clear() {
+        std::fill(m_bytes.begin(), m_bytes.end(), 0);
+        m_contentStart = m_usable;
+        m_sizes.clear();
+    }
     const std::uint8_t* finish(std::uint32_t rightChild) {
         m_bytes[0] = m_type;
         put16(m_bytes.data() + 1, 0);
@@ -362,6 +369,7 @@ void PageFile::write(std::uint32_t page, const std::uint8_t* bytes) {
     }
     if (m_pending.empty()) {
         m_pendingFirst = page;
+        m_pending.reserve(kPendingBytes);
     }
     m_pending.insert(m_pending.end(), bytes, bytes + m_pageSize);
 }
@@ -399,10 +407,29 @@ void PageFile::finish() {
     }
 }
 
+namespace {
+
+// A leaf page of the type: the spare one emptied where there is one (a tree fills thousands
+// of leaves one after another), else a new one.
+std::unique_ptr<PageImage> recycled(std::unique_ptr<PageImage>& spare, const PageFile& file,
+                                    std::uint8_t type) {
+    if (spare && spare->type() == type) {
+        spare->clear();
+        return std::move(spare);
+    }
+    return std::make_unique<PageImage>(file.pageSize(), file.usableSize(), type);
+}
+
+}  // namespace
+
 TableTreeBuilder::TableTreeBuilder(PageFile& file, std::uint32_t root)
     : m_file(file), m_root(root) {}
 
 TableTreeBuilder::~TableTreeBuilder() = default;
+
+std::unique_ptr<PageImage> TableTreeBuilder::nextLeaf(std::uint8_t type) {
+    return recycled(m_spare, m_file, type);
+}
 
 void TableTreeBuilder::add(std::int64_t rowid, std::span<const std::uint8_t> record) {
     m_cell.clear();
@@ -413,7 +440,7 @@ void TableTreeBuilder::add(std::int64_t rowid, std::span<const std::uint8_t> rec
         finishLeaf(false);
     }
     if (!m_leaf) {
-        m_leaf = std::make_unique<PageImage>(m_file.pageSize(), m_file.usableSize(), 0x0D);
+        m_leaf = nextLeaf(0x0D);
     }
     m_leaf->add(m_cell);
     m_lastRowid = rowid;
@@ -423,7 +450,7 @@ void TableTreeBuilder::finishLeaf(bool last) {
     // A tree of one leaf has it as its root.
     const std::uint32_t page = last && m_leaves.empty() ? m_root : m_file.allocate();
     m_file.write(page, m_leaf->finish(0));
-    m_leaf.reset();
+    m_spare = std::move(m_leaf);
     m_leaves.push_back({page, m_lastRowid});
 }
 
@@ -462,12 +489,16 @@ IndexTreeBuilder::IndexTreeBuilder(PageFile& file, std::uint32_t root, std::size
 
 IndexTreeBuilder::~IndexTreeBuilder() = default;
 
+std::unique_ptr<PageImage> IndexTreeBuilder::nextLeaf(std::uint8_t type) {
+    return recycled(m_spare, m_file, type);
+}
+
 void IndexTreeBuilder::add(std::span<const std::uint8_t> key) {
     if (m_added >= m_count) {
         throw ostrel::Error("more index entries than announced");
     }
     if (!m_leaf) {
-        m_leaf = std::make_unique<PageImage>(m_file.pageSize(), m_file.usableSize(), 0x0A);
+        m_leaf = nextLeaf(0x0A);
     }
     // The usual short key, whole on the page after its size in one byte, goes straight in
     // where it fits.
@@ -497,7 +528,7 @@ void IndexTreeBuilder::add(std::span<const std::uint8_t> key) {
     std::vector<std::uint8_t> up = m_leaf->takeLast();
     finishLeaf(false);
     m_separators.push_back(std::move(up));
-    m_leaf = std::make_unique<PageImage>(m_file.pageSize(), m_file.usableSize(), 0x0A);
+    m_leaf = nextLeaf(0x0A);
     m_leaf->add(m_cell);
 }
 
@@ -505,7 +536,7 @@ void IndexTreeBuilder::finishLeaf(bool isRoot) {
     const std::uint32_t number = isRoot ? m_root : m_file.allocate();
     m_file.write(number, m_leaf->finish(0));
     m_leaves.push_back(number);
-    m_leaf.reset();
+    m_spare = std::move(m_leaf);
 }
 
 void IndexTreeBuilder::finish() {

@@ -81,10 +81,12 @@ private:
         std::int64_t maxRowid;
     };
     void finishLeaf(bool last);
+    std::unique_ptr<PageImage> nextLeaf(std::uint8_t type);
 
     PageFile& m_file;
     std::uint32_t m_root;
-    std::unique_ptr<PageImage> m_leaf;  // the leaf being filled
+    std::unique_ptr<PageImage> m_leaf;   // the leaf being filled
+    std::unique_ptr<PageImage> m_spare;  // the last leaf written, for the next
     std::int64_t m_lastRowid = 0;
     std::vector<Child> m_leaves;
     std::vector<std::uint8_t> m_cell;
@@ -101,12 +103,14 @@ public:
 
 private:
     void finishLeaf(bool isRoot);
+    std::unique_ptr<PageImage> nextLeaf(std::uint8_t type);
 
     PageFile& m_file;
     std::uint32_t m_root;
     std::size_t m_count;
     std::size_t m_added = 0;
-    std::unique_ptr<PageImage> m_leaf;  // the leaf being filled
+    std::unique_ptr<PageImage> m_leaf;   // the leaf being filled
+    std::unique_ptr<PageImage> m_spare;  // the last leaf written, for the next
     std::vector<std::uint8_t> m_cell;
     // The leaves written, and the entries between them (as cells, without a child).
     std::vector<std::uint32_t> m_leaves;
