@@ -85,17 +85,27 @@ TableKey tableKey(const files::NoCaseFolder& measFolder, const QString& code, QS
     return key;
 }
 
+// "yyyy-MM-dd", and " HH:mm:ss" after it, written directly: the store compares every job's
+// start on every opening, and Qt's format strings cost more than the rest of the row.
+QString dateText(const QDate& d) {
+    return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+}
+QString timeText(const QTime& t) {
+    return QString::asprintf(" %02d:%02d:%02d", t.hour(), t.minute(), t.second());
+}
+
 QString startText(const JobRow& row) {
     const QVariant date = row.value(QStringLiteral("StartDate"));
     const QVariant time = row.value(QStringLiteral("StartTime"));
     QString text;
     if (date.metaType().id() == QMetaType::QDate && date.toDate().isValid()) {
-        text = date.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        text = dateText(date.toDate());
         if (time.metaType().id() == QMetaType::QTime && time.toTime().isValid()) {
-            text += QLatin1Char(' ') + time.toTime().toString(QStringLiteral("HH:mm:ss"));
+            text += timeText(time.toTime());
         }
-    } else if (date.metaType().id() == QMetaType::QDateTime) {
-        text = date.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    } else if (date.metaType().id() == QMetaType::QDateTime && date.toDateTime().isValid()) {
+        const QDateTime at = date.toDateTime();
+        text = dateText(at.date()) + timeText(at.time());
     }
     return text;
 }

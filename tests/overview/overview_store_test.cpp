@@ -268,6 +268,19 @@ TEST(OverviewStore, NamesFollowTheJobTable) {
     ASSERT_GE(customerColumn, 0);
     rows[0][std::size_t(jobColumn)] = paradox::Value::ofText("Renamed order");
     rows[0][std::size_t(customerColumn)] = paradox::Value::ofText("Another customer");
+    // A start without its time, and one in a year of three digits.
+    const int dateColumn = info.fieldIndex("StartDate");
+    const int timeColumn = info.fieldIndex("StartTime");
+    ASSERT_GE(dateColumn, 0);
+    ASSERT_GE(timeColumn, 0);
+    rows[2][std::size_t(timeColumn)] = paradox::Value::null();
+    rows[3][std::size_t(dateColumn)] =
+        paradox::Value::ofDate(QDate(987, 3, 4).toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1);
+    rows[3][std::size_t(timeColumn)] = paradox::Value::ofTime(((7 * 60 + 5) * 60 + 9) * 1000);
+    const std::int32_t withoutTime = std::int32_t(table->column(std::size_t(nrColumn)).integer(2));
+    const std::int32_t earlyYear = std::int32_t(table->column(std::size_t(nrColumn)).integer(3));
+    const QDate dateOnly =
+        QDate(1, 1, 1).addDays(table->column(std::size_t(dateColumn)).integer(2) - 1);
     const std::int32_t renamed = std::int32_t(table->column(std::size_t(nrColumn)).integer(0));
     const std::int32_t other = std::int32_t(table->column(std::size_t(nrColumn)).integer(1));
     const QString otherName = QString::fromUtf8(table->column(std::size_t(jobColumn)).text(1));
@@ -287,6 +300,8 @@ TEST(OverviewStore, NamesFollowTheJobTable) {
     EXPECT_EQ(rowOf(list, renamed).job, "Renamed order");
     EXPECT_EQ(rowOf(list, renamed).customer, "Another customer");
     EXPECT_EQ(rowOf(list, other).job, otherName);
+    EXPECT_EQ(rowOf(list, withoutTime).start, dateOnly.toString("yyyy-MM-dd"));
+    EXPECT_EQ(rowOf(list, earlyYear).start, "0987-03-04 07:05:09");
 }
 
 // A job table that cannot be read fails the update with its own error; the store is not
