@@ -350,3 +350,28 @@ TEST(OverviewStore, StorePathFollowsTheFolder) {
     EXPECT_NE(a, OverviewStore::storePath(dir.path() + "/Press B"));
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith("Press_A-"));
 }
+
+// Deleting an installation from the list deletes its store, and a new store file that a
+// first build left behind; another installation's files stay.
+TEST(OverviewStore, RemoveTakesTheStoreAndWhatABuildLeftBehind) {
+    QTemporaryDir dir;
+    struct CacheHome {
+        explicit CacheHome(const QString& path) { qputenv("XDG_CACHE_HOME", path.toUtf8()); }
+        ~CacheHome() { qunsetenv("XDG_CACHE_HOME"); }
+    } cacheHome(dir.path() + "/cache");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Press A/Data"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Press B/Data"));
+    const QString a = OverviewStore::storePath(dir.path() + "/Press A");
+    const QString b = OverviewStore::storePath(dir.path() + "/Press B");
+    { OverviewStore store(dir.path() + "/Press A"); }
+    { OverviewStore store(dir.path() + "/Press B"); }
+    for (const QString& leftover : {a + ".Ab12Cd.new", b + ".Ef34Gh.new"}) {
+        QFile f(leftover);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    OverviewStore::remove(dir.path() + "/Press A");
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_FALSE(QFileInfo::exists(a + ".Ab12Cd.new"));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_TRUE(QFileInfo::exists(b + ".Ef34Gh.new"));
+}
