@@ -80,12 +80,11 @@ JobOverview jobOverview(const OpenJob& job) {
                 job.layout.FullField(f, s) == f;
         }
     }
-    std::array<std::vector<MeasurementRow>, kStrips * kFields> solidRows;
+    MeasurementGroups solidRows(gather ? kStrips * kFields : 0, n);
     constexpr std::size_t kChunk = 4096;
     std::vector<MeasurementRow> chunk(std::min(kChunk, n));
-    // The field a row of the block goes to (its key + 1), 0 for none, and how many go to each.
+    // The field a row of the block goes to (its key + 1), 0 for none.
     std::vector<std::uint16_t> gatherTo(chunk.size());
-    std::array<std::uint32_t, kStrips * kFields> gathering{};
     for (std::size_t first = 0; first < n; first += kChunk) {
         const std::size_t count = std::min(kChunk, n - first);
         table.read(first, count, chunk.data());
@@ -110,31 +109,10 @@ JobOverview jobOverview(const OpenJob& job) {
             counts[k].outOfAlarm += out ? 1 : 0;
             if (gather && solid[k] && !table.groupKeyIsNull(first + i)) {
                 gatherTo[i] = std::uint16_t(k + 1);
-                ++gathering[k];
             }
         }
-        if (!gather) {
-            continue;
-        }
-        // Each field's room grows at most once a block. The fields' rows lie a scan apart,
-        // so the first block's share of each is about its share of the table: the first
-        // block makes room for that share and a little more.
-        for (std::size_t k = 0; k < gathering.size(); ++k) {
-            if (gathering[k] == 0) {
-                continue;
-            }
-            std::vector<MeasurementRow>& v = solidRows[k];
-            const std::size_t needed = v.size() + gathering[k];
-            if (needed > v.capacity()) {
-                const std::size_t share = gathering[k] * n / count;
-                v.reserve(first == 0 ? share + share / 16 : std::max(needed, 2 * v.capacity()));
-            }
-            gathering[k] = 0;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (gatherTo[i] != 0) {
-                solidRows[gatherTo[i] - 1u].push_back(chunk[i]);
-            }
+        if (gather) {
+            solidRows.add(first, chunk.data(), gatherTo.data(), count);
         }
     }
 
@@ -146,7 +124,10 @@ JobOverview jobOverview(const OpenJob& job) {
             const std::size_t k = std::size_t(s - 1) * kFields + std::size_t(f - 1);
             if (rows[k] != 0 && solid[k]) {
                 solids.emplace_back(s, f);
-                gathered.emplace(MeasurementTable::GroupKey(s - 1, f - 1), std::move(solidRows[k]));
+                if (gather) {
+                    gathered.emplace(MeasurementTable::GroupKey(s - 1, f - 1),
+                                     std::move(solidRows.groups()[k]));
+                }
             }
         }
     }

@@ -450,10 +450,6 @@ TrendResult TrendBatch::trendOf(std::int32_t strip, std::int32_t field) const {
     return trendIn(m_job, m_rows, strip, field, TrendLines::All);
 }
 
-TrendResult TrendBatch::takeTrendOf(std::int32_t strip, std::int32_t field, TrendLines lines) {
-    return trendIn(m_job, m_rows, strip, field, lines);
-}
-
 TrendStatistics TrendBatch::takeStatisticsOf(std::int32_t strip, std::int32_t field,
                                              TrendSeries& scratch) {
     return trendIn(m_job, m_rows, strip, field, TrendLines::Statistics, &scratch).statistics;

@@ -172,14 +172,11 @@ public:
     using Groups = std::map<MeasurementTable::GroupKey, std::vector<MeasurementRow>>;
     TrendBatch(const OpenJob& job, Groups rows);
     TrendResult trendOf(std::int32_t strip, std::int32_t field) const;
-    // trendOf for a caller that asks for each field once: the field's own rows move into
-    // the trend instead of being copied, and are gone from the batch afterwards (also for a
-    // tint asked later that needs them as its solid's).
-    TrendResult takeTrendOf(std::int32_t strip, std::int32_t field,
-                            TrendLines lines = TrendLines::All);
-    // The statistics of the trend takeTrendOf gives (none where it has no points), its rows
-    // taken alike; the points are filled for the statistics alone into scratch, which keeps
-    // its room from one field to the next.
+    // The statistics of the trend trendOf gives (none where it has no points), for a caller
+    // that asks for each field once: the field's own rows move into the trend instead of
+    // being copied, and are gone from the batch afterwards (also for a tint asked later that
+    // needs them as its solid's). The points are filled for the statistics alone into
+    // scratch, which keeps its room from one field to the next.
     TrendStatistics takeStatisticsOf(std::int32_t strip, std::int32_t field, TrendSeries& scratch);
     // The job as the batch was made: a copy, so that the batch stays whole whatever becomes
     // of the job it was made from.

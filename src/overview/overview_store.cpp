@@ -394,8 +394,8 @@ private:
 // the list of jobs is still being read.
 class JobComputation {
 public:
-    JobComputation(const QString& folder, const std::vector<std::string>& passwords)
-        : m_folders(installationFolders(folder)), m_passwords(passwords) {}
+    JobComputation(const InstallationFolders& folders, const std::vector<std::string>& passwords)
+        : m_folders(folders), m_passwords(passwords) {}
     ~JobComputation() {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -592,10 +592,9 @@ void OverviewStore::create() {
 }
 
 UpdateResult OverviewStore::update(const UpdateProgress& progress) {
-    const QString dataFolder = files::resolveNoCase(m_folder, QStringLiteral("Data"));
-    const QString measFolder = files::resolveNoCase(m_folder, QStringLiteral("Meas"));
+    const InstallationFolders folders = installationFolders(m_folder);
     localsql::Connection dbJob("overviewJob");
-    PointConnection(dbJob, dataFolder);
+    PointConnection(dbJob, folders.dataFolder);
     const std::vector<std::string> passwords = localsql::registeredPasswords();
 
     for (int attempt = 0;; ++attempt) {
@@ -622,7 +621,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
             // A job to compute goes to the computation as soon as its row is read.
             std::deque<Job> jobs;
             std::map<std::int32_t, const Job*> current;
-            JobComputation computation(m_folder, passwords);
+            JobComputation computation(folders, passwords);
             {
                 Transaction t(*m_db);
                 Statement dropJob(*m_db, "DELETE FROM job WHERE nr = ?");
@@ -646,7 +645,7 @@ UpdateResult OverviewStore::update(const UpdateProgress& progress) {
                         throw JobListFailed{std::current_exception()};
                     }
                 };
-                const files::NoCaseFolder measNames(measFolder);
+                const files::NoCaseFolder measNames(folders.measFolder);
                 std::optional<localsql::Query> q;
                 fromJobTable([&] { q.emplace(dbJob, "SELECT * FROM Job"); });
                 while (fromJobTable([&] { return q->next(); })) {

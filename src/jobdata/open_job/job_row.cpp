@@ -15,13 +15,11 @@ bool isBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The usual memo line from p on: blanks, an optional sign, digits and blanks (blanks here
-// being those of a line, the line breaks not among them). value receives the line's number
-// as memoLineInteger reads it, 0 when it is none; the result is where the reading stopped:
-// at end or a line break when the line was of that kind, elsewhere otherwise.
+// The usual memo line from p to end: blanks, an optional sign, digits and blanks. value
+// receives its number as memoLineInteger reads it, 0 when it is none; the result is where
+// the reading stopped, end for a line of that kind.
 const char* plainInteger(const char* p, const char* end, std::int32_t& value) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
-    while (p != end && blank(*p)) {
+    while (p != end && isBlank(*p)) {
         ++p;
     }
     const bool negative = p != end && *p == '-';
@@ -35,7 +33,7 @@ const char* plainInteger(const char* p, const char* end, std::int32_t& value) {
         ++p;
     }
     const char* const afterDigits = p;
-    while (p != end && blank(*p)) {
+    while (p != end && isBlank(*p)) {
         ++p;
     }
     v = negative ? -v : v;
@@ -185,32 +183,12 @@ TextLineCursor memoLines(QByteArrayView memo) {
     return TextLineCursor(withoutByteOrderMark(memo));
 }
 
-MemoIntegers::MemoIntegers(QByteArrayView memo) : m_text(withoutByteOrderMark(memo)) {}
-
 bool MemoIntegers::next(std::int32_t& value) {
-    const qsizetype size = m_text.size();
-    if (m_pos >= size) {
+    QByteArrayView line;
+    if (!m_lines.next(line)) {
         return false;
     }
-    const char* const text = m_text.data();
-    const char* const end = text + size;
-    const char* const start = text + m_pos;
-    std::int32_t number = 0;
-    const char* p = plainInteger(start, end, number);
-    if (p == end || *p == '\r' || *p == '\n') {
-        value = number;
-    } else {
-        // Any other line: split and read as every line is.
-        while (p != end && *p != '\r' && *p != '\n') {
-            ++p;
-        }
-        value = memoLineInteger(QByteArrayView(start, p - start));
-    }
-    // Past the break: CR, LF or CR LF.
-    if (p != end && *p == '\r' && p + 1 != end && p[1] == '\n') {
-        ++p;
-    }
-    m_pos = (p - text) + 1;
+    value = memoLineInteger(line);
     return true;
 }
 

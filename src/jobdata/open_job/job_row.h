@@ -84,16 +84,15 @@ QByteArray rowMemo(const JobRow& row, const QString& column);
 // of its first line.
 TextLineCursor memoLines(QByteArrayView memo);
 // The lines of a memo's bytes (as memoLines splits them) read as whole numbers (as
-// memoLineInteger reads each), one at a time, in one pass over the usual lines of digits.
+// memoLineInteger reads each), one at a time.
 class MemoIntegers {
 public:
-    explicit MemoIntegers(QByteArrayView memo);
+    explicit MemoIntegers(QByteArrayView memo) : m_lines(memoLines(memo)) {}
     // The next line's number; false (value untouched) after the last line.
     bool next(std::int32_t& value);
 
 private:
-    QByteArrayView m_text;
-    qsizetype m_pos = 0;
+    TextLineCursor m_lines;
 };
 // A memo line as text, exactly as the memo holds it.
 QString memoLineText(QByteArrayView line);

@@ -339,6 +339,30 @@ bool MeasurementTable::keyNullAt(std::size_t position) const {
                .isNull(position);
 }
 
+void MeasurementGroups::add(std::size_t first, const MeasurementRow* rows,
+                            const std::uint16_t* groupOf, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (groupOf[i] != 0) {
+            ++m_counts[groupOf[i] - 1u];
+        }
+    }
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        std::vector<MeasurementRow>& v = m_groups[g];
+        const std::size_t needed = v.size() + m_counts[g];
+        if (m_counts[g] != 0 && needed > v.capacity()) {
+            const std::size_t share = m_counts[g] * m_tableRows / count;
+            v.reserve(first == 0 ? std::max(needed, share + share / 16)
+                                 : std::max(needed, 2 * v.capacity()));
+        }
+        m_counts[g] = 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (groupOf[i] != 0) {
+            m_groups[groupOf[i] - 1u].push_back(rows[i]);
+        }
+    }
+}
+
 std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
     const std::vector<GroupKey>& groups) const {
     std::vector<std::vector<MeasurementRow>> out(groups.size());
@@ -352,15 +376,11 @@ std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
     for (std::size_t g = 0; g < groups.size(); ++g) {
         first.emplace(groups[g], g);
     }
-    const paradox::TableInfo& info = m_kept->table().info();
-    const std::size_t mkColumn = std::size_t(m_columns[std::size_t(MeasurementColumn::Mk)]);
-    const std::size_t fieldColumn = std::size_t(m_columns[std::size_t(MeasurementColumn::FeldNr)]);
     // Many groups of strips 1-4 and fields 1-64 on whole-number columns: each row's group
     // looked up by its strip and field in one pass, without an index.
     constexpr std::int32_t kStrips = JobLayout::kStrips;
     constexpr std::int32_t kFields = JobLayout::kFields;
-    bool direct = first.size() >= 16 && localsql::isIndexableType(info.fields[mkColumn].type) &&
-                  localsql::isIndexableType(info.fields[fieldColumn].type);
+    bool direct = first.size() >= 16 && groupsByValue();
     for (const auto& [key, g] : first) {
         direct = direct && key.first >= 0 && key.first < kStrips && key.second >= 0 &&
                  key.second < kFields;
@@ -396,12 +416,14 @@ std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
         }
     }
     if (direct || !slot.empty()) {
-        const paradox::Column& mk = m_kept->table().column(mkColumn);
-        const paradox::Column& field = m_kept->table().column(fieldColumn);
         constexpr std::size_t kChunk = 4096;
         std::vector<MeasurementRow> chunk(std::min(kChunk, m_rowCount));
         std::vector<std::uint16_t> slotOfRow(chunk.size());
-        std::vector<std::size_t> counts(groups.size());
+        MeasurementGroups gathered(groups.size(), m_rowCount);
+        // Groups whose rows the index counted already have their room.
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            gathered.groups()[g] = std::move(out[g]);
+        }
         for (std::size_t at = 0; at < m_rowCount; at += kChunk) {
             const std::size_t count = std::min(kChunk, m_rowCount - at);
             read(at, count, chunk.data());
@@ -415,30 +437,14 @@ std::vector<std::vector<MeasurementRow>> MeasurementTable::rowsOfGroups(
                            row.feldNr < kFields) {
                     s = slotOfKey[std::size_t(row.mk * kFields + row.feldNr)];
                     // A null strip or field reads 0 but belongs to no group.
-                    if (s != 0 && (mk.isNull(at + i) || field.isNull(at + i))) {
+                    if (s != 0 && groupKeyIsNull(at + i)) {
                         s = 0;
                     }
                 }
-                if (s != 0) {
-                    ++counts[s - 1u];
-                }
             }
-            // A group grows at most once a chunk, to what the chunk brings or to twice its room,
-            // whichever is more: a small table's groups are allocated once, a large one's do
-            // not move their rows again for every chunk.
-            for (std::size_t g = 0; g < groups.size(); ++g) {
-                const std::size_t needed = out[g].size() + counts[g];
-                if (needed > out[g].capacity()) {
-                    out[g].reserve(std::max(needed, 2 * out[g].capacity()));
-                }
-                counts[g] = 0;
-            }
-            for (std::size_t i = 0; i < count; ++i) {
-                if (slotOfRow[i] != 0) {
-                    out[slotOfRow[i] - 1u].push_back(chunk[i]);
-                }
-            }
+            gathered.add(at, chunk.data(), slotOfRow.data(), count);
         }
+        out = std::move(gathered.groups());
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::size_t f = first.at(groups[g]);

@@ -87,6 +87,27 @@ private:
     bool m_keyHasNull = false;  // MK or FeldNr holds a null
 };
 
+// Rows gathered into groups a block of rows at a time, in the order they come; each group
+// grows at most once a block. The rows of a field lie a scan apart, so the first block's
+// share of a group is about its share of the table: the first block makes room for that
+// share and a little more, later blocks for what they bring or twice the room, whichever is
+// more.
+class MeasurementGroups {
+public:
+    MeasurementGroups(std::size_t groups, std::size_t tableRows)
+        : m_groups(groups), m_counts(groups), m_tableRows(tableRows) {}
+    // The count rows of the block at stored position first; groupOf[i] is the group of rows[i]
+    // plus one, 0 for none.
+    void add(std::size_t first, const MeasurementRow* rows, const std::uint16_t* groupOf,
+             std::size_t count);
+    std::vector<std::vector<MeasurementRow>>& groups() { return m_groups; }
+
+private:
+    std::vector<std::vector<MeasurementRow>> m_groups;
+    std::vector<std::size_t> m_counts;
+    std::size_t m_tableRows;
+};
+
 // What the opening of a view found: the checks the Parts make each time a view opens.
 enum class JobCheck {
     NoJob,          // no job open: nothing loaded, no message
